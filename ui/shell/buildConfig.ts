@@ -1,0 +1,4 @@
+// The build configuration, the same values the native host was built with.
+export const buildConfig: DriftwellBuildConfig = __DW_CONFIG__;
+export const appVersion = buildConfig.identity.version;
+export const appName = buildConfig.identity.productName;

@@ -1,0 +1,36 @@
+import { defineConfig } from 'vitest/config';
+import react from '@vitejs/plugin-react';
+import tailwindcss from '@tailwindcss/vite';
+// @ts-expect-error: plain ES module shared with the native build and the fixture server
+import { resolveConfig } from '../tools/config/resolve.mjs';
+
+const profile = process.env.DW_PROFILE || (process.env.VITEST ? 'demo' : 'product');
+const cfg = resolveConfig(profile);
+const outDir = process.env.DW_UI_OUT || (profile === 'product' ? 'dist' : `dist-${profile}`);
+
+export default defineConfig({
+  plugins: [react(), tailwindcss()],
+  define: {
+    __DW_CONFIG__: JSON.stringify({
+      profile: cfg.profile,
+      identity: cfg.identity,
+      hosts: Object.fromEntries(Object.entries(cfg.hosts).map(([k, v]: [string, any]) => [k, v.origin])),
+      translateEndpoint: cfg.translateEndpoint,
+      appOrigin: cfg.scheme.appOrigin,
+      ipcOrigin: cfg.scheme.ipcOrigin,
+    }),
+  },
+  build: {
+    outDir,
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+    chunkSizeWarningLimit: 2000,
+  },
+  test: {
+    environment: 'jsdom',
+    include: ['**/*.test.{ts,tsx}'],
+    exclude: ['node_modules/**', 'dist/**', 'dist-*/**'],
+    setupFiles: ['./test/setup.ts'],
+  },
+});
