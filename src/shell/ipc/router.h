@@ -1,0 +1,42 @@
+// Routes a call from the page: checks the sender and the run key, then either
+// the capability (service commands) or the application dispatcher (bare names).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "shell/authority/authority.h"
+#include "shell/ipc/call.h"
+#include "shell/ipc/service.h"
+
+namespace dw::ipc {
+
+class Router {
+ public:
+  // Takes an application command; true when a task now owns the call.
+  using AppHandler = std::function<bool(Call&)>;
+
+  Router(const authority::CommandAuthority& authority, std::string run_key, AppHandler app_handler);
+
+  void add_service(std::unique_ptr<Service> service);
+  Service* service(std::string_view name) const;
+
+  // Answers the call through call.responder, now or later.
+  void route(Call call, std::string_view key) const;
+
+  const std::string& run_key() const { return run_key_; }
+
+  // A fresh random key for one run (hex text).
+  static std::string make_run_key();
+
+ private:
+  const authority::CommandAuthority& authority_;
+  std::string run_key_;
+  AppHandler app_handler_;
+  std::map<std::string, std::unique_ptr<Service>, std::less<>> services_;
+};
+
+}  // namespace dw::ipc
