@@ -1,0 +1,79 @@
+# Driftwell: `make run` builds and opens the app, `make test` runs every suite.
+SHELL := /bin/bash
+.DEFAULT_GOAL := run
+
+JOBS ?= $(shell nproc)
+BUILD ?= build
+TEST_BUILD ?= build/test
+KEYS := build/test-keys
+
+APT_PACKAGES := build-essential cmake pkg-config nodejs npm \
+  libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev libbrotli-dev libsodium-dev \
+  libsqlite3-dev nlohmann-json3-dev libgtest-dev libgmock-dev libcpp-httplib-dev \
+  xvfb xauth x11-utils webkit2gtk-driver dbus-x11 minisign curl hyperfine \
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+
+.PHONY: deps ui-deps build build-test run test test-native test-ui test-fixtures test-e2e demo bench clean
+
+# Installs what is missing (Debian packages, then the page's npm packages).
+deps:
+	@missing=$$(for p in $(APT_PACKAGES); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:" $$missing; \
+	  if [ "$$(id -u)" = 0 ]; then SUDO=; else SUDO=sudo; fi; \
+	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+	@$(MAKE) --no-print-directory ui-deps
+
+ui-deps:
+	@if [ ! -d ui/node_modules ] || [ ui/package-lock.json -nt ui/node_modules/.package-lock.json ]; then \
+	  cd ui && npm ci --no-audit --no-fund; \
+	fi
+
+# The product build: real hosts, no automation.
+build: deps
+	cmake -S . -B $(BUILD) -DDW_PROFILE=product -DDW_AUTOMATION=OFF >/dev/null
+	cmake --build $(BUILD) -j$(JOBS) --target driftwell
+
+$(KEYS)/minisign.pub:
+	node tests/fixtures/minisign.mjs keygen $(KEYS)
+
+# The test build: every host on the loopback fixture, WebDriver automation on,
+# the updater trusting a key made for the tests.
+build-test: deps $(KEYS)/minisign.pub
+	cmake -S . -B $(TEST_BUILD) -DDW_PROFILE=demo -DDW_AUTOMATION=ON -DDW_UPDATER_PUBKEY_FILE=$(abspath $(KEYS)/minisign.pub) >/dev/null
+	cmake --build $(TEST_BUILD) -j$(JOBS)
+
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "No display: running under Xvfb."; xvfb-run -a -s "-screen 0 1400x900x24" $(BUILD)/driftwell; \
+	else $(BUILD)/driftwell; fi
+
+test: build build-test
+	@$(MAKE) --no-print-directory test-native test-ui test-fixtures test-e2e
+
+test-native:
+	@echo "== native suites"
+	cd $(TEST_BUILD) && ctest --output-on-failure -j$(JOBS)
+
+test-ui:
+	@echo "== page suites"
+	cd ui && npx vitest run
+
+test-fixtures:
+	@echo "== fixture suites"
+	node --test tests/fixtures/
+
+test-e2e:
+	@echo "== end-to-end suites"
+	xvfb-run -a -s "-screen 0 1400x900x24" node --test --test-concurrency=1 tests/e2e/
+
+# The app against the loopback fixture: try it with no network.
+demo: build-test
+	node tests/e2e/demo.mjs $(TEST_BUILD)/driftwell
+
+bench: build build-test
+	bash bench/run-all.sh
+
+clean:
+	rm -rf build ui/dist ui/dist-*

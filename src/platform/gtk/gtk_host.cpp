@@ -1,0 +1,288 @@
+#include "platform/gtk/gtk_host.h"
+
+#include <gtk/gtk.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dw_config.gen.h"
+#include "platform/gtk/known_folders.h"
+#include "platform/gtk/scheme_handlers.h"
+#include "platform/gtk/system_actions.h"
+
+namespace dw::gtk {
+
+namespace {
+
+std::string js_string(const std::string& s) { return nlohmann::json(s).dump(); }
+
+bool is_external_link(const char* uri) {
+  return g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://") ||
+         g_str_has_prefix(uri, "mailto:") || g_str_has_prefix(uri, "tel:");
+}
+
+class GtkWindowHost final : public WindowHost {
+ public:
+  GtkWindowHost(int argc, char** argv) : argv_(argv, argv + argc) {
+    for (int i = 1; i < argc; ++i)
+      if (std::strcmp(argv[i], "--automation") == 0) automation_ = true;
+#ifndef DW_AUTOMATION
+    automation_ = false;
+#endif
+  }
+
+  void run_on_main(std::function<void()> fn) override {
+    auto* boxed = new std::function<void()>(std::move(fn));
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  }
+
+  void emit_event(std::string_view name, const nlohmann::json& payload) override {
+    std::string script = "window.__DW_IPC_EVENT__ && window.__DW_IPC_EVENT__(" + js_string(std::string(name)) + "," +
+                         payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ");";
+    run_on_main([this, script = std::move(script)] {
+      for (WebKitWebView* view : views_)
+        webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    });
+  }
+
+  void pick_folder(std::string title, std::optional<std::string> start_dir,
+                   std::function<void(std::optional<std::string>)> done) override {
+    run_on_main([this, title = std::move(title), start_dir = std::move(start_dir), done = std::move(done)]() mutable {
+      choose_folder(main_window_ ? GTK_WINDOW(main_window_) : nullptr, title, start_dir, std::move(done));
+    });
+  }
+
+  std::string write_clipboard_text(const std::string& text) override { return on_main_sync([&] { return clipboard_set_text(text); }); }
+  std::string open_uri(const std::string& uri) override { return launch_uri(uri); }
+  std::string reveal_file(const std::string& path) override { return reveal_in_file_manager(path); }
+  std::optional<std::string> known_folder(KnownFolder which) override { return known_folder_path(which); }
+  std::string app_data_dir() override { return app_data_path(std::string(config::kIdentifier)); }
+
+  void restart() override {
+    std::vector<char*> args;
+    for (auto& a : argv_) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv("/proc/self/exe", args.data());
+    std::_Exit(1);  // execv failed: nothing sane is left to do
+  }
+
+  void exit(int code) override { std::exit(code); }
+
+  std::string open_windows(const AppContext& context, const ipc::Router& router) override {
+    scheme_ctx_.app = &context;
+    scheme_ctx_.router = &router;
+    scheme_ctx_.app_origin = std::string(config::kAppOrigin);
+    scheme_ctx_.main_label = "main";
+
+    std::string data_dir = app_data_dir();
+    std::string cache_dir = app_cache_path(context.app_config.identifier);
+    WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+        "base-data-directory", (data_dir + "/webview").c_str(), "base-cache-directory", (cache_dir + "/webview").c_str(),
+        nullptr);
+    web_context_ = webkit_web_context_new_with_website_data_manager(data_manager);
+    g_object_unref(data_manager);
+    webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    register_schemes(web_context_, &scheme_ctx_);
+    if (automation_) {
+      webkit_web_context_set_automation_allowed(web_context_, TRUE);
+      g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this);
+    }
+
+    for (const auto& w : context.app_config.windows) {
+      std::string err = open_window(context, w, router.run_key());
+      if (!err.empty()) return err;
+    }
+    return {};
+  }
+
+  int run_loop() override {
+    gtk_main();
+    return exit_code_;
+  }
+
+ private:
+  template <class F>
+  std::string on_main_sync(F&& f) {
+    if (g_main_context_is_owner(g_main_context_default())) return f();
+    std::mutex mu;
+    std::condition_variable cv;
+    bool done = false;
+    std::string result;
+    run_on_main([&] {
+      std::string r = f();
+      std::lock_guard<std::mutex> l(mu);
+      result = std::move(r);
+      done = true;
+      cv.notify_all();
+    });
+    std::unique_lock<std::mutex> l(mu);
+    cv.wait(l, [&] { return done; });
+    return result;
+  }
+
+  std::string open_window(const AppContext& context, const WindowSettings& w, const std::string& key) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), w.title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window), static_cast<int>(w.width), static_cast<int>(w.height));
+    gtk_window_set_resizable(GTK_WINDOW(window), w.resizable);
+    gtk_window_set_decorated(GTK_WINDOW(window), w.decorations);
+    gtk_window_set_deletable(GTK_WINDOW(window), w.closable);
+    if (w.centered) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+    if (w.min_width > 0 || w.min_height > 0) {
+      GdkGeometry hints{};
+      hints.min_width = static_cast<int>(w.min_width);
+      hints.min_height = static_cast<int>(w.min_height);
+      gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    if (const WindowIcon* icon = context.default_window_icon) {
+      GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon->pixels, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                   static_cast<int>(icon->width), static_cast<int>(icon->height),
+                                                   static_cast<int>(icon->width * 4), nullptr, nullptr);
+      gtk_window_set_icon(GTK_WINDOW(window), pixbuf);
+      g_object_unref(pixbuf);
+    }
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    std::string allow = std::string(config::kAppOrigin) + "/*";
+    const char* allow_list[] = {allow.c_str(), nullptr};
+    std::string script = "Object.defineProperty(window,'__DW_IPC_KEY__',{value:" + js_string(key) +
+                         ",writable:false,configurable:false,enumerable:false});";
+    WebKitUserScript* user_script =
+        webkit_user_script_new_for_world(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, allow_list, nullptr);
+    webkit_user_content_manager_add_script(content, user_script);
+    webkit_user_script_unref(user_script);
+
+    GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                                     "user-content-manager", content, "is-controlled-by-automation",
+                                                     automation_ ? TRUE : FALSE, nullptr));
+    g_object_unref(content);
+    WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
+    g_object_set_data_full(G_OBJECT(view), "dw-window-label", g_strdup(w.label.c_str()), g_free);
+    g_object_set_data_full(G_OBJECT(view), "dw-webview-label", g_strdup(w.label.c_str()), g_free);
+
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+    webkit_settings_set_enable_fullscreen(settings, TRUE);
+
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
+    g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), this);
+
+    gtk_container_add(GTK_CONTAINER(window), view_widget);
+    views_.push_back(view);
+    if (w.label == "main") {
+      main_window_ = window;
+      main_view_ = view;
+    }
+
+    // "index.html" opens the root of the app's origin; any other page is a path below it.
+    std::string start = std::string(config::kAppOrigin) + "/";
+    if (w.page != "index.html") start += w.page;
+    if (w.visible) gtk_widget_show_all(window);
+    if (w.focused) gtk_window_present(GTK_WINDOW(window));
+    webkit_web_view_load_uri(view, start.c_str());
+    return {};
+  }
+
+  // The main web view stays on the app's scheme; outside links go to the
+  // system (the same schemes the opener admits), everything else is refused.
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self_ptr) {
+    auto* self = static_cast<GtkWindowHost*>(self_ptr);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = webkit_uri_request_get_uri(request);
+    std::string prefix = std::string(config::kAppOrigin) + "/";
+    if (uri && (g_str_has_prefix(uri, prefix.c_str()) || std::string(uri) == config::kAppOrigin)) {
+      if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+      }
+    }
+    if (uri && std::strcmp(uri, "about:blank") == 0 && self->automation_ &&
+        type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+      webkit_policy_decision_use(decision);
+      return TRUE;
+    }
+    if (uri && is_external_link(uri) && webkit_navigation_action_is_user_gesture(action)) launch_uri(uri);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = webkit_uri_request_get_uri(request);
+    if (uri && is_external_link(uri) && webkit_navigation_action_is_user_gesture(action)) launch_uri(uri);
+    return nullptr;  // no new windows
+  }
+
+  // The page draws its own context menu.
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer) {
+    return TRUE;
+  }
+
+  static void on_window_destroy(GtkWidget* window, gpointer self_ptr) {
+    auto* self = static_cast<GtkWindowHost*>(self_ptr);
+    if (window == self->main_window_) {
+      self->main_window_ = nullptr;
+      self->views_.clear();
+      gtk_main_quit();
+    }
+  }
+
+  static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer self_ptr) {
+    auto* self = static_cast<GtkWindowHost*>(self_ptr);
+    return self->main_view_;
+  }
+
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self_ptr) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, std::string(config::kProductName).c_str());
+    auto v = SemanticVersion::parse(std::string(config::kVersion));
+    webkit_application_info_set_version(info, static_cast<guint64>(v.major), static_cast<guint64>(v.minor),
+                                        static_cast<guint64>(v.patch));
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), self_ptr);
+  }
+
+  std::vector<std::string> argv_;
+  bool automation_ = false;
+  int exit_code_ = 0;
+  SchemeContext scheme_ctx_;
+  WebKitWebContext* web_context_ = nullptr;
+  GtkWidget* main_window_ = nullptr;
+  WebKitWebView* main_view_ = nullptr;
+  std::vector<WebKitWebView*> views_;
+};
+
+}  // namespace
+
+std::unique_ptr<WindowHost> make_host(int argc, char** argv, std::string& error) {
+  if (!gtk_init_check(&argc, &argv)) {
+    error = "cannot open a display";
+    return nullptr;
+  }
+  return std::make_unique<GtkWindowHost>(argc, argv);
+}
+
+}  // namespace dw::gtk

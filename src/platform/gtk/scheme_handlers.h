@@ -1,0 +1,23 @@
+// Answers the web view's requests for the app's scheme (embedded page) and for
+// the ipc scheme (command calls).
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "host/app_context.h"
+#include "shell/ipc/router.h"
+
+namespace dw::gtk {
+
+struct SchemeContext {
+  const AppContext* app = nullptr;
+  const ipc::Router* router = nullptr;
+  std::string app_origin;  // "driftwell://localhost"
+  std::string main_label;  // label of the window whose page may call
+};
+
+void register_schemes(WebKitWebContext* web_context, SchemeContext* ctx);
+
+}  // namespace dw::gtk

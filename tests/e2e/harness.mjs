@@ -1,0 +1,109 @@
+// Starts the real host under WebKitWebDriver with its own HOME and XDG folders,
+// so no test touches the user's data. Expects to run under xvfb-run.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, mkdirSync, writeFileSync, existsSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { WebDriverSession } from './webdriver.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const repoRoot = resolve(here, '..', '..');
+export const testBuild = resolve(repoRoot, process.env.DW_TEST_BUILD || 'build/test');
+export const hostBinary = process.env.DW_HOST_BINARY || join(testBuild, 'driftwell');
+export const shotsDir = join(testBuild, 'e2e-shots');
+export const appOrigin = 'driftwell://localhost';
+
+export function freePort() {
+  return new Promise((res, rej) => {
+    const srv = createServer();
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => res(port));
+    });
+    srv.on('error', rej);
+  });
+}
+
+// A fresh per-test home with the XDG folders the host uses.
+export function makeHome(name = 'dw-e2e-') {
+  const home = mkdtempSync(join(tmpdir(), name));
+  for (const d of ['.local/share', '.cache', '.config', 'Downloads']) mkdirSync(join(home, d), { recursive: true });
+  writeFileSync(join(home, '.config', 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n');
+  return home;
+}
+
+export function homeEnv(home) {
+  return {
+    HOME: home,
+    XDG_DATA_HOME: join(home, '.local/share'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    XDG_CONFIG_HOME: join(home, '.config'),
+  };
+}
+
+export function storeFile(home) {
+  return join(home, '.local/share', 'com.driftwell.desktop', 'app-data.json');
+}
+
+async function waitForDriver(base, child, timeout = 15000) {
+  const end = Date.now() + timeout;
+  while (Date.now() < end) {
+    if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${child.exitCode}`);
+    try {
+      const r = await fetch(`${base}/status`);
+      if (r.ok) return;
+    } catch {}
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('WebKitWebDriver did not start');
+}
+
+// Opens the app. Returns { session, home, close }.
+export async function launchApp({ home = makeHome(), env = {}, binary = hostBinary, waitForPage = true } = {}) {
+  if (!existsSync(binary)) throw new Error(`host not built: ${binary}`);
+  const port = await freePort();
+  const childEnv = {
+    ...process.env,
+    ...homeEnv(home),
+    NO_AT_BRIDGE: '1',
+    GTK_A11Y: 'none',
+    WEBKIT_DISABLE_COMPOSITING_MODE: '1',
+    LIBGL_ALWAYS_SOFTWARE: '1',
+    ...env,
+  };
+  const log = [];
+  const child = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+  child.stdout.on('data', (d) => log.push(String(d)));
+  child.stderr.on('data', (d) => log.push(String(d)));
+  const base = `http://127.0.0.1:${port}`;
+  let session;
+  try {
+    await waitForDriver(base, child);
+    session = await WebDriverSession.create(base, {
+      'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+    });
+    if (waitForPage) await session.waitFor('return !!document.querySelector("#root") && document.querySelector("#root").children.length > 0');
+  } catch (e) {
+    child.kill('SIGTERM');
+    throw new Error(`${e.message}\n--- driver log ---\n${log.join('').slice(-4000)}`);
+  }
+  return {
+    session,
+    home,
+    log,
+    async close() {
+      await session.close();
+      child.kill('SIGTERM');
+      await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
+    },
+  };
+}
+
+export async function saveShot(session, name) {
+  mkdirSync(shotsDir, { recursive: true });
+  const file = join(shotsDir, `${name}.png`);
+  writeFileSync(file, await session.screenshot());
+  return file;
+}

@@ -1,0 +1,33 @@
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { launchApp, saveShot, appOrigin } from './harness.mjs';
+
+function windowTitles() {
+  try {
+    return execFileSync('xwininfo', ['-root', '-tree'], { encoding: 'utf8' });
+  } catch {
+    return '';
+  }
+}
+
+test('the app opens its window on the embedded page and survives a reload on a deep route', async () => {
+  const app = await launchApp();
+  try {
+    const { session } = app;
+    assert.equal(await session.title(), 'Driftwell');
+    assert.match(await session.url(), /^driftwell:\/\/localhost\//);
+    assert.match(windowTitles(), /"Driftwell"/);
+    const rect = await session.windowRect();
+    assert.ok(rect.width >= 800 && rect.height >= 600, `window is ${rect.width}x${rect.height}`);
+
+    await session.get(`${appOrigin}/settings?__dw_reload=x`);
+    await session.waitFor('return document.querySelector("#root") && document.querySelector("#root").children.length > 0');
+    assert.equal(await session.title(), 'Driftwell');
+    assert.match(await session.url(), /\/settings/);
+    const file = await saveShot(session, 'smoke');
+    assert.ok(file.endsWith('.png'));
+  } finally {
+    await app.close();
+  }
+});
