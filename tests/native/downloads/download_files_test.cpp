@@ -1,0 +1,118 @@
+// What a download does on disk: where it may write, its temporary file, and
+// the final name it takes.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "downloads/download_fixture.h"
+#include "downloads/file_placement.h"
+
+namespace dw::test {
+namespace {
+
+TEST_F(DownloadTest, StaleTemporaryFileIsRemovedEvenWhenTheRequestFails) {
+  const fs::path dest = downloads_ / "file.bin";
+  write_file(dest.string() + ".part", "left by an earlier attempt");
+  const std::string id = start("/status/404", dest);
+  EXPECT_EQ(final_event(id).name, "downloads://failed");
+  EXPECT_FALSE(fs::exists(dest.string() + ".part"));
+}
+
+TEST_F(DownloadTest, DestinationThatIsAFolderFailsAtRenameAndKeepsTheTemporaryFile) {
+  const fs::path dest = downloads_ / "taken.bin";
+  fs::create_directory(dest);
+  const std::string id = start("/bytes/3000", dest);
+  const RecordedEvent last = final_event(id);
+  ASSERT_EQ(last.name, "downloads://failed");
+  EXPECT_EQ(last.payload["error"], "rename failed: Is a directory (os error 21)");
+  EXPECT_EQ(read_file(dest.string() + ".part"), pattern_bytes(3000));
+}
+
+TEST_F(DownloadTest, ExistingFilesAreNeverReplacedTheDownloadTakesAFreeName) {
+  struct Case {
+    std::string name, first_free, second_free;
+  };
+  for (const Case& c : {Case{"photo.jpg", "photo (1).jpg", "photo (2).jpg"}, Case{"README", "README (1)", "README (2)"},
+                        Case{".hidden", ".hidden (1)", ".hidden (2)"}}) {
+    const fs::path dest = downloads_ / c.name;
+    write_file(dest, "the user's own file");
+    for (const std::string& expected : {c.first_free, c.second_free}) {
+      const std::string id = start("/bytes/2000", dest);
+      const RecordedEvent last = final_event(id);
+      ASSERT_EQ(last.name, "downloads://completed") << last.payload.dump();
+      EXPECT_EQ(last.payload["path"], (downloads_ / expected).string());
+      EXPECT_EQ(read_file(downloads_ / expected), pattern_bytes(2000));
+      EXPECT_TRUE(grants_.is_completed_file((downloads_ / expected).string()));
+    }
+    EXPECT_EQ(read_file(dest), "the user's own file");
+  }
+}
+
+TEST_F(DownloadTest, OverlappingDownloadsToOneDestinationKeepSeparateTemporaryFiles) {
+  const fs::path dest = downloads_ / "same.bin";
+  const std::string a = start("/stall-body/4096", dest);
+  ASSERT_TRUE(eventually([&] { return fs::exists(dest.string() + ".part"); }));
+  const std::string b = start("/stall-body/4096", dest);
+  ASSERT_TRUE(eventually([&] { return fs::exists(dest.string() + ".1.part"); }));
+  server_.release();
+
+  const RecordedEvent end_a = final_event(a), end_b = final_event(b);
+  ASSERT_EQ(end_a.name, "downloads://completed");
+  ASSERT_EQ(end_b.name, "downloads://completed");
+  const std::set<std::string> paths = {end_a.payload["path"], end_b.payload["path"]};
+  EXPECT_EQ(paths, (std::set<std::string>{dest.string(), (downloads_ / "same (1).bin").string()}));
+  for (const auto& p : paths) EXPECT_EQ(read_file(p), pattern_bytes(4096)) << p;
+  EXPECT_FALSE(fs::exists(dest.string() + ".part"));
+  EXPECT_FALSE(fs::exists(dest.string() + ".1.part"));
+}
+
+TEST_F(DownloadTest, DestinationsOutsideTheAllowedFoldersFailBeforeAnythingIsWritten) {
+  fs::create_directories(root_ / "Elsewhere");
+  fs::create_directory_symlink(root_ / "Elsewhere", downloads_ / "link");
+  struct Case {
+    std::string dest, error;
+  };
+  for (const Case& c : {
+           Case{"   ", "dest_path is required"},
+           Case{"Downloads/a.bin", "dest_path must be an absolute path"},
+           Case{(downloads_ / "sub" / ".." / ".." / "a.bin").string(), "dest_path must not contain a \"..\" component"},
+           Case{(root_ / "Elsewhere" / "a.bin").string(),
+                "dest_path must lie inside the Downloads folder or a folder chosen for downloads"},
+           Case{(downloads_ / "link" / "a.bin").string(),
+                "dest_path must lie inside the Downloads folder or a folder chosen for downloads"},
+           Case{downloads_.string() + "/", "dest_path must name a file"},
+       }) {
+    const std::string id = start("/bytes/100", c.dest);
+    const RecordedEvent last = final_event(id);
+    ASSERT_EQ(last.name, "downloads://failed") << c.dest;
+    EXPECT_EQ(last.payload["error"], c.error) << c.dest;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(downloads_), {}), 1) << "only the link";
+  EXPECT_TRUE(fs::is_empty(root_ / "Elsewhere"));
+  EXPECT_EQ(final_event(downloads::downloads_start(manager_, "", (downloads_ / "a.bin").string(), {})).payload["error"], "url is required");
+  EXPECT_EQ(final_event(downloads::downloads_start(manager_, " \t\u3000", "   ", "blank")).payload["error"],
+            "dest_path is required")
+      << "the destination is checked first";
+}
+
+TEST_F(DownloadTest, FolderChosenByTheUserIsAllowedAndItsSubfoldersAreCreated) {
+  const fs::path chosen = root_ / "Chosen";
+  fs::create_directories(chosen);
+  const fs::path dest = chosen / "board" / "a.png";
+  EXPECT_EQ(final_event(start("/bytes/10", dest)).name, "downloads://failed") << "not chosen yet";
+  EXPECT_FALSE(fs::exists(chosen / "board"));
+
+  grants_.add_chosen_folder(chosen.string());
+  const RecordedEvent last = final_event(start("/bytes/10", dest));
+  ASSERT_EQ(last.name, "downloads://completed") << last.payload.dump();
+  EXPECT_EQ(read_file(dest), pattern_bytes(10));
+  EXPECT_TRUE(grants_.is_completed_file(dest.string()));
+}
+
+TEST(NumberedName, CounterGoesBeforeTheLastExtensionOfTheFileName) {
+  EXPECT_EQ(downloads::numbered_name("/d/a.tar.gz", 3), "/d/a.tar (3).gz");
+  EXPECT_EQ(downloads::numbered_name("/d.dir/file", 1), "/d.dir/file (1)");
+}
+
+}  // namespace
+}  // namespace dw::test

@@ -1,0 +1,144 @@
+// A download server on 127.0.0.1 with a free port:
+//   /bytes/<n>?chunk=<c>&delay=<ms>  n pattern bytes with a length, c bytes per write, a pause between
+//   /chunked/<n>                     n pattern bytes, chunked (no length)
+//   /empty                           200 with an empty body
+//   /status/<code>                   that status with a small body
+//   /redirect                        302 to /bytes/1000 (with a body of its own)
+//   /redirect-ftp                    302 to an ftp address
+//   /stall-head                      holds the response head until released
+//   /stall-body/<n>                  1024 bytes of n, then holds the rest until released
+#pragma once
+
+// Debian's cpp-httplib is a compiled library built with these options; the
+// header must see the same ones so that its classes have the library's layout.
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#endif
+#ifndef CPPHTTPLIB_ZLIB_SUPPORT
+#define CPPHTTPLIB_ZLIB_SUPPORT
+#endif
+#ifndef CPPHTTPLIB_BROTLI_SUPPORT
+#define CPPHTTPLIB_BROTLI_SUPPORT
+#endif
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace dw::test {
+
+inline char pattern_byte(std::size_t i) { return static_cast<char>((i * 31 + 7) & 0xff); }
+
+inline std::string pattern_bytes(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = pattern_byte(i);
+  return s;
+}
+
+class LoopbackServer {
+ public:
+  LoopbackServer() {
+    svr_.Get(R"(/bytes/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      const std::size_t n = std::stoul(req.matches[1]);
+      const std::size_t chunk = req.has_param("chunk") ? std::stoul(req.get_param_value("chunk")) : 16384;
+      const int delay = req.has_param("delay") ? std::stoi(req.get_param_value("delay")) : 0;
+      res.set_content_provider(n, "application/octet-stream",
+                               [chunk, delay](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 const std::size_t count = std::min(chunk, length);
+                                 std::string block(count, '\0');
+                                 for (std::size_t i = 0; i < count; ++i) block[i] = pattern_byte(offset + i);
+                                 if (!sink.write(block.data(), block.size())) return false;
+                                 if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+                                 return true;
+                               });
+    });
+    svr_.Get(R"(/chunked/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      const std::size_t n = std::stoul(req.matches[1]);
+      res.set_chunked_content_provider("application/octet-stream", [n](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= n) {
+          sink.done();
+          return true;
+        }
+        const std::size_t count = std::min<std::size_t>(4096, n - offset);
+        std::string block(count, '\0');
+        for (std::size_t i = 0; i < count; ++i) block[i] = pattern_byte(offset + i);
+        return sink.write(block.data(), block.size());
+      });
+    });
+    svr_.Get("/empty", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("", "application/octet-stream");
+    });
+    svr_.Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      res.status = std::stoi(req.matches[1]);
+      res.set_content("not this", "text/plain");
+    });
+    svr_.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 302;
+      res.set_header("Location", "/bytes/1000");
+      res.set_content("moved elsewhere", "text/plain");
+    });
+    svr_.Get("/redirect-ftp", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 302;
+      res.set_header("Location", "ftp://127.0.0.1:1/file.bin");
+    });
+    svr_.Get("/stall-head", [this](const httplib::Request&, httplib::Response& res) {
+      stalled_requests_.fetch_add(1);
+      wait_for_release();
+      res.set_content("late", "text/plain");
+    });
+    svr_.Get(R"(/stall-body/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+      const std::size_t n = std::stoul(req.matches[1]);
+      res.set_content_provider(n, "application/octet-stream",
+                               [this](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 if (offset >= 1024) wait_for_release();
+                                 const std::size_t count = std::min<std::size_t>(1024, length);
+                                 std::string block(count, '\0');
+                                 for (std::size_t i = 0; i < count; ++i) block[i] = pattern_byte(offset + i);
+                                 return sink.write(block.data(), block.size());
+                               });
+    });
+    port_ = svr_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { svr_.listen_after_bind(); });
+    while (!svr_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+  ~LoopbackServer() {
+    release();
+    svr_.stop();
+    thread_.join();
+  }
+
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+  // Lets every stalled response go on.
+  void release() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      released_ = true;
+    }
+    cv_.notify_all();
+  }
+
+  int stalled_requests() const { return stalled_requests_.load(); }
+
+ private:
+  void wait_for_release() {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
+  }
+
+  httplib::Server svr_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool released_ = false;
+  std::atomic<int> stalled_requests_{0};
+};
+
+}  // namespace dw::test
