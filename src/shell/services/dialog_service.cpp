@@ -1,0 +1,34 @@
+#include "shell/services/dialog_service.h"
+
+#include <filesystem>
+
+#include "shell/ipc/args.h"
+#include "shell/services/path_grants.h"
+
+namespace dw::services {
+
+bool DialogService::handle(std::string_view command, ipc::Call& call) {
+  if (command != "open") return false;
+  ipc::Args outer(call, command);
+  const nlohmann::json* opts = outer.find("options");
+  nlohmann::json options = opts && opts->is_object() ? *opts : (call.args.is_object() ? call.args : nlohmann::json::object());
+  ipc::Args args(options, command);
+  if (!args.optional_bool("directory").value_or(false))
+    throw ipc::CommandError("only choosing a folder is supported");
+  if (args.optional_bool("multiple").value_or(false))
+    throw ipc::CommandError("choosing several folders is not supported");
+  std::string title = args.optional_string("title").value_or("Choose a folder");
+  auto start = args.optional_string("defaultPath");
+
+  auto responder = call.responder;
+  platform_.pick_folder(title, start, [responder](std::optional<std::string> chosen) {
+    if (!chosen) return responder->resolve(nullptr);
+    std::error_code ec;
+    auto canonical = std::filesystem::canonical(*chosen, ec);
+    PathGrants::instance().add_chosen_folder(ec ? *chosen : canonical.string());
+    responder->resolve(*chosen);
+  });
+  return true;
+}
+
+}  // namespace dw::services

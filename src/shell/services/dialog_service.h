@@ -1,0 +1,22 @@
+// The dialog service ("dialog"): choosing a folder.
+//   open {options: {directory: true, title?, defaultPath?}} -> path or null
+// The chosen folder is remembered for the run (PathGrants), so downloads may
+// write below it.
+#pragma once
+
+#include "host/platform.h"
+#include "shell/ipc/service.h"
+
+namespace dw::services {
+
+class DialogService : public ipc::Service {
+ public:
+  explicit DialogService(Platform& platform) : platform_(platform) {}
+  std::string_view name() const override { return "dialog"; }
+  bool handle(std::string_view command, ipc::Call& call) override;
+
+ private:
+  Platform& platform_;
+};
+
+}  // namespace dw::services

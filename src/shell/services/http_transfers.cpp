@@ -1,0 +1,494 @@
+#include "shell/services/http_transfers.h"
+
+#include <curl/curl.h>
+
+#include <future>
+#include <stdexcept>
+
+#include "shell/authority/url_encoding.h"
+#include "shell/services/header_text.h"
+
+namespace dw::services {
+
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const char* kCancelled = "request cancelled";
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (authority::ascii_lower(a[i]) != authority::ascii_lower(b[i])) return false;
+  return true;
+}
+
+bool is_redirect_status(int s) { return s == 301 || s == 302 || s == 303 || s == 307 || s == 308; }
+
+std::string origin_of(const authority::Url& u) {
+  auto port = u.port();
+  return u.scheme() + "://" + u.host() + ":" + std::to_string(port ? *port : 0);
+}
+
+void remove_header(HeaderList& headers, std::string_view name) {
+  std::erase_if(headers, [&](const auto& h) { return iequals(h.first, name); });
+}
+
+bool has_header(const HeaderList& headers, std::string_view name) {
+  for (const auto& h : headers)
+    if (iequals(h.first, name)) return true;
+  return false;
+}
+
+std::string_view trim_ws(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  return s;
+}
+
+nlohmann::json head_json(const HttpResponseHead& h, std::uint64_t rid) {
+  nlohmann::json headers = nlohmann::json::array();
+  for (const auto& [k, v] : h.headers) headers.push_back({latin1_to_utf8(k), latin1_to_utf8(v)});
+  return {{"status", h.status},
+          {"statusText", latin1_to_utf8(h.status_text)},
+          {"url", h.url},
+          {"headers", std::move(headers)},
+          {"rid", rid}};
+}
+
+}  // namespace
+
+struct HttpTransfers::Transfer {
+  enum class Phase { Created, Sending, Streaming, Finished, Failed };
+  HttpTransfers* owner = nullptr;
+  std::uint64_t rid = 0;
+  HttpRequest request;
+  Phase phase = Phase::Created;
+  CURL* easy = nullptr;
+  curl_slist* header_list = nullptr;
+  std::string url_text;  // the current hop, as handed to libcurl
+  int hops = 0;
+  // The response being received.
+  int status = 0;
+  std::string status_text;
+  HeaderList headers;
+  bool has_location = false;
+  bool redirecting = false;
+  bool head_sent = false;
+  bool answered_locally = false;  // a data: URL: the head and body are there from the start
+  HttpResponseHead head;
+  // The body.
+  ipc::Bytes buffer;
+  bool paused = false;
+  std::string error;
+  std::shared_ptr<ipc::Responder> send_waiter, read_waiter;
+  Clock::time_point touched = Clock::now();
+  char errbuf[CURL_ERROR_SIZE] = {};
+
+  ~Transfer() { release_easy(); }
+
+  void release_easy() {
+    if (easy) {
+      curl_multi_remove_handle(static_cast<CURLM*>(owner->multi_), easy);
+      curl_easy_cleanup(easy);
+      easy = nullptr;
+    }
+    if (header_list) {
+      curl_slist_free_all(header_list);
+      header_list = nullptr;
+    }
+  }
+};
+
+HttpTransfers::HttpTransfers(Options options) : options_(std::move(options)) {
+  static std::once_flag curl_ready;
+  std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  multi_ = curl_multi_init();
+  if (!multi_) throw std::runtime_error("cannot create the HTTP client");
+  thread_ = std::thread([this] { run(); });
+}
+
+HttpTransfers::~HttpTransfers() {
+  {
+    std::lock_guard<std::mutex> l(mu_);
+    stopping_ = true;
+  }
+  curl_multi_wakeup(static_cast<CURLM*>(multi_));
+  thread_.join();
+  transfers_.clear();
+  curl_multi_cleanup(static_cast<CURLM*>(multi_));
+}
+
+void HttpTransfers::post(std::function<void()> fn) {
+  {
+    std::lock_guard<std::mutex> l(mu_);
+    inbox_.push_back(std::move(fn));
+  }
+  curl_multi_wakeup(static_cast<CURLM*>(multi_));
+}
+
+std::uint64_t HttpTransfers::create(HttpRequest request) {
+  std::uint64_t rid;
+  {
+    std::lock_guard<std::mutex> l(mu_);
+    rid = next_rid_++;
+  }
+  auto shared = std::make_shared<HttpRequest>(std::move(request));
+  post([this, rid, shared] {
+    auto t = std::make_unique<Transfer>();
+    t->owner = this;
+    t->rid = rid;
+    t->request = std::move(*shared);
+    transfers_[rid] = std::move(t);
+  });
+  return rid;
+}
+
+std::uint64_t HttpTransfers::create_answered(HttpResponseHead head, ipc::Bytes body) {
+  std::uint64_t rid;
+  {
+    std::lock_guard<std::mutex> l(mu_);
+    rid = next_rid_++;
+  }
+  auto shared = std::make_shared<std::pair<HttpResponseHead, ipc::Bytes>>(std::move(head), std::move(body));
+  post([this, rid, shared] {
+    auto t = std::make_unique<Transfer>();
+    t->owner = this;
+    t->rid = rid;
+    t->head = std::move(shared->first);
+    t->buffer = std::move(shared->second);
+    t->phase = Transfer::Phase::Finished;
+    t->answered_locally = true;
+    transfers_[rid] = std::move(t);
+  });
+  return rid;
+}
+
+void HttpTransfers::send(std::uint64_t rid, std::shared_ptr<ipc::Responder> responder) {
+  post([this, rid, responder = std::move(responder)] {
+    auto it = transfers_.find(rid);
+    if (it == transfers_.end()) return responder->reject("resource id " + std::to_string(rid) + " is invalid");
+    Transfer& t = *it->second;
+    t.touched = Clock::now();
+    if (t.answered_locally && !t.head_sent) {
+      t.head_sent = true;
+      return responder->resolve(head_json(t.head, rid));
+    }
+    if (t.phase != Transfer::Phase::Created) return responder->reject("request " + std::to_string(rid) + " was sent already");
+    t.send_waiter = responder;
+    start(t);
+  });
+}
+
+void HttpTransfers::read_body(std::uint64_t rid, std::shared_ptr<ipc::Responder> responder) {
+  post([this, rid, responder = std::move(responder)] {
+    auto it = transfers_.find(rid);
+    if (it == transfers_.end()) return responder->reject("resource id " + std::to_string(rid) + " is invalid");
+    Transfer& t = *it->second;
+    t.touched = Clock::now();
+    if (!t.head_sent) return responder->reject("response " + std::to_string(rid) + " has not arrived yet");
+    if (t.read_waiter) return responder->reject("a read of response " + std::to_string(rid) + " is pending already");
+    t.read_waiter = responder;
+    deliver(rid);
+  });
+}
+
+void HttpTransfers::cancel(std::uint64_t rid) {
+  post([this, rid] { drop(rid, false); });
+}
+
+void HttpTransfers::cancel_body(std::uint64_t rid) {
+  post([this, rid] { drop(rid, true); });
+}
+
+void HttpTransfers::sweep(Clock::time_point now) {
+  post([this, now] { sweep_idle(now); });
+}
+
+std::size_t HttpTransfers::resource_count() {
+  std::promise<std::size_t> count;
+  auto result = count.get_future();
+  post([this, &count] { count.set_value(transfers_.size()); });
+  return result.get();
+}
+
+void HttpTransfers::drop(std::uint64_t rid, bool end_reader) {
+  auto it = transfers_.find(rid);
+  if (it == transfers_.end()) return;
+  std::unique_ptr<Transfer> t = std::move(it->second);
+  transfers_.erase(it);
+  t->release_easy();
+  if (t->send_waiter) t->send_waiter->reject(kCancelled);
+  if (t->read_waiter) {
+    if (end_reader) t->read_waiter->resolve_bytes({});
+    else t->read_waiter->reject(kCancelled);
+  }
+}
+
+void HttpTransfers::sweep_idle(Clock::time_point now) {
+  std::vector<std::uint64_t> idle;
+  for (const auto& [rid, t] : transfers_)
+    if (!t->send_waiter && !t->read_waiter && now - t->touched >= options_.idle_timeout) idle.push_back(rid);
+  for (auto rid : idle) drop(rid, true);
+}
+
+void HttpTransfers::start(Transfer& t) {
+  t.easy = curl_easy_init();
+  if (!t.easy) return fail(t, "cannot create a request");
+  configure(t);
+  curl_multi_add_handle(static_cast<CURLM*>(multi_), t.easy);
+  t.phase = Transfer::Phase::Sending;
+}
+
+void HttpTransfers::configure(Transfer& t) {
+  CURL* e = t.easy;
+  t.url_text = t.request.url.serialize_without_fragment();
+  t.status = 0;
+  t.status_text.clear();
+  t.headers.clear();
+  t.has_location = false;
+  t.redirecting = false;
+  t.errbuf[0] = 0;
+
+  curl_easy_setopt(e, CURLOPT_URL, t.url_text.c_str());
+  curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
+  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);  // redirects are followed here, each hop tested
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // every coding libcurl decodes
+  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, options_.connect_timeout_ms);
+  curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024L);
+  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errbuf);
+  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransfers::on_header);
+  curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransfers::on_write);
+  curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+  if (!options_.user_agent.empty() && !has_header(t.request.headers, "user-agent"))
+    curl_easy_setopt(e, CURLOPT_USERAGENT, options_.user_agent.c_str());
+
+  const std::string& m = t.request.method;
+  bool with_body = t.request.body.has_value() && m != "GET" && m != "HEAD";
+  if (m == "GET") {
+    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+  } else if (m == "HEAD") {
+    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+  } else {
+    if (with_body || m == "POST") {
+      static const char empty[] = "";
+      const ipc::Bytes* body = t.request.body ? &*t.request.body : nullptr;
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body ? body->size() : 0));
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS, body && !body->empty() ? reinterpret_cast<const char*>(body->data()) : empty);
+    }
+    if (m != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());
+  }
+
+  curl_slist* list = nullptr;
+  for (const auto& [k, v] : t.request.headers) {
+    std::string line = v.empty() ? k + ";" : k + ": " + v;
+    list = curl_slist_append(list, line.c_str());
+  }
+  list = curl_slist_append(list, "Expect:");
+  if (!has_header(t.request.headers, "content-type")) list = curl_slist_append(list, "Content-Type:");
+  if (t.header_list) curl_slist_free_all(t.header_list);
+  t.header_list = list;
+  curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
+}
+
+std::size_t HttpTransfers::on_header(char* data, std::size_t size, std::size_t n, void* self) {
+  auto& t = *static_cast<Transfer*>(self);
+  std::size_t len = size * n;
+  if (t.head_sent) return len;  // trailers
+  std::string_view line(data, len);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+
+  if (line.rfind("HTTP/", 0) == 0) {
+    t.headers.clear();
+    t.has_location = false;
+    t.status = 0;
+    t.status_text.clear();
+    auto sp = line.find(' ');
+    if (sp != std::string_view::npos && line.size() >= sp + 4) {
+      std::string_view code = line.substr(sp + 1, 3);
+      int s = 0;
+      for (char c : code) s = (c >= '0' && c <= '9') ? s * 10 + (c - '0') : -1000;
+      t.status = s < 0 ? 0 : s;
+      if (line.size() > sp + 5) t.status_text = std::string(trim_ws(line.substr(sp + 5)));
+    }
+    return len;
+  }
+  if (line.empty()) {
+    if (t.status < 200) return len;  // an interim answer; the real one follows
+    if (is_redirect_status(t.status) && t.has_location) {
+      t.redirecting = true;
+    } else {
+      t.owner->finish_head(t);
+    }
+    return len;
+  }
+  if ((line.front() == ' ' || line.front() == '\t') && !t.headers.empty()) {  // folded line
+    t.headers.back().second += " " + std::string(trim_ws(line));
+    return len;
+  }
+  auto colon = line.find(':');
+  if (colon == std::string_view::npos) return len;
+  std::string name(trim_ws(line.substr(0, colon)));
+  std::string value(trim_ws(line.substr(colon + 1)));
+  if (iequals(name, "location")) t.has_location = true;
+  t.headers.emplace_back(std::move(name), std::move(value));
+  return len;
+}
+
+std::size_t HttpTransfers::on_write(char* data, std::size_t size, std::size_t n, void* self) {
+  auto& t = *static_cast<Transfer*>(self);
+  std::size_t len = size * n;
+  if (t.redirecting) return len;  // the body of a redirect is not wanted
+  if (!t.head_sent) t.owner->finish_head(t);
+  if (t.buffer.size() >= t.owner->options_.pause_at) {
+    t.paused = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
+  if (t.buffer.capacity() == 0) t.buffer.reserve(std::max<std::size_t>(len, 256 * 1024));
+  t.buffer.insert(t.buffer.end(), reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + len);
+  if (t.read_waiter) t.owner->touched_.push_back(t.rid);
+  return len;
+}
+
+void HttpTransfers::finish_head(Transfer& t) {
+  t.head_sent = true;
+  t.phase = Transfer::Phase::Streaming;
+  t.head.status = t.status;
+  t.head.status_text = t.status_text;
+  t.head.url = t.url_text;
+  t.head.headers = std::move(t.headers);
+  t.headers.clear();
+  t.touched = Clock::now();
+  if (t.send_waiter) {
+    t.send_waiter->resolve(head_json(t.head, t.rid));
+    t.send_waiter.reset();
+  }
+}
+
+void HttpTransfers::fail(Transfer& t, const std::string& error) {
+  t.release_easy();
+  t.phase = Transfer::Phase::Failed;
+  t.error = error;
+  if (t.send_waiter) {
+    auto waiter = std::move(t.send_waiter);
+    transfers_.erase(t.rid);  // no body will follow
+    waiter->reject(error);
+    return;
+  }
+  deliver(t.rid);
+}
+
+void HttpTransfers::on_done(Transfer& t, int result) {
+  if (t.redirecting && result == CURLE_OK) return follow_redirect(t);
+  if (result != CURLE_OK) {
+    std::string detail = t.errbuf[0] ? std::string(t.errbuf) : curl_easy_strerror(static_cast<CURLcode>(result));
+    return fail(t, "error sending request for url (" + t.url_text + "): " + detail);
+  }
+  if (!t.head_sent) finish_head(t);  // an empty answer without a blank line cannot happen, but be sure
+  t.release_easy();
+  t.phase = Transfer::Phase::Finished;
+  deliver(t.rid);
+}
+
+void HttpTransfers::follow_redirect(Transfer& t) {
+  char* location = nullptr;
+  curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location);
+  std::string target = location ? location : "";
+  if (target.empty()) return fail(t, "invalid redirect location from " + t.url_text);
+  if (++t.hops > options_.max_redirects) return fail(t, "too many redirects from " + t.url_text);
+  auto parsed = authority::Url::parse(target);
+  if (!parsed) return fail(t, "invalid redirect location " + target + ": " + parsed.error);
+  if (t.request.admit_redirect) {
+    std::string refusal = t.request.admit_redirect(*parsed.url);
+    if (!refusal.empty()) return fail(t, refusal);
+  }
+
+  auto& req = t.request;
+  int s = t.status;
+  if (((s == 301 || s == 302) && req.method == "POST") || (s == 303 && req.method != "GET" && req.method != "HEAD")) {
+    req.method = "GET";
+    req.body.reset();
+    for (auto name : {"content-encoding", "content-language", "content-location", "content-type"})
+      remove_header(req.headers, name);
+  }
+  if (origin_of(*parsed.url) != origin_of(req.url)) remove_header(req.headers, "authorization");
+  req.url = std::move(*parsed.url);
+
+  CURLM* m = static_cast<CURLM*>(multi_);
+  curl_multi_remove_handle(m, t.easy);
+  curl_easy_reset(t.easy);
+  configure(t);
+  curl_multi_add_handle(m, t.easy);
+}
+
+void HttpTransfers::deliver(std::uint64_t rid) {
+  auto it = transfers_.find(rid);
+  if (it == transfers_.end()) return;
+  Transfer& t = *it->second;
+  if (!t.read_waiter) return;
+  if (!t.buffer.empty()) {
+    auto waiter = std::move(t.read_waiter);
+    ipc::Bytes piece = std::move(t.buffer);
+    t.buffer = {};
+    waiter->resolve_bytes(std::move(piece));
+    if (t.paused && t.easy) {
+      t.paused = false;
+      curl_easy_pause(t.easy, CURLPAUSE_CONT);
+    }
+    return;
+  }
+  if (t.phase == Transfer::Phase::Finished) {
+    auto waiter = std::move(t.read_waiter);
+    transfers_.erase(it);
+    waiter->resolve_bytes({});
+  } else if (t.phase == Transfer::Phase::Failed) {
+    auto waiter = std::move(t.read_waiter);
+    std::string error = t.error;
+    transfers_.erase(it);
+    waiter->reject(error);
+  }
+}
+
+void HttpTransfers::run() {
+  CURLM* m = static_cast<CURLM*>(multi_);
+  auto last_sweep = Clock::now();
+  for (;;) {
+    std::deque<std::function<void()>> work;
+    {
+      std::lock_guard<std::mutex> l(mu_);
+      if (stopping_) break;
+      work.swap(inbox_);
+    }
+    for (auto& fn : work) fn();
+
+    int running = 0;
+    curl_multi_perform(m, &running);
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(m, &queued)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      Transfer* t = nullptr;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+      if (t) on_done(*t, msg->data.result);
+    }
+    std::vector<std::uint64_t> touched;
+    touched.swap(touched_);
+    for (auto rid : touched) deliver(rid);
+
+    auto now = Clock::now();
+    if (now - last_sweep >= std::chrono::seconds(1)) {
+      sweep_idle(now);
+      last_sweep = now;
+    }
+    curl_multi_poll(m, nullptr, 0, 1000, nullptr);
+  }
+}
+
+}  // namespace dw::services

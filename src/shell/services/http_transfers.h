@@ -1,0 +1,113 @@
+// The transfers behind the HTTP service: one libcurl multi handle driven by a
+// thread of its own, so any number of requests share one connection cache
+// and no thread waits per request. Every transfer's state lives on that
+// thread; the public calls post work to it and answer their responders from it.
+//
+// A transfer's body is kept in memory only up to a limit: past it the
+// transfer pauses until the page reads. A response whose body nobody reads is
+// dropped once it has been left alone for the idle time.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "shell/authority/url.h"
+#include "shell/ipc/call.h"
+
+namespace dw::services {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+  std::string method;  // upper case for the standard methods
+  authority::Url url;
+  HeaderList headers;
+  std::optional<ipc::Bytes> body;
+  // Tests a redirect target; answers an error text to refuse it, else "".
+  std::function<std::string(const authority::Url&)> admit_redirect;
+};
+
+struct HttpResponseHead {
+  int status = 0;
+  std::string status_text;
+  std::string url;
+  HeaderList headers;
+};
+
+class HttpTransfers {
+ public:
+  struct Options {
+    std::size_t pause_at = 4 << 20;                                // buffered bytes that pause a transfer
+    std::chrono::milliseconds idle_timeout = std::chrono::minutes(2);  // an unread body is dropped after this
+    int max_redirects = 20;
+    long connect_timeout_ms = 30'000;
+    std::string user_agent;
+  };
+
+  explicit HttpTransfers(Options options);
+  ~HttpTransfers();
+  HttpTransfers(const HttpTransfers&) = delete;
+  HttpTransfers& operator=(const HttpTransfers&) = delete;
+
+  // A request that is not yet sent; answers its resource id.
+  std::uint64_t create(HttpRequest request);
+  // A response answered without the network (a data: URL).
+  std::uint64_t create_answered(HttpResponseHead head, ipc::Bytes body);
+
+  // Sends the request; the responder gets the response head as JSON
+  // {status, statusText, url, headers, rid}, or the failure.
+  void send(std::uint64_t rid, std::shared_ptr<ipc::Responder> responder);
+  // The next piece of the body as raw bytes once there is one; empty bytes at
+  // the end (the resource is then gone).
+  void read_body(std::uint64_t rid, std::shared_ptr<ipc::Responder> responder);
+  // Drops a request (before or while it is sent) or a body. Unknown ids are ignored.
+  void cancel(std::uint64_t rid);
+  void cancel_body(std::uint64_t rid);
+
+  // Drops every resource nobody has touched since now - idle_timeout. The
+  // transfer thread does this by itself every second; tests call it with a
+  // time of their choosing.
+  void sweep(std::chrono::steady_clock::time_point now);
+  // Number of live resources (waits for the transfer thread).
+  std::size_t resource_count();
+
+ private:
+  struct Transfer;
+  void post(std::function<void()> fn);
+  void run();
+  void start(Transfer& t);
+  void configure(Transfer& t);
+  void on_done(Transfer& t, int result);
+  void follow_redirect(Transfer& t);
+  void finish_head(Transfer& t);
+  void fail(Transfer& t, const std::string& error);
+  void drop(std::uint64_t rid, bool end_reader);
+  void deliver(std::uint64_t rid);
+  void sweep_idle(std::chrono::steady_clock::time_point now);
+  static std::size_t on_header(char* data, std::size_t size, std::size_t n, void* self);
+  static std::size_t on_write(char* data, std::size_t size, std::size_t n, void* self);
+
+  Options options_;
+  void* multi_ = nullptr;  // CURLM*
+  std::mutex mu_;
+  std::deque<std::function<void()>> inbox_;
+  bool stopping_ = false;
+  std::uint64_t next_rid_ = 1;  // guarded by mu_
+  // Owned by the transfer thread.
+  std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers_;
+  std::vector<std::uint64_t> touched_;
+  std::thread thread_;
+};
+
+}  // namespace dw::services
