@@ -1,5 +1,6 @@
 #include "shell/services/updater/updater_service.h"
 
+#include <algorithm>
 #include <climits>
 #include <map>
 #include <mutex>
@@ -20,6 +21,7 @@ namespace {
 
 constexpr std::size_t kMaxFeedBytes = 1 << 20;
 constexpr std::size_t kMaxPending = 16;
+constexpr std::uint64_t kMaxReserve = 256u << 20;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -58,10 +60,13 @@ std::optional<std::string> read_args(std::string_view command, const nlohmann::j
                                      Args& out) {
   if (!args.is_object()) return invalid_args("rid", command, "the arguments are not an object");
   auto rid = args.find("rid");
-  if (rid == args.end() || !rid->is_number_unsigned()) {
+  if (rid != args.end() && rid->is_number_unsigned()) {
+    out.rid = rid->get<std::uint64_t>();
+  } else if (rid != args.end() && rid->is_number_integer() && rid->get<std::int64_t>() >= 0) {
+    out.rid = static_cast<std::uint64_t>(rid->get<std::int64_t>());
+  } else {
     return invalid_args("rid", command, "expected the handle of a pending update");
   }
-  out.rid = rid->get<std::uint64_t>();
   if (with_channel) {
     auto ch = args.find("onEvent");
     if (ch == args.end() || !ch->is_number_integer()) return invalid_args("onEvent", command, "expected a channel id");
@@ -187,7 +192,6 @@ struct UpdaterService::State {
       package = it->second.package;
       version = it->second.feed.version;
       version_text = it->second.feed.version_text;
-      verified = it->second.verified;
     }
     ~Claim() {
       std::lock_guard<std::mutex> l(s_.mu);
@@ -197,7 +201,6 @@ struct UpdaterService::State {
     PlatformPackage package;
     Version version;
     std::string version_text;
-    std::optional<Bytes> verified;
 
    private:
     State& s_;
@@ -218,7 +221,8 @@ struct UpdaterService::State {
     Bytes body;
     FetchCallbacks cb;
     cb.on_start = [&](std::optional<std::uint64_t> length) {
-      if (length) body.reserve(static_cast<std::size_t>(*length));
+      // The announced length is only a hint: a lying server gets no huge allocation.
+      if (length) body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*length, kMaxReserve)));
       progress(channel, "Started",
                nlohmann::json{{"contentLength", length ? nlohmann::json(*length) : nlohmann::json(nullptr)}});
     };
@@ -258,8 +262,14 @@ struct UpdaterService::State {
 
   void install_downloaded(std::uint64_t rid) {
     Claim claim(*this, rid);
-    if (!claim.verified) throw Failure("the update " + claim.version_text + " has not been downloaded yet");
-    install(rid, claim.version, *claim.verified);
+    Bytes bytes;
+    {
+      std::lock_guard<std::mutex> l(mu);
+      const auto& held = pending.at(rid).verified;  // the claim keeps the entry
+      if (!held) throw Failure("the update " + claim.version_text + " has not been downloaded yet");
+      bytes = *held;  // kept there too, so a failed install can be retried
+    }
+    install(rid, claim.version, bytes);
   }
 
   void download_and_install(std::uint64_t rid, const nlohmann::json& channel) {
