@@ -4,12 +4,18 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "shell/authority/scope.h"
+#include "shell/authority/scope_table.h"
+#include "shell/authority/url_pattern.h"
+#include "shell/authority/wildcard.h"
 
 namespace dw::authority {
 
@@ -26,19 +32,6 @@ struct CommandGrant {
   std::optional<std::uint64_t> scope_ref;
 };
 
-// One scope: allowed and denied entries, each a JSON object {"url": pattern}.
-struct UrlScope {
-  std::vector<nlohmann::json> allow;
-  std::vector<nlohmann::json> deny;
-};
-
-// The scopes that apply to one call: the command scope (union of the grants'
-// scope_refs, in grant order) followed by the service's global scope.
-struct ResolvedScope {
-  std::vector<nlohmann::json> allow;
-  std::vector<nlohmann::json> deny;
-};
-
 struct CallerView {
   std::string_view window_label;
   std::string_view webview_label;
@@ -48,31 +41,60 @@ struct CallerView {
 
 class CommandAuthority {
  public:
-  // Built once from the generated configuration.
+  CommandAuthority();
+
+  // Built once from the generated configuration: every command of the
+  // capability granted to window "main" for the embedded page, the HTTP
+  // commands twice (the second grant naming their command scope), the five
+  // command scopes holding the HTTP URL scope, and the global scopes of "fs"
+  // (empty) and "opener". Throws std::runtime_error when a pattern of the
+  // configuration does not compile, which fails the context build.
   static CommandAuthority from_config();
 
   // Grants of a full command name ("<service>|<command>") that match the
-  // caller, in stored order; nothing when none match.
+  // caller, in stored order; nothing when none match (or a denied grant does).
   std::optional<std::vector<CommandGrant>> find_grants(std::string_view full_name, const CallerView& caller) const;
 
+  // The command scopes the grants name (in grant order, each once) followed by
+  // the service's global scope.
   ResolvedScope resolve_scope(std::string_view service, const std::vector<CommandGrant>& grants) const;
 
   const std::map<std::string, std::vector<CommandGrant>>& allowed_commands() const { return allowed_; }
   const std::map<std::string, std::vector<CommandGrant>>& denied_commands() const { return denied_; }
-  const std::map<std::uint64_t, UrlScope>& command_scopes() const { return command_scopes_; }
-  const std::map<std::string, UrlScope>& global_scopes() const { return global_scopes_; }
+  const std::map<std::uint64_t, UrlScope>& command_scopes() const { return scopes_->command_scopes(); }
+  const std::map<std::string, UrlScope>& global_scopes() const { return global_scopes_ref(); }
   bool app_commands_listed() const { return false; }
+  const ScopeTable& scopes() const { return *scopes_; }
 
-  // For tests and custom set-ups.
-  void allow(std::string full_name, std::vector<CommandGrant> grants) { allowed_[std::move(full_name)] = std::move(grants); }
-  void set_command_scope(std::uint64_t n, UrlScope s) { command_scopes_[n] = std::move(s); }
-  void set_global_scope(std::string service, UrlScope s) { global_scopes_[std::move(service)] = std::move(s); }
+  // For tests and custom set-ups. A name already present gets the new list.
+  // allow and deny compile the grants' patterns and throw
+  // std::invalid_argument when one does not compile.
+  void allow(std::string full_name, std::vector<CommandGrant> grants);
+  void deny(std::string full_name, std::vector<CommandGrant> grants);
+  void set_command_scope(std::uint64_t n, UrlScope s);
+  void set_global_scope(std::string service, UrlScope s);
 
  private:
+  // A grant with its patterns compiled once, when it is stored.
+  struct CompiledGrant {
+    CommandGrant grant;
+    std::vector<LabelPattern> windows;
+    std::vector<LabelPattern> webviews;
+    std::optional<UrlPattern> remote;
+    bool matches(const CallerView& caller) const;
+  };
+  using CompiledMap = std::map<std::string, std::vector<CompiledGrant>, std::less<>>;
+
+  static std::vector<CompiledGrant> compile(const std::vector<CommandGrant>& grants);
+  const std::map<std::string, UrlScope>& global_scopes_ref() const { return scopes_->global_scopes(); }
+
   std::map<std::string, std::vector<CommandGrant>> allowed_;
   std::map<std::string, std::vector<CommandGrant>> denied_;
-  std::map<std::uint64_t, UrlScope> command_scopes_;
-  std::map<std::string, UrlScope> global_scopes_;
+  CompiledMap allowed_compiled_;
+  CompiledMap denied_compiled_;
+  // Read-only once set up; shared with the ResolvedScope values handed out,
+  // which find their compiled patterns in it.
+  std::shared_ptr<const ScopeTable> scopes_;
 };
 
 }  // namespace dw::authority
