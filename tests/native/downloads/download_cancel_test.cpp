@@ -6,7 +6,9 @@
 namespace dw::test {
 namespace {
 
-TEST_F(DownloadTest, CancelMidBodyRemovesTheTemporaryFileAndSendsCancelled) {
+using downloads_cancel = DownloadTest;
+
+TEST_F(downloads_cancel, CancelMidBodyRemovesTheTemporaryFileAndSendsCancelled) {
   const fs::path dest = downloads_ / "big.bin";
   const std::string part = dest.string() + ".part";
   const std::string id = start("/stall-body/1000000", dest, std::string("c1"));
@@ -26,7 +28,7 @@ TEST_F(DownloadTest, CancelMidBodyRemovesTheTemporaryFileAndSendsCancelled) {
   EXPECT_EQ(downloads::downloads_cancel(manager_, id), "unknown download id") << "the task has ended";
 }
 
-TEST_F(DownloadTest, CancelEndsAWaitForAResponseHeadThatNeverComes) {
+TEST_F(downloads_cancel, CancelEndsAWaitForAResponseHeadThatNeverComes) {
   const fs::path dest = downloads_ / "never.bin";
   const std::string id = start("/stall-head", dest);
   ASSERT_TRUE(eventually([&] { return server_.stalled_requests() == 1; }));
@@ -35,7 +37,7 @@ TEST_F(DownloadTest, CancelEndsAWaitForAResponseHeadThatNeverComes) {
   EXPECT_TRUE(fs::is_empty(downloads_));
 }
 
-TEST_F(DownloadTest, ServerThatSendsNothingFailsOnceTheLowSpeedLimitRunsOut) {
+TEST_F(downloads_cancel, ServerThatSendsNothingFailsOnceTheLowSpeedLimitRunsOut) {
   downloads::TransferLimits limits;
   limits.low_speed_time_s = 1;
   manager_ = make_manager(limits);
@@ -46,7 +48,7 @@ TEST_F(DownloadTest, ServerThatSendsNothingFailsOnceTheLowSpeedLimitRunsOut) {
   EXPECT_TRUE(fs::is_empty(downloads_));
 }
 
-TEST_F(DownloadTest, CancelOfAnIdThatNeverRanIsRefused) {
+TEST_F(downloads_cancel, CancelOfAnIdThatNeverRanIsRefused) {
   EXPECT_EQ(downloads::downloads_cancel(manager_, "no such download"), "unknown download id");
   const std::string id = downloads::downloads_start(manager_, "", (downloads_ / "a.bin").string(), std::string(""));
   EXPECT_EQ(id, "") << "the empty text is a valid id";
@@ -54,7 +56,7 @@ TEST_F(DownloadTest, CancelOfAnIdThatNeverRanIsRefused) {
   EXPECT_EQ(downloads::downloads_cancel(manager_, id), "unknown download id");
 }
 
-TEST_F(DownloadTest, SecondStartUnderARunningIdIsRefusedAndTheFirstStaysCancellable) {
+TEST_F(downloads_cancel, SecondStartUnderARunningIdIsRefusedAndTheFirstStaysCancellable) {
   const fs::path first = downloads_ / "first.bin";
   const std::string id = start("/stall-body/100000", first, std::string("dup"));
   ASSERT_TRUE(eventually([&] { return fs::exists(first.string() + ".part"); }));

@@ -9,7 +9,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST_F(DownloadTest, SlowBodySendsThrottledProgressThenFinalProgressThenCompleted) {
+// ctest selects these suites by the words "downloads" and "dispatch".
+using downloads_events = DownloadTest;
+
+TEST_F(downloads_events, SlowBodySendsThrottledProgressThenFinalProgressThenCompleted) {
   const fs::path dest = downloads_ / "media" / "clip.webm";
   const std::string id = start("/bytes/65536?chunk=4096&delay=30", dest);
 
@@ -46,9 +49,9 @@ struct BodyCase {
   nlohmann::json total;
 };
 
-class BodyShapes : public DownloadTest, public ::testing::WithParamInterface<BodyCase> {};
+class downloads_body_shapes : public DownloadTest, public ::testing::WithParamInterface<BodyCase> {};
 
-TEST_P(BodyShapes, QuickBodySendsOneFinalProgressAndCompletes) {
+TEST_P(downloads_body_shapes, QuickBodySendsOneFinalProgressAndCompletes) {
   const BodyCase& c = GetParam();
   const fs::path dest = downloads_ / "file.bin";
   const std::string id = start(c.path, dest, std::string("quick"));
@@ -64,7 +67,7 @@ TEST_P(BodyShapes, QuickBodySendsOneFinalProgressAndCompletes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Downloads, BodyShapes,
+    downloads, downloads_body_shapes,
     ::testing::Values(BodyCase{"with_length", "/bytes/5000", 5000, 5000},
                       BodyCase{"without_length", "/chunked/10000", 10000, nullptr},
                       BodyCase{"empty", "/empty", 0, 0},
@@ -77,9 +80,9 @@ struct FailureCase {
   const char* error;  // the whole text, or its start when it ends in "..."
 };
 
-class FailedAnswers : public DownloadTest, public ::testing::WithParamInterface<FailureCase> {};
+class downloads_failed_answers : public DownloadTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(FailedAnswers, FailWithTheirTextAndLeaveNoFile) {
+TEST_P(downloads_failed_answers, FailWithTheirTextAndLeaveNoFile) {
   const FailureCase& c = GetParam();
   const fs::path dest = downloads_ / "file.bin";
   const std::string id = start(c.path, dest);
@@ -100,7 +103,7 @@ TEST_P(FailedAnswers, FailWithTheirTextAndLeaveNoFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Downloads, FailedAnswers,
+    downloads, downloads_failed_answers,
     ::testing::Values(FailureCase{"not_found", "/status/404", "download failed: HTTP 404 Not Found"},
                       FailureCase{"unknown_status", "/status/599", "download failed: HTTP 599 <unknown status code>"},
                       FailureCase{"teapot", "/status/418", "download failed: HTTP 418 I'm a teapot"},
@@ -108,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"redirect_to_ftp", "/redirect-ftp", "request failed: ..."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DownloadTest, AddressesOutsideHttpOrUnreachableFailAsRequestFailed) {
+TEST_F(downloads_events, AddressesOutsideHttpOrUnreachableFailAsRequestFailed) {
   const std::string source = (root_ / "source.txt").string();
   write_file(source, "local secret");
   for (const std::string url : {"file://" + source, std::string("ftp://127.0.0.1:1/x"),

@@ -10,7 +10,9 @@
 namespace dw::test {
 namespace {
 
-TEST_F(DownloadTest, StaleTemporaryFileIsRemovedEvenWhenTheRequestFails) {
+using downloads_files = DownloadTest;
+
+TEST_F(downloads_files, StaleTemporaryFileIsRemovedEvenWhenTheRequestFails) {
   const fs::path dest = downloads_ / "file.bin";
   write_file(dest.string() + ".part", "left by an earlier attempt");
   const std::string id = start("/status/404", dest);
@@ -18,7 +20,7 @@ TEST_F(DownloadTest, StaleTemporaryFileIsRemovedEvenWhenTheRequestFails) {
   EXPECT_FALSE(fs::exists(dest.string() + ".part"));
 }
 
-TEST_F(DownloadTest, DestinationThatIsAFolderFailsAtRenameAndKeepsTheTemporaryFile) {
+TEST_F(downloads_files, DestinationThatIsAFolderFailsAtRenameAndKeepsTheTemporaryFile) {
   const fs::path dest = downloads_ / "taken.bin";
   fs::create_directory(dest);
   const std::string id = start("/bytes/3000", dest);
@@ -28,7 +30,7 @@ TEST_F(DownloadTest, DestinationThatIsAFolderFailsAtRenameAndKeepsTheTemporaryFi
   EXPECT_EQ(read_file(dest.string() + ".part"), pattern_bytes(3000));
 }
 
-TEST_F(DownloadTest, ExistingFilesAreNeverReplacedTheDownloadTakesAFreeName) {
+TEST_F(downloads_files, ExistingFilesAreNeverReplacedTheDownloadTakesAFreeName) {
   struct Case {
     std::string name, first_free, second_free;
   };
@@ -48,7 +50,7 @@ TEST_F(DownloadTest, ExistingFilesAreNeverReplacedTheDownloadTakesAFreeName) {
   }
 }
 
-TEST_F(DownloadTest, OverlappingDownloadsToOneDestinationKeepSeparateTemporaryFiles) {
+TEST_F(downloads_files, OverlappingDownloadsToOneDestinationKeepSeparateTemporaryFiles) {
   const fs::path dest = downloads_ / "same.bin";
   const std::string a = start("/stall-body/4096", dest);
   ASSERT_TRUE(eventually([&] { return fs::exists(dest.string() + ".part"); }));
@@ -66,7 +68,7 @@ TEST_F(DownloadTest, OverlappingDownloadsToOneDestinationKeepSeparateTemporaryFi
   EXPECT_FALSE(fs::exists(dest.string() + ".1.part"));
 }
 
-TEST_F(DownloadTest, DestinationsOutsideTheAllowedFoldersFailBeforeAnythingIsWritten) {
+TEST_F(downloads_files, DestinationsOutsideTheAllowedFoldersFailBeforeAnythingIsWritten) {
   fs::create_directories(root_ / "Elsewhere");
   fs::create_directory_symlink(root_ / "Elsewhere", downloads_ / "link");
   struct Case {
@@ -95,7 +97,7 @@ TEST_F(DownloadTest, DestinationsOutsideTheAllowedFoldersFailBeforeAnythingIsWri
       << "the destination is checked first";
 }
 
-TEST_F(DownloadTest, FolderChosenByTheUserIsAllowedAndItsSubfoldersAreCreated) {
+TEST_F(downloads_files, FolderChosenByTheUserIsAllowedAndItsSubfoldersAreCreated) {
   const fs::path chosen = root_ / "Chosen";
   fs::create_directories(chosen);
   const fs::path dest = chosen / "board" / "a.png";
@@ -109,7 +111,7 @@ TEST_F(DownloadTest, FolderChosenByTheUserIsAllowedAndItsSubfoldersAreCreated) {
   EXPECT_TRUE(grants_.is_completed_file(dest.string()));
 }
 
-TEST(NumberedName, CounterGoesBeforeTheLastExtensionOfTheFileName) {
+TEST(downloads_numbered_name, CounterGoesBeforeTheLastExtensionOfTheFileName) {
   EXPECT_EQ(downloads::numbered_name("/d/a.tar.gz", 3), "/d/a.tar (3).gz");
   EXPECT_EQ(downloads::numbered_name("/d.dir/file", 1), "/d.dir/file (1)");
 }
