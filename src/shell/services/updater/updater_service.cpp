@@ -6,12 +6,13 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 
 #include <unistd.h>
 
 #include "dw_config.gen.h"
 #include "host/platform.h"
+#include "shell/ipc/errors.h"
+#include "shell/ipc/task_pool.h"
 #include "shell/services/updater/installer.h"
 #include "shell/services/updater/minisign.h"
 #include "shell/services/updater/version.h"
@@ -52,24 +53,20 @@ struct Args {
   nlohmann::json channel;
 };
 
-std::string invalid_args(const char* key, std::string_view command, const char* why) {
-  return std::string("invalid args `") + key + "` for command `" + std::string(command) + "`: " + why;
-}
-
 std::optional<std::string> read_args(std::string_view command, const nlohmann::json& args, bool with_channel,
                                      Args& out) {
-  if (!args.is_object()) return invalid_args("rid", command, "the arguments are not an object");
+  if (!args.is_object()) return ipc::invalid_args("rid", command, "the arguments are not an object");
   auto rid = args.find("rid");
   if (rid != args.end() && rid->is_number_unsigned()) {
     out.rid = rid->get<std::uint64_t>();
   } else if (rid != args.end() && rid->is_number_integer() && rid->get<std::int64_t>() >= 0) {
     out.rid = static_cast<std::uint64_t>(rid->get<std::int64_t>());
   } else {
-    return invalid_args("rid", command, "expected the handle of a pending update");
+    return ipc::invalid_args("rid", command, "expected the handle of a pending update");
   }
   if (with_channel) {
     auto ch = args.find("onEvent");
-    if (ch == args.end() || !ch->is_number_integer()) return invalid_args("onEvent", command, "expected a channel id");
+    if (ch == args.end() || !ch->is_number_integer()) return ipc::invalid_args("onEvent", command, "expected a channel id");
     out.channel = *ch;
   }
   return std::nullopt;
@@ -287,7 +284,7 @@ UpdaterService::UpdaterService(UpdaterSettings settings, std::string executable_
   state_->emit = std::move(emit);
   state_->fetch = std::move(fetch);
   if (!run_) {
-    run_ = [](std::function<void()> work) { std::thread(std::move(work)).detach(); };
+    run_ = [](std::function<void()> work) { ipc::TaskPool::shared().spawn(std::move(work)); };
   }
 }
 
@@ -333,6 +330,9 @@ bool UpdaterService::handle(std::string_view command, ipc::Call& call) {
   return true;
 }
 
+}  // namespace dw::updater
+
+namespace dw {
 namespace {
 
 std::string executable_path() {
@@ -345,15 +345,15 @@ std::string executable_path() {
 }  // namespace
 
 std::unique_ptr<ipc::Service> make_updater_service(Platform& platform) {
-  UpdaterSettings settings;
-  for (auto endpoint : dw::config::kUpdaterEndpoints) settings.endpoints.emplace_back(endpoint);
-  settings.pubkey = std::string(dw::config::kUpdaterPubkey);
-  settings.allow_insecure = dw::config::kUpdaterAllowInsecure;
-  settings.current_version = std::string(dw::config::kVersion);
-  return std::make_unique<UpdaterService>(
+  updater::UpdaterSettings settings;
+  for (auto endpoint : config::kUpdaterEndpoints) settings.endpoints.emplace_back(endpoint);
+  settings.pubkey = std::string(config::kUpdaterPubkey);
+  settings.allow_insecure = config::kUpdaterAllowInsecure;
+  settings.current_version = std::string(config::kVersion);
+  return std::make_unique<updater::UpdaterService>(
       std::move(settings), executable_path(),
       [&platform](std::string_view name, const nlohmann::json& payload) { platform.emit_event(name, payload); },
-      &curl_fetch);
+      &updater::curl_fetch);
 }
 
-}  // namespace dw::updater
+}  // namespace dw

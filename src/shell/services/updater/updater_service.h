@@ -45,7 +45,7 @@ struct UpdaterSettings {
 
 class UpdaterService : public ipc::Service {
  public:
-  // run defaults to a detached thread per command.
+  // run defaults to the shell's task pool.
   UpdaterService(UpdaterSettings settings, std::string executable_path, EventSink emit, HttpFetch fetch,
                  TaskRunner run = {});
   std::string_view name() const override { return "updater"; }
@@ -58,9 +58,13 @@ class UpdaterService : public ipc::Service {
   TaskRunner run_;
 };
 
+}  // namespace dw::updater
+
+namespace dw {
+
 // The service of this build: the generated configuration's feed, key and
 // insecure-feed flag, the version, libcurl, the platform's events and the
 // executable that /proc/self/exe names at start-up.
 std::unique_ptr<ipc::Service> make_updater_service(Platform& platform);
 
-}  // namespace dw::updater
+}  // namespace dw
