@@ -21,7 +21,7 @@ std::string feed(const std::string& version, const std::string& platform = "linu
   return doc.dump();
 }
 
-class UpdaterCheck : public ::testing::Test {
+class updater_check : public ::testing::Test {
  protected:
   void SetUp() override {
     server_.server().Get("/latest.json", [this](const httplib::Request&, httplib::Response& res) {
@@ -51,7 +51,7 @@ class UpdaterCheck : public ::testing::Test {
   std::string body_;
 };
 
-TEST_F(UpdaterCheck, AnswersPerFeed) {
+TEST_F(updater_check, AnswersPerFeed) {
   struct Row {
     const char* name;
     int status;
@@ -109,7 +109,7 @@ TEST_F(UpdaterCheck, AnswersPerFeed) {
   }
 }
 
-TEST_F(UpdaterCheck, EachOfferGetsItsOwnHandle) {
+TEST_F(updater_check, EachOfferGetsItsOwnHandle) {
   body_ = feed("0.2.0");
   auto svc = service(secure());
   auto a = invoke(svc, "check"), b = invoke(svc, "check");
@@ -117,7 +117,7 @@ TEST_F(UpdaterCheck, EachOfferGetsItsOwnHandle) {
   EXPECT_NE(a->json["rid"], b->json["rid"]);
 }
 
-TEST_F(UpdaterCheck, WithoutAPublicKeyRefusesBeforeAskingTheFeed) {
+TEST_F(updater_check, WithoutAPublicKeyRefusesBeforeAskingTheFeed) {
   body_ = feed("0.1.47");
   int requests = 0;
   UpdaterSettings settings;
@@ -143,7 +143,7 @@ TEST_F(UpdaterCheck, WithoutAPublicKeyRefusesBeforeAskingTheFeed) {
 
 // Outside the demo build, only https addresses are fetched: the feed's own and
 // the package's it names.
-TEST_F(UpdaterCheck, WithoutInsecureAllowanceRefusesPlainHttp) {
+TEST_F(updater_check, WithoutInsecureAllowanceRefusesPlainHttp) {
   UpdaterSettings settings = secure();
   settings.allow_insecure = false;
   auto svc = service(settings);
@@ -168,7 +168,7 @@ TEST_F(UpdaterCheck, WithoutInsecureAllowanceRefusesPlainHttp) {
   EXPECT_FALSE(asked[0].second) << "plain http must not be admitted on redirects either";
 }
 
-TEST_F(UpdaterCheck, UnreachableFeedIsAnError) {
+TEST_F(updater_check, UnreachableFeedIsAnError) {
   UpdaterSettings settings = secure();
   settings.endpoints = {server_.url("/latest.json")};
   server_.stop();
@@ -178,7 +178,7 @@ TEST_F(UpdaterCheck, UnreachableFeedIsAnError) {
   EXPECT_EQ(reply->error.rfind("could not fetch the update feed: ", 0), 0u) << reply->error;
 }
 
-TEST_F(UpdaterCheck, UnknownCommandIsLeftToTheRouter) {
+TEST_F(updater_check, UnknownCommandIsLeftToTheRouter) {
   auto svc = service(secure());
   EXPECT_FALSE(invoke(svc, "uninstall").has_value());
 }

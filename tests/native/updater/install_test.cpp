@@ -40,7 +40,7 @@ struct Event {
   nlohmann::json payload;
 };
 
-class UpdaterInstall : public ::testing::Test {
+class updater_install : public ::testing::Test {
  protected:
   void SetUp() override {
     char tmpl[] = "/tmp/dw-updater-XXXXXX";
@@ -135,7 +135,7 @@ class UpdaterInstall : public ::testing::Test {
   std::vector<Event> events_;
 };
 
-TEST_F(UpdaterInstall, ReportsStartChunksAndFinish) {
+TEST_F(updater_install, ReportsStartChunksAndFinish) {
   struct Row {
     const char* path;
     bool announced;
@@ -175,7 +175,7 @@ TEST_F(UpdaterInstall, ReportsStartChunksAndFinish) {
   }
 }
 
-TEST_F(UpdaterInstall, ReplacesTheExecutableByRenameKeepingItsMode) {
+TEST_F(updater_install, ReplacesTheExecutableByRenameKeepingItsMode) {
   int old_fd = ::open(exe_.c_str(), O_RDONLY);  // as the running process holds it
   ASSERT_GE(old_fd, 0);
   struct stat before {};
@@ -203,7 +203,7 @@ TEST_F(UpdaterInstall, ReplacesTheExecutableByRenameKeepingItsMode) {
   EXPECT_EQ(spent->error, "no pending update 1; check for updates again");
 }
 
-TEST_F(UpdaterInstall, RefusesWithoutWritingAnything) {
+TEST_F(updater_install, RefusesWithoutWritingAnything) {
   const auto other = testing::make_key();
   struct Row {
     const char* name;
@@ -258,7 +258,7 @@ TEST_F(UpdaterInstall, RefusesWithoutWritingAnything) {
 }
 
 // A failed attempt keeps the handle, so the page's "Retry" installs the same update.
-TEST_F(UpdaterInstall, RetryAfterAFailedDownloadUsesTheSameHandle) {
+TEST_F(updater_install, RetryAfterAFailedDownloadUsesTheSameHandle) {
   auto svc = service();
   std::uint64_t rid = offered(svc);
   failing_ = true;
@@ -270,7 +270,7 @@ TEST_F(UpdaterInstall, RetryAfterAFailedDownloadUsesTheSameHandle) {
   EXPECT_EQ(slurp(exe_), std::string(package_.begin(), package_.end()));
 }
 
-TEST_F(UpdaterInstall, DownloadThenInstallInTwoSteps) {
+TEST_F(updater_install, DownloadThenInstallInTwoSteps) {
   auto svc = service();
   std::uint64_t rid = offered(svc);
   auto early = invoke(svc, "install", {{"rid", rid}});
@@ -284,7 +284,7 @@ TEST_F(UpdaterInstall, DownloadThenInstallInTwoSteps) {
   EXPECT_EQ(slurp(exe_), std::string(package_.begin(), package_.end()));
 }
 
-TEST_F(UpdaterInstall, RejectsBadArguments) {
+TEST_F(updater_install, RejectsBadArguments) {
   auto svc = service();
   struct Row {
     const char* command;
@@ -311,7 +311,7 @@ TEST_F(UpdaterInstall, RejectsBadArguments) {
 // The folder of the executable cannot take a new file: the install fails with
 // the reason and the old file is left as it was. As root, permission bits do
 // not stop writes, so the attempt runs in a child that has given up root.
-TEST_F(UpdaterInstall, UnwritableFolderFailsClearlyAndLeavesTheFile) {
+TEST_F(updater_install, UnwritableFolderFailsClearlyAndLeavesTheFile) {
   const std::string signature_b64 = encode_base64(testing::bytes_of(testing::sign(key_, package_, true)));
   const Bytes package = package_;
   HttpFetch fake = [&](const std::string& url, bool, const FetchCallbacks& cb) {

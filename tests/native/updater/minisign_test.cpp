@@ -51,7 +51,7 @@ struct Case {
   std::optional<Kind> expected;
 };
 
-TEST(UpdaterSignature, AcceptsGenuineSignaturesAndRefusesEachForgeryDistinctly) {
+TEST(updater_signature, AcceptsGenuineSignaturesAndRefusesEachForgeryDistinctly) {
   const Bytes package = bytes_of(std::string(100000, 'x') + "payload");
   const std::vector<Case> cases = {
       {"valid Ed (signature over the bytes)",
@@ -130,7 +130,7 @@ TEST(UpdaterSignature, AcceptsGenuineSignaturesAndRefusesEachForgeryDistinctly) 
   EXPECT_EQ(distinct.size(), 5u) << "two kinds of refusal read alike";
 }
 
-TEST(UpdaterSignature, KeyIdMismatchNamesBothIds) {
+TEST(updater_signature, KeyIdMismatchNamesBothIds) {
   const auto key = testing::make_key(), other = testing::make_key();
   Material m{testing::public_key_text(key), testing::sign(other, bytes_of("abc"), true), bytes_of("abc")};
   std::string message;
@@ -139,7 +139,7 @@ TEST(UpdaterSignature, KeyIdMismatchNamesBothIds) {
   EXPECT_NE(message.find(key_id_hex(other.id)), std::string::npos) << message;
 }
 
-TEST(UpdaterSignature, ConfiguredKeyFormIsBase64OfTwoLinesOf56) {
+TEST(updater_signature, ConfiguredKeyFormIsBase64OfTwoLinesOf56) {
   const auto key = testing::make_key();
   std::string config = testing::public_key_config(key);
   EXPECT_EQ(config.size(), 152u);
@@ -151,7 +151,7 @@ TEST(UpdaterSignature, ConfiguredKeyFormIsBase64OfTwoLinesOf56) {
 
 // A signature made by the minisign tool itself, both in its default (digest)
 // form and in the legacy form over the bytes.
-TEST(UpdaterSignature, AcceptsSignaturesOfTheMinisignTool) {
+TEST(updater_signature, AcceptsSignaturesOfTheMinisignTool) {
   if (std::system("command -v minisign >/dev/null 2>&1") != 0) GTEST_SKIP() << "minisign is not installed";
   namespace fs = std::filesystem;
   char tmpl[] = "/tmp/dw-minisign-XXXXXX";

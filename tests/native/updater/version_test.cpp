@@ -6,7 +6,7 @@
 namespace dw::updater {
 namespace {
 
-TEST(UpdaterVersion, OrdersByNumbersThenPreRelease) {
+TEST(updater_version, OrdersByNumbersThenPreRelease) {
   struct Row {
     const char* lower;
     const char* higher;
@@ -31,12 +31,12 @@ TEST(UpdaterVersion, OrdersByNumbersThenPreRelease) {
   }
 }
 
-TEST(UpdaterVersion, IgnoresBuildMetadata) {
+TEST(updater_version, IgnoresBuildMetadata) {
   EXPECT_EQ(*parse_version("0.1.46+linux.7"), *parse_version("0.1.46"));
   EXPECT_EQ(parse_version("1.2.3-rc.1+b")->to_string(), "1.2.3-rc.1");
 }
 
-TEST(UpdaterVersion, RejectsWhatIsNotASemanticVersion) {
+TEST(updater_version, RejectsWhatIsNotASemanticVersion) {
   for (const char* text : {"", "0.1", "0.1.46.1", "v0.1.46", "00.1.46", "0.1.046", "0.1.46-", "0.1.46-rc..1",
                            "0.1.46-01", "0.1.46+", "0.1.x", " 0.1.46", "0.1.46 ", "99999999999999999999.0.0"}) {
     EXPECT_FALSE(parse_version(text).has_value()) << text;
