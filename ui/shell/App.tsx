@@ -1,32 +1,88 @@
-import { Suspense, lazy } from 'react';
-import { BrowserRouter, Route, Routes, Link } from 'react-router';
-import { appName, appVersion } from './buildConfig';
+import { Suspense, lazy, useEffect, useState } from 'react';
+import { RouterProvider } from 'react-router';
+import { useGlobalKeyboardShortcuts } from './shortcuts/useGlobalKeyboardShortcuts';
+import { UpdateBanner } from './updater/UpdateBanner';
+import { pageRouter } from './routes/pageRouter';
+import { idlePrefetchChunks, viewChunks } from './routes/viewChunks';
+import { prefetchAll, scheduleIdle } from './boot/idlePrefetch';
+import { useStatsStore } from '../data/statsStore';
+import { useFilterWatcherStore } from '../library/filterWatcherStore';
+import { useMediaViewerStore } from '../reader/mediaViewerStore';
+import { useSettingsStore } from './settings/settingsStore';
 
-const SettingsView = lazy(() => import('./views/SettingsView'));
-const HomeView = lazy(() => import('./views/HomeView'));
+export const SCAN_INTERVAL_MS = 120_000;
 
+const MediaViewer = lazy(() => viewChunks.MediaViewer().then((m) => ({ default: m.MediaViewer })));
+
+/** One saved-search scan step: only while the page is visible and a search is enabled. */
+export function runScanStep(): void {
+  if (document.hidden) return;
+  if (useFilterWatcherStore.hydration.phase() === 'pending') return;
+  const { patterns, scanAll } = useFilterWatcherStore.getState();
+  if (patterns.some((p) => p.enabled)) void scanAll();
+}
+
+/** The page-wide behaviour around the router. */
 export function App() {
+  const handleKeyDown = useGlobalKeyboardShortcuts();
+  const startSession = useStatsStore((s) => s.startSession);
+  const endSession = useStatsStore((s) => s.endSession);
+  const isOpen = useMediaViewerStore((s) => s.isOpen);
+  const [mediaViewerMounted, setMediaViewerMounted] = useState(false);
+
+  useEffect(() => {
+    window.addEventListener('keydown', handleKeyDown);
+    return () => window.removeEventListener('keydown', handleKeyDown);
+  }, []);
+
+  // The usage session starts once the statistics have loaded (before that,
+  // tracking reads as off and a write would replace the stored record) and
+  // ends when the page goes away for good as well as on unmount.
+  useEffect(() => {
+    let active = true;
+    void useStatsStore.hydration.settled.then(() => active && startSession());
+    const onPageHide = () => endSession();
+    const onPageShow = (e: PageTransitionEvent) => e.persisted && startSession();
+    window.addEventListener('pagehide', onPageHide);
+    window.addEventListener('pageshow', onPageShow);
+    return () => {
+      active = false;
+      window.removeEventListener('pagehide', onPageHide);
+      window.removeEventListener('pageshow', onPageShow);
+      endSession();
+    };
+  }, []);
+
+  // The first scan runs once the saved searches and the settings have loaded.
+  useEffect(() => {
+    let active = true;
+    void Promise.all([useFilterWatcherStore.hydration.settled, useSettingsStore.hydration.settled]).then(
+      () => active && runScanStep(),
+    );
+    const timer = window.setInterval(runScanStep, SCAN_INTERVAL_MS);
+    return () => {
+      active = false;
+      window.clearInterval(timer);
+    };
+  }, []);
+
+  useEffect(() => {
+    if (isOpen && !mediaViewerMounted) setMediaViewerMounted(true);
+  }, [isOpen, mediaViewerMounted]);
+
+  useEffect(() => scheduleIdle(() => prefetchAll(idlePrefetchChunks.map((name) => viewChunks[name]))), []);
+
   return (
-    <BrowserRouter>
-      <div data-testid="app-frame" className="flex h-full">
-        <nav className="w-48 p-3 border-r border-slate-700">
-          <div className="font-bold">{appName}</div>
-          <div className="text-xs opacity-60">v{appVersion}</div>
-          <ul className="mt-4 space-y-1 text-sm">
-            <li><Link to="/">Home</Link></li>
-            <li><Link to="/settings">Settings</Link></li>
-          </ul>
-        </nav>
-        <main className="flex-1 p-4">
-          <Suspense fallback={<div data-testid="view-loading">Loading…</div>}>
-            <Routes>
-              <Route path="/" element={<HomeView />} />
-              <Route path="/settings" element={<SettingsView />} />
-              <Route path="*" element={<HomeView />} />
-            </Routes>
-          </Suspense>
-        </main>
+    <>
+      <div className="h-full">
+        <UpdateBanner />
+        <RouterProvider router={pageRouter} />
       </div>
-    </BrowserRouter>
+      {mediaViewerMounted && (
+        <Suspense fallback={null}>
+          <MediaViewer />
+        </Suspense>
+      )}
+    </>
   );
 }

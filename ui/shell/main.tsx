@@ -1,10 +1,10 @@
-import { StrictMode } from 'react';
-import { createRoot } from 'react-dom/client';
 import './index.css';
-import { App } from './App';
+import './boot/persistedStores';
+import { createRoot } from 'react-dom/client';
+import { installChunkRecovery } from './boot/chunkRecovery';
+import { applyPreviewQuery } from './boot/previewQuery';
+import { PageRoot } from './PageRoot';
 
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <App />
-  </StrictMode>,
-);
+applyPreviewQuery();
+installChunkRecovery();
+createRoot(document.getElementById('root')!).render(<PageRoot />);

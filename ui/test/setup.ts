@@ -1,2 +1,15 @@
 // Vitest set-up shared by every page test.
-export {};
+import { afterEach, vi } from 'vitest';
+import { cleanup } from '@testing-library/react';
+
+// Every page test runs against the in-memory native host.
+vi.mock('../shell/platformService', async () => {
+  const { fakePlatform } = await import('./fakePlatform');
+  return { platformService: fakePlatform };
+});
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+
+afterEach(() => {
+  cleanup();
+});

@@ -1,0 +1,138 @@
+// The board list of the current source and the catalog of the board being
+// browsed. Not persisted. The catalog shows only the answer of the latest
+// fetchCatalog; a board list answer for a source or mode that is no longer
+// the one last asked for is dropped.
+import { create } from 'zustand';
+import { proxyMode, type ProxyMode } from './apiUrls';
+import { catalogCache, catalogKey, loadCatalog } from './catalogCache';
+import { filterCatalog, type CatalogSortOption } from './catalogSearch';
+import { fetchBoardList } from './imageboardApi';
+import { errorMessage } from './errorMessage';
+import { DEFAULT_SOURCE_ID } from './imageboardSources';
+import type { Board, CatalogThread } from './imageboardTypes';
+
+export type BoardViewMode = 'catalog' | 'gallery' | 'large' | 'list' | 'compact';
+
+export interface BoardState {
+  boards: Board[];
+  boardsLoaded: boolean;
+  boardsSource: string;
+  currentBoardId: string | null;
+  lastLoadedBoardKey: string | null;
+  threads: CatalogThread[];
+  searchText: string;
+  sortOption: CatalogSortOption | string;
+  viewMode: BoardViewMode | string;
+  isLoading: boolean;
+  isRefreshing: boolean;
+  error: string | null;
+
+  fetchBoards(force?: boolean, showNsfw?: boolean, source?: string): Promise<void>;
+  fetchCatalog(boardId: string, showNsfw?: boolean, source?: string, force?: boolean): Promise<void>;
+  prefetchCatalog(boardId: string, showNsfw?: boolean, source?: string): Promise<void>;
+  setSearchText(text: string): void;
+  setSortOption(option: CatalogSortOption | string): void;
+  setViewMode(mode: BoardViewMode | string): void;
+  getFilteredThreads(): CatalogThread[];
+}
+
+let catalogSeq = 0;
+/** The source and mode of the last board list asked for. */
+let boardsWanted: { source: string; mode: ProxyMode } | null = null;
+
+export const useBoardStore = create<BoardState>()((set, get) => ({
+  boards: [],
+  boardsLoaded: false,
+  boardsSource: DEFAULT_SOURCE_ID,
+  currentBoardId: null,
+  lastLoadedBoardKey: null,
+  threads: [],
+  searchText: '',
+  sortOption: 'bumpOrder',
+  viewMode: 'catalog',
+  isLoading: false,
+  isRefreshing: false,
+  error: null,
+
+  async fetchBoards(force = false, showNsfw = false, source = DEFAULT_SOURCE_ID) {
+    const state = get();
+    const sourceChanged = source !== state.boardsSource;
+    if (state.boardsLoaded && !force && !sourceChanged) return;
+    if (sourceChanged) {
+      set({
+        boards: [],
+        boardsLoaded: false,
+        boardsSource: source,
+        currentBoardId: null,
+        lastLoadedBoardKey: null,
+        threads: [],
+        error: null,
+      });
+    }
+    const mode = proxyMode(showNsfw);
+    boardsWanted = { source, mode };
+    const stillWanted = () => boardsWanted?.source === source && boardsWanted.mode === mode;
+    try {
+      const boards = await fetchBoardList(showNsfw, source);
+      if (stillWanted()) set({ boards, boardsLoaded: true, boardsSource: source });
+    } catch (e) {
+      if (stillWanted()) set({ boardsLoaded: true, boardsSource: source, error: errorMessage(e) });
+    }
+  },
+
+  async fetchCatalog(boardId, showNsfw = false, source = DEFAULT_SOURCE_ID, force = false) {
+    const key = catalogKey(boardId, showNsfw, source);
+    const entry = catalogCache.get(key);
+    const fresh = catalogCache.isFresh(entry);
+    const state = get();
+    const sameBoard = state.threads.length > 0 && state.currentBoardId === boardId && state.lastLoadedBoardKey === key;
+    const seq = ++catalogSeq;
+
+    if (entry) {
+      set({
+        currentBoardId: boardId,
+        threads: entry.value,
+        isLoading: false,
+        isRefreshing: !fresh || force,
+        lastLoadedBoardKey: key,
+        error: null,
+      });
+      if (fresh && !force) return;
+    } else {
+      set({
+        currentBoardId: boardId,
+        threads: sameBoard ? state.threads : [],
+        isLoading: !sameBoard,
+        isRefreshing: sameBoard,
+        error: null,
+      });
+    }
+
+    try {
+      const threads = await loadCatalog(boardId, showNsfw, source, force);
+      if (seq !== catalogSeq) return;
+      set({ threads, isLoading: false, isRefreshing: false, error: null, currentBoardId: boardId, lastLoadedBoardKey: key });
+    } catch (e) {
+      if (seq !== catalogSeq) return;
+      set({ error: errorMessage(e), isLoading: false, isRefreshing: false });
+    }
+  },
+
+  async prefetchCatalog(boardId, showNsfw = false, source = DEFAULT_SOURCE_ID) {
+    try {
+      await loadCatalog(boardId, showNsfw, source, false);
+    } catch {
+      // a prefetch leaves no trace; the catalog view asks again
+    }
+  },
+
+  setSearchText: (searchText) => set({ searchText }),
+  setSortOption: (sortOption) => set({ sortOption }),
+  setViewMode: (viewMode) => set({ viewMode }),
+  getFilteredThreads: () => {
+    const { threads, searchText, sortOption } = get();
+    return filterCatalog(threads, searchText, sortOption);
+  },
+}));
+
+export { loadCatalog, toCatalogThreads, catalogKey } from './catalogCache';

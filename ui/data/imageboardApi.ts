@@ -1,0 +1,53 @@
+// The three data requests, always through the proxy (platformService.fetch
+// adds the access token). Nothing is cached here: the stores cache.
+import { platformService } from '../shell/platformService';
+import { boardListUrl, catalogUrl, threadUrl } from './apiUrls';
+import { DEFAULT_SOURCE_ID } from './imageboardSources';
+import type { Board, CatalogPage, Post } from './imageboardTypes';
+
+async function getJson(url: string, what: string): Promise<unknown> {
+  const response = await platformService.fetch(url);
+  if (!response.ok) throw new Error(`Failed to fetch ${what}: ${response.status}`);
+  return response.json();
+}
+
+function listOf<T>(value: unknown, what: string): T[] {
+  if (!Array.isArray(value)) throw new Error(`Unexpected answer for ${what}`);
+  return value as T[];
+}
+
+/** The board list of a source, in the proxy's order. */
+export async function fetchBoardList(showNsfw = false, source: string = DEFAULT_SOURCE_ID): Promise<Board[]> {
+  const answer = (await getJson(boardListUrl(showNsfw, source), 'boards')) as { boards?: unknown } | null;
+  return listOf<Board>(answer?.boards, 'boards');
+}
+
+/** The threads of every catalog page, in page order; a page without a thread list adds nothing. */
+export function catalogEntries(pages: unknown): Post[] {
+  const out: Post[] = [];
+  for (const page of listOf<CatalogPage | null>(pages, 'catalog')) {
+    const threads = page?.threads;
+    if (Array.isArray(threads)) for (const t of threads) out.push(t);
+  }
+  return out;
+}
+
+/** A board's catalog: the opening posts of its threads, as the proxy orders them. */
+export async function fetchCatalogThreads(
+  boardId: string,
+  showNsfw = false,
+  source: string = DEFAULT_SOURCE_ID,
+): Promise<Post[]> {
+  return catalogEntries(await getJson(catalogUrl(boardId, showNsfw, source), 'catalog'));
+}
+
+/** A thread's posts, opening post first. */
+export async function fetchThreadPosts(
+  boardId: string,
+  threadNo: number | string,
+  showNsfw = false,
+  source: string = DEFAULT_SOURCE_ID,
+): Promise<Post[]> {
+  const answer = (await getJson(threadUrl(boardId, threadNo, showNsfw, source), 'thread')) as { posts?: unknown } | null;
+  return listOf<Post>(answer?.posts, 'thread');
+}

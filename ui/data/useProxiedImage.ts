@@ -1,0 +1,114 @@
+// The hook behind every image of the page. Direct addresses (4chan's media)
+// go to the image element as they are; relay addresses are loaded through
+// the relayed-image cache and shown as object URLs. A failed relay load is
+// tried again twice (with "dw_retry"), and `retry` starts another round.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { withRetryParam } from './imageRetry';
+import { isRelayUrl, proxiedImageCache, type ImageLease } from './proxiedImageCache';
+
+export interface ProxiedImageState {
+  /** The address to put into the image element. */
+  src: string | null;
+  /** A relay load (or a retry of it) is under way. */
+  isLoading: boolean;
+  /** `src` came from the cache without waiting. */
+  fromCache: boolean;
+  /** Every attempt of the relay load failed. */
+  failed: boolean;
+}
+
+export interface ProxiedImageResult extends ProxiedImageState {
+  /** Starts another round of attempts after a failure. */
+  retry(): void;
+}
+
+export interface ProxiedImageOptions {
+  /** Keep the previous image on screen while a new relay URL loads (default true). */
+  keepPrevious?: boolean;
+}
+
+/** Waits before the automatic retries of a failed relay load. */
+export const RELAY_RETRY_DELAYS_MS: readonly number[] = [1500, 5000];
+
+function direct(src: string | null): ProxiedImageState {
+  return { src, isLoading: false, fromCache: false, failed: false };
+}
+
+export function initialProxiedImageState(url: string | null | undefined): ProxiedImageState {
+  if (!url) return direct(null);
+  if (!isRelayUrl(url)) return direct(url);
+  const cached = proxiedImageCache.get(url);
+  if (cached) return { src: cached, isLoading: false, fromCache: true, failed: false };
+  return { src: null, isLoading: true, fromCache: false, failed: false };
+}
+
+function same(a: ProxiedImageState, b: ProxiedImageState): boolean {
+  return a.src === b.src && a.isLoading === b.isLoading && a.fromCache === b.fromCache && a.failed === b.failed;
+}
+
+export function useProxiedImage(url: string | null | undefined, options: ProxiedImageOptions = {}): ProxiedImageResult {
+  const keepPrevious = options.keepPrevious ?? true;
+  const [state, setRawState] = useState<ProxiedImageState>(() => initialProxiedImageState(url));
+  const [round, setRound] = useState(0);
+  const held = useRef<ImageLease | null>(null);
+  const setState = useCallback((next: ProxiedImageState | ((prev: ProxiedImageState) => ProxiedImageState)) => {
+    setRawState((prev) => {
+      const value = typeof next === 'function' ? next(prev) : next;
+      return same(prev, value) ? prev : value;
+    });
+  }, []);
+
+  const hold = useCallback((next: ImageLease | null) => {
+    const previous = held.current;
+    held.current = next;
+    if (previous && previous !== next) previous.release();
+  }, []);
+
+  useEffect(() => () => hold(null), [hold]);
+
+  useEffect(() => {
+    if (!url || !isRelayUrl(url)) {
+      hold(null);
+      setState(direct(url ?? null));
+      return;
+    }
+    const cached = proxiedImageCache.acquireCached(url);
+    if (cached) {
+      hold(cached);
+      setState({ src: cached.src, isLoading: false, fromCache: true, failed: false });
+      return;
+    }
+    let cancelled = false;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    if (!keepPrevious) hold(null);
+    setState((prev) => ({ src: keepPrevious ? prev.src : null, isLoading: true, fromCache: false, failed: false }));
+
+    const firstAttempt = round * (RELAY_RETRY_DELAYS_MS.length + 1);
+    const attempt = (n: number) => {
+      proxiedImageCache.acquire(withRetryParam(url, firstAttempt + n)).then(
+        (lease) => {
+          if (cancelled) return lease.release();
+          hold(lease);
+          setState({ src: lease.src, isLoading: false, fromCache: false, failed: false });
+        },
+        () => {
+          if (cancelled) return;
+          if (n < RELAY_RETRY_DELAYS_MS.length) {
+            timer = setTimeout(() => attempt(n + 1), RELAY_RETRY_DELAYS_MS[n]);
+            return;
+          }
+          hold(null);
+          setState({ src: null, isLoading: false, fromCache: false, failed: true });
+        },
+      );
+    };
+    attempt(0);
+    return () => {
+      cancelled = true;
+      if (timer !== undefined) clearTimeout(timer);
+    };
+  }, [url, keepPrevious, round, hold, setState]);
+
+  const retry = useCallback(() => setRound((r) => r + 1), []);
+  return { ...state, retry };
+}

@@ -1,0 +1,5 @@
+import { PlaceholderView } from '../shell/frame/PlaceholderView';
+
+export function VideoFeedView() {
+  return <PlaceholderView title="Video Feed" />;
+}

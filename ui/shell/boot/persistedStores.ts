@@ -1,0 +1,6 @@
+// Creates the persisted stores of the main script, in the order of the store
+// file's key table, so that each starts loading its fields at once and the
+// settings are the first key read.
+import '../settings/settingsStore';
+import '../../data/statsStore';
+import '../../library/filterWatcherStore';

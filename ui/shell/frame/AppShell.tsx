@@ -1,0 +1,33 @@
+import { useRef } from 'react';
+import { Outlet, useLocation } from 'react-router';
+import { useSettingsStore } from '../settings/settingsStore';
+import { DownloadEventsBridge } from '../../downloads/DownloadEventsBridge';
+import { SidebarPlaceholder } from './SidebarPlaceholder';
+import { StorageNotice } from './StorageNotice';
+import { isBoardPath, useScrollMemory } from './useScrollMemory';
+
+/** The application frame: sidebar, the routed page, the page-wide overlays. */
+export function AppShell() {
+  const location = useLocation();
+  const restoreNavigation = useSettingsStore((s) => s.restoreNavigation);
+  const mainRef = useRef<HTMLElement>(null);
+  const onBoard = isBoardPath(location.pathname);
+  useScrollMemory(mainRef, location, restoreNavigation);
+
+  return (
+    <div data-testid="app-frame" className="app-shell flex h-screen overflow-hidden text-zinc-900 dark:text-zinc-100">
+      <SidebarPlaceholder />
+      <main
+        ref={mainRef}
+        className={'flex min-w-0 flex-1 flex-col ' + (onBoard ? 'overflow-hidden' : 'pane-scrollbar overflow-y-auto')}
+      >
+        <StorageNotice />
+        <div className={'min-h-0 flex-1' + (onBoard ? ' overflow-hidden' : '')}>
+          <Outlet />
+        </div>
+      </main>
+      {/* The command palette, the shortcut help and the context menu go here. */}
+      <DownloadEventsBridge />
+    </div>
+  );
+}

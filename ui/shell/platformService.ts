@@ -1,0 +1,49 @@
+// The page's one way to the native host. Nothing else imports the bridge;
+// tests replace this module with the in-memory fake of test/fakePlatform.ts.
+import { invoke } from './bridge/ipc';
+import { listen } from './bridge/events';
+import { fetch as serviceFetch } from './bridge/http';
+import { createProxyAwareFetch, type FetchFunction } from '../data/proxyAwareFetch';
+
+/** A store file of the shell's key-value store service. */
+export interface NativeStore {
+  get(key: string): Promise<unknown>;
+  set(key: string, value: unknown): Promise<unknown>;
+  delete(key: string): Promise<unknown>;
+  save(): Promise<unknown>;
+}
+
+export type Unlisten = () => void;
+
+export interface PlatformService {
+  /** HTTP through the shell's service, with the proxy token or site headers added. */
+  fetch: FetchFunction;
+  copyText(text: string): Promise<void>;
+  openUrl(url: string): Promise<void>;
+  relaunch(): Promise<void>;
+  /** Opens a store file; used only by the persistence adapter. Loads the binding on first use. */
+  openStore(path: string): Promise<NativeStore>;
+  /** A service or application command, for the callers that talk to a service directly (downloads). */
+  invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
+  /** A native event ("downloads://progress", ...). */
+  listen<T = unknown>(event: string, handler: (payload: T) => void): Promise<Unlisten>;
+}
+
+export const platformService: PlatformService = {
+  fetch: createProxyAwareFetch(serviceFetch),
+  copyText: async (text) => {
+    await invoke('clipboard-manager|write_text', { text });
+  },
+  openUrl: async (url) => {
+    await invoke('opener|open_url', { url });
+  },
+  relaunch: async () => {
+    await invoke('process|restart');
+  },
+  openStore: async (path) => {
+    const binding = await import('./bridge/store');
+    return binding.load(path);
+  },
+  invoke: (command, args) => invoke(command, args) as Promise<never>,
+  listen: (event, handler) => listen(event, handler as (payload: unknown) => void),
+};

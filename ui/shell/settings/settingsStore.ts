@@ -1,0 +1,127 @@
+// The user's settings. Every field of AppSettings is persisted under
+// "driftwell-settings-v1"; `hasHydrated` tells whether the stored record has
+// loaded (or failed to load, in which case the defaults stay).
+import { createPersistedStore } from '../persist/persistedStore';
+import { persistKeys } from '../persist/persistKeys';
+import { accentHex } from './accentColors';
+import { defaultSettings, pickSettings, type AppSettings } from './appSettings';
+import { migrateSettings } from './migrateSettings';
+import { normalizeBoardViewMode, normalizeLanguage, normalizeThreadViewMode } from './normalizers';
+
+type Setter<K extends keyof AppSettings> = (value: AppSettings[K]) => void;
+
+export interface SettingsActions {
+  setTheme: Setter<'theme'>;
+  setAccentColor: Setter<'accentColor'>;
+  setTrueBlackMode: Setter<'trueBlackMode'>;
+  setShowNsfw: Setter<'showNsfw'>;
+  setBlurNsfw: Setter<'blurNsfw'>;
+  setTextOnlyMode: Setter<'textOnlyMode'>;
+  setFontScale: Setter<'fontScale'>;
+  setLineHeight: Setter<'lineHeight'>;
+  setFontDesign: Setter<'fontDesign'>;
+  setAutoplayVideos: Setter<'autoplayVideos'>;
+  setAutoplayGifs: Setter<'autoplayGifs'>;
+  setPlayVideoWithAudio: Setter<'playVideoWithAudio'>;
+  setShowLinkPreviews: Setter<'showLinkPreviews'>;
+  setAutoTranslatePosts: Setter<'autoTranslatePosts'>;
+  setTranslationTargetLanguage: (value: string) => void;
+  setHighlightGets: Setter<'highlightGets'>;
+  setShowThreadLifetime: Setter<'showThreadLifetime'>;
+  setShowThreadMinimap: Setter<'showThreadMinimap'>;
+  setShowThreadScrollButtons: Setter<'showThreadScrollButtons'>;
+  setReduceMotion: Setter<'reduceMotion'>;
+  setAutoSaveDyingThreads: Setter<'autoSaveDyingThreads'>;
+  setThumbnailOnRight: Setter<'thumbnailOnRight'>;
+  setRestoreNavigation: Setter<'restoreNavigation'>;
+  setDefaultBoardViewMode: (value: string) => void;
+  setDefaultThreadViewMode: (value: string) => void;
+  toggleFavoriteBoard: (boardId: string) => void;
+  setCatalogPaneWidth: Setter<'catalogPaneWidth'>;
+  setUseTriPaneLayout: Setter<'useTriPaneLayout'>;
+  setSidebarCollapsed: Setter<'sidebarCollapsed'>;
+  setSelectedSource: Setter<'selectedSource'>;
+  setDownloadsDirectory: Setter<'downloadsDirectory'>;
+  setDownloadsSortByType: Setter<'downloadsSortByType'>;
+  setDownloadsImagesFolder: Setter<'downloadsImagesFolder'>;
+  setDownloadsVideosFolder: Setter<'downloadsVideosFolder'>;
+  setDownloadsOtherFolder: Setter<'downloadsOtherFolder'>;
+  resetUiLayout: () => void;
+  getAccentHex: () => string;
+}
+
+export type SettingsState = AppSettings & SettingsActions & { hasHydrated: boolean };
+
+export const useSettingsStore = createPersistedStore<SettingsState, AppSettings>({
+  key: persistKeys.settings,
+  partialize: pickSettings,
+  create: (set, get) => {
+    const plain = <K extends keyof AppSettings>(key: K): Setter<K> => (value) => set({ [key]: value } as Partial<SettingsState>);
+    return {
+      ...defaultSettings,
+      hasHydrated: false,
+      setTheme: plain('theme'),
+      setAccentColor: plain('accentColor'),
+      setTrueBlackMode: plain('trueBlackMode'),
+      setShowNsfw: (value) => set(value ? { showNsfw: true } : { showNsfw: false, selectedSource: '4chan' }),
+      setBlurNsfw: plain('blurNsfw'),
+      setTextOnlyMode: plain('textOnlyMode'),
+      setFontScale: plain('fontScale'),
+      setLineHeight: plain('lineHeight'),
+      setFontDesign: plain('fontDesign'),
+      setAutoplayVideos: plain('autoplayVideos'),
+      setAutoplayGifs: plain('autoplayGifs'),
+      setPlayVideoWithAudio: plain('playVideoWithAudio'),
+      setShowLinkPreviews: plain('showLinkPreviews'),
+      setAutoTranslatePosts: plain('autoTranslatePosts'),
+      setTranslationTargetLanguage: (value) => set({ translationTargetLanguage: normalizeLanguage(value) }),
+      setHighlightGets: plain('highlightGets'),
+      setShowThreadLifetime: plain('showThreadLifetime'),
+      setShowThreadMinimap: plain('showThreadMinimap'),
+      setShowThreadScrollButtons: plain('showThreadScrollButtons'),
+      setReduceMotion: plain('reduceMotion'),
+      setAutoSaveDyingThreads: plain('autoSaveDyingThreads'),
+      setThumbnailOnRight: plain('thumbnailOnRight'),
+      setRestoreNavigation: plain('restoreNavigation'),
+      setDefaultBoardViewMode: (value) => set({ defaultBoardViewMode: normalizeBoardViewMode(value) }),
+      setDefaultThreadViewMode: (value) => set({ defaultThreadViewMode: normalizeThreadViewMode(value) }),
+      toggleFavoriteBoard: (boardId) =>
+        set((s) => ({
+          favoriteBoards: s.favoriteBoards.includes(boardId)
+            ? s.favoriteBoards.filter((id) => id !== boardId)
+            : [...s.favoriteBoards, boardId],
+        })),
+      setCatalogPaneWidth: plain('catalogPaneWidth'),
+      setUseTriPaneLayout: plain('useTriPaneLayout'),
+      setSidebarCollapsed: plain('sidebarCollapsed'),
+      setSelectedSource: plain('selectedSource'),
+      setDownloadsDirectory: plain('downloadsDirectory'),
+      setDownloadsSortByType: plain('downloadsSortByType'),
+      setDownloadsImagesFolder: plain('downloadsImagesFolder'),
+      setDownloadsVideosFolder: plain('downloadsVideosFolder'),
+      setDownloadsOtherFolder: plain('downloadsOtherFolder'),
+      resetUiLayout: () =>
+        set({
+          catalogPaneWidth: 480,
+          useTriPaneLayout: true,
+          sidebarCollapsed: false,
+          thumbnailOnRight: false,
+          restoreNavigation: false,
+          defaultBoardViewMode: 'catalog',
+          defaultThreadViewMode: 'normal',
+          showThreadMinimap: false,
+          showThreadScrollButtons: false,
+        }),
+      getAccentHex: () => accentHex(get().accentColor),
+    };
+  },
+  merge: (stored, current, early) => ({
+    ...migrateSettings(stored, { ...current, ...stored }),
+    ...early,
+    hasHydrated: true,
+  }),
+  // Unreadable settings: carry on with the defaults rather than wait for ever.
+  onLoadFailed: (store) => store.setState({ hasHydrated: true }),
+});
+
+export type { AppSettings } from './appSettings';
