@@ -30,6 +30,12 @@ bool is_external_link(const char* uri) {
 class GtkWindowHost final : public WindowHost {
  public:
   GtkWindowHost(int argc, char** argv) : argv_(argv, argv + argc) {
+    // Remember the executable's path now: once an update has been renamed over
+    // it, /proc/self/exe names the deleted old file.
+    if (char* exe = g_file_read_link("/proc/self/exe", nullptr)) {
+      exe_path_ = exe;
+      g_free(exe);
+    }
     for (int i = 1; i < argc; ++i)
       if (std::strcmp(argv[i], "--automation") == 0) automation_ = true;
 #ifndef DW_AUTOMATION
@@ -74,7 +80,7 @@ class GtkWindowHost final : public WindowHost {
     std::vector<char*> args;
     for (auto& a : argv_) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    execv("/proc/self/exe", args.data());
+    execv(exe_path_.empty() ? "/proc/self/exe" : exe_path_.c_str(), args.data());
     std::_Exit(1);  // execv failed: nothing sane is left to do
   }
 
@@ -266,6 +272,7 @@ class GtkWindowHost final : public WindowHost {
   }
 
   std::vector<std::string> argv_;
+  std::string exe_path_;
   bool automation_ = false;
   int exit_code_ = 0;
   SchemeContext scheme_ctx_;

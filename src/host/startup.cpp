@@ -1,0 +1,29 @@
+#include "host/startup.h"
+
+#include "host/dispatch.h"
+#include "host/run.h"
+#include "shell/services/register.h"
+#include "shell/services/updater/updater_service.h"
+
+namespace dw {
+
+void register_download_state(ManagedState& state) {
+  std::string error;
+  auto manager = downloads::DownloadManager::create(downloads::DownloadEnvironment{}, error);
+  if (!manager) fatal(error);
+  if (!state.manage(std::make_shared<downloads::DownloadManager>(std::move(*manager))))
+    fatal("state for type '" + ManagedState::type_name<downloads::DownloadManager>() + "' is already being managed");
+}
+
+ServiceList build_services(Platform& platform) {
+  services::ServiceSettings settings;
+  settings.make_updater = [&platform] { return make_updater_service(platform); };
+  return services::make_services(platform, std::move(settings));
+}
+
+ipc::Router::AppHandler make_app_handler(ManagedState& state, Platform& platform) {
+  auto manager = state.get<downloads::DownloadManager>();
+  return host::make_command_handler(*manager, platform);
+}
+
+}  // namespace dw
