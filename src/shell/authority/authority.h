@@ -62,7 +62,7 @@ class CommandAuthority {
   const std::map<std::string, std::vector<CommandGrant>>& allowed_commands() const { return allowed_; }
   const std::map<std::string, std::vector<CommandGrant>>& denied_commands() const { return denied_; }
   const std::map<std::uint64_t, UrlScope>& command_scopes() const { return scopes_->command_scopes(); }
-  const std::map<std::string, UrlScope>& global_scopes() const { return global_scopes_ref(); }
+  const std::map<std::string, UrlScope>& global_scopes() const { return scopes_->global_scopes(); }
   bool app_commands_listed() const { return false; }
   const ScopeTable& scopes() const { return *scopes_; }
 
@@ -86,7 +86,6 @@ class CommandAuthority {
   using CompiledMap = std::map<std::string, std::vector<CompiledGrant>, std::less<>>;
 
   static std::vector<CompiledGrant> compile(const std::vector<CommandGrant>& grants);
-  const std::map<std::string, UrlScope>& global_scopes_ref() const { return scopes_->global_scopes(); }
 
   std::map<std::string, std::vector<CommandGrant>> allowed_;
   std::map<std::string, std::vector<CommandGrant>> denied_;
