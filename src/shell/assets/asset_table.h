@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "shell/assets/key_index.h"
+
 namespace dw::assets {
 
 struct CspDigest {
@@ -23,6 +25,7 @@ struct StoredFile {
   std::string_view key;        // "/index.html", "/assets/index-abc.js"
   const std::uint8_t* data;    // one Brotli stream
   std::size_t size;
+  std::size_t original_size = 0;  // bytes once decompressed; 0 when not known
 };
 
 struct DocumentDigests {
@@ -32,11 +35,18 @@ struct DocumentDigests {
 
 class EmbeddedAssetTable {
  public:
-  EmbeddedAssetTable() = default;
-  EmbeddedAssetTable(std::span<const StoredFile> files, std::span<const CspDigest> common,
-                     std::span<const DocumentDigests> documents)
+  constexpr EmbeddedAssetTable() = default;
+  // Without an index a look-up scans the files (small hand-made tables).
+  constexpr EmbeddedAssetTable(std::span<const StoredFile> files, std::span<const CspDigest> common,
+                               std::span<const DocumentDigests> documents)
       : files_(files), common_(common), documents_(documents) {}
+  // With the perfect-hash index built by the generator for exactly these files.
+  constexpr EmbeddedAssetTable(std::span<const StoredFile> files, std::span<const CspDigest> common,
+                               std::span<const DocumentDigests> documents, KeyIndex index)
+      : files_(files), common_(common), documents_(documents), index_(index) {}
 
+  // The stored entry under `key` (compared byte for byte), or nullptr.
+  const StoredFile* find(std::string_view key) const;
   // The file's bytes, decompressed; nothing when absent or undecodable.
   std::optional<std::vector<std::uint8_t>> get(std::string_view key) const;
   // Every stored file, in table order.
@@ -48,7 +58,13 @@ class EmbeddedAssetTable {
   std::span<const StoredFile> files_;
   std::span<const CspDigest> common_;
   std::span<const DocumentDigests> documents_;
+  KeyIndex index_;
 };
+
+// Decompresses one complete Brotli stream; nothing when it does not decode.
+// `expected_size` (0: unknown) only sizes the first allocation of the result.
+std::optional<std::vector<std::uint8_t>> decompress_stream(const std::uint8_t* data, std::size_t size,
+                                                           std::size_t expected_size = 0);
 
 // Defined by the generated table compiled into the executable.
 const EmbeddedAssetTable& embedded_assets();
