@@ -27,7 +27,6 @@ export function SearchInput({ value, onChange, placeholder = 'Search...', inputR
         <button
           type="button"
           aria-label="Clear search"
-          onMouseDown={(e) => e.preventDefault()}
           onClick={() => onChange('')}
           className="absolute top-1/2 right-3 -translate-y-1/2 text-zinc-400 hover:text-zinc-600 dark:hover:text-zinc-200"
         >

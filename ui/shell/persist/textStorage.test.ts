@@ -53,10 +53,12 @@ describe('text storage over the store file', () => {
 
   it('shares a failed file load with every later call, without a new attempt, and logs it once', async () => {
     fakePlatform.storeFile().fail.load = 'store unavailable';
+    vi.spyOn(console, 'error').mockImplementation(() => {});
     const storage = await freshStorage();
     await expect(storage.getItem('x')).rejects.toThrow(/store unavailable/);
     await expect(storage.setItem('x', '1')).rejects.toThrow(/store unavailable/);
     expect(fakePlatform.storeFile().calls.filter((c) => c.op === 'load')).toHaveLength(1);
     expect(JSON.parse(localStorage.getItem('driftwell-runtime-errors-v1')!)).toHaveLength(1);
+    vi.mocked(console.error).mockRestore();
   });
 });
