@@ -166,8 +166,8 @@ class GtkWindowHost final : public WindowHost {
     std::string script = "Object.defineProperty(window,'__DW_IPC_KEY__',{value:" + js_string(key) +
                          ",writable:false,configurable:false,enumerable:false});";
     WebKitUserScript* user_script =
-        webkit_user_script_new_for_world(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, allow_list, nullptr);
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
     webkit_user_content_manager_add_script(content, user_script);
     webkit_user_script_unref(user_script);
 
