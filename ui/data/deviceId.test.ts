@@ -12,7 +12,11 @@ afterEach(() => {
 
 describe('randomUuid', () => {
   it('builds a version-4 UUID from getRandomValues when randomUUID is missing', () => {
-    const id = randomUuid({ getRandomValues: (a) => crypto.getRandomValues(a) });
+    const getRandomValues = <T extends ArrayBufferView | null>(a: T): T => {
+      crypto.getRandomValues(a as unknown as Uint8Array<ArrayBuffer>);
+      return a;
+    };
+    const id = randomUuid({ getRandomValues });
     expect(id).toMatch(V4);
   });
 

@@ -1,0 +1,33 @@
+// A scripted HTTP side for store tests: every request waits until the test
+// answers it, so tests decide the order in which answers arrive.
+import { fakePlatform } from '../../test/fakePlatform';
+
+export interface HeldRequest {
+  url: string;
+  answer(body: unknown, status?: number): Promise<void>;
+}
+
+export function scriptHttp() {
+  const held: HeldRequest[] = [];
+  fakePlatform.httpHandler = (request) =>
+    new Promise<Response>((resolve) => {
+      held.push({
+        url: request.url,
+        async answer(body, status = 200) {
+          resolve(new Response(JSON.stringify(body), { status }));
+          await settle();
+        },
+      });
+    });
+  return {
+    held,
+    /** The open requests whose URL contains the text. */
+    waiting: (text: string) => held.filter((r) => r.url.includes(text)),
+    count: (text: string) => fakePlatform.requests.filter((r) => r.url.includes(text)).length,
+  };
+}
+
+/** Lets pending promise chains run to their end. */
+export async function settle(rounds = 10): Promise<void> {
+  for (let i = 0; i < rounds; i++) await new Promise<void>((r) => setTimeout(r, 0));
+}

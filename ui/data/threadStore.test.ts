@@ -1,0 +1,141 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fakePlatform } from '../test/fakePlatform';
+import { scriptHttp, settle } from './testing/httpScript';
+
+async function freshStore() {
+  vi.resetModules();
+  return (await import('./threadStore')).useThreadStore;
+}
+
+const thread = (...posts: [number, string?][]) => ({ posts: posts.map(([no, com]) => ({ no, com })) });
+const nosOf = (posts: { no: number }[]) => posts.map((p) => p.no);
+
+beforeEach(() => {
+  fakePlatform.reset();
+  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.setSystemTime(5_000_000);
+});
+afterEach(() => vi.useRealTimers());
+
+describe('threadStore', () => {
+  it('opens a thread once within 30 s, then shows the stale copy while refreshing', async () => {
+    const store = await freshStore();
+    const http = scriptHttp();
+    const open = store.getState().fetchThread('g', 1);
+    expect(store.getState()).toMatchObject({ isLoading: true, isRefreshing: false, boardId: 'g', threadNo: 1 });
+    await settle();
+    await http.held[0].answer(thread([1], [2, '&gt;&gt;1']));
+    await open;
+    expect(store.getState().replyMap.get(1)).toEqual([2]);
+    expect(store.getState().lastLoadedThreadKey).toBe('4chan:appstore:g:1');
+
+    vi.setSystemTime(5_000_000 + 29_999);
+    await store.getState().fetchThread('g', 1);
+    expect(http.count('/thread/')).toBe(1);
+
+    vi.setSystemTime(5_000_000 + 30_000);
+    const again = store.getState().fetchThread('g', 1);
+    expect(store.getState()).toMatchObject({ isLoading: false, isRefreshing: true });
+    expect(nosOf(store.getState().posts)).toEqual([1, 2]);
+    await settle();
+    await http.held[1].answer(thread([1], [2, '>>1'], [3, '>>2 >>1']));
+    await again;
+    expect(store.getState().replyMap.get(1)).toEqual([2, 3]);
+    expect(store.getState().quoteMap.get(3)).toEqual([1, 2]);
+    expect(store.getState().isRefreshing).toBe(false);
+  });
+
+  it('a refresh during the first load, and an open during a hover prefetch, join the request', async () => {
+    const store = await freshStore();
+    const http = scriptHttp();
+    const open = store.getState().fetchThread('g', 1);
+    const refresh = store.getState().refreshThread();
+    const prefetch = store.getState().prefetchThread('g', 2);
+    const openPrefetched = store.getState().fetchThread('g', 2);
+    await settle();
+    expect(http.count('/thread/1.json')).toBe(1);
+    expect(http.count('/thread/2.json')).toBe(1);
+    await http.waiting('/thread/1.json')[0].answer(thread([1]));
+    await http.waiting('/thread/2.json')[0].answer(thread([2], [3]));
+    await Promise.all([open, refresh, prefetch, openPrefetched]);
+    expect(nosOf(store.getState().posts)).toEqual([2, 3]);
+    expect(store.getState().threadNo).toBe(2);
+  });
+
+  it('a late answer for an earlier thread is dropped but cached', async () => {
+    const store = await freshStore();
+    const http = scriptHttp();
+    const a = store.getState().fetchThread('g', 1);
+    const b = store.getState().fetchThread('g', 2);
+    await settle();
+    await http.waiting('/thread/2.json')[0].answer(thread([2]));
+    await http.waiting('/thread/1.json')[0].answer(thread([1]));
+    await Promise.all([a, b]);
+    expect(nosOf(store.getState().posts)).toEqual([2]);
+    await store.getState().fetchThread('g', 1);
+    expect(http.count('/thread/')).toBe(2);
+    expect(nosOf(store.getState().posts)).toEqual([1]);
+  });
+
+  it('another mode or source is another key; the first entry stays cached', async () => {
+    const store = await freshStore();
+    const http = scriptHttp();
+    for (const [nsfw, source] of [[false, '4chan'], [true, '4chan'], [true, 'kohlchan']] as const) {
+      const p = store.getState().fetchThread('b', 9, nsfw, source);
+      await settle();
+      await http.held.at(-1)!.answer(thread([9]));
+      await p;
+    }
+    await store.getState().fetchThread('b', 9);
+    expect(http.count('/thread/9.json')).toBe(3);
+    expect(store.getState()).toMatchObject({ showNsfw: false, source: '4chan', lastLoadedThreadKey: '4chan:appstore:b:9' });
+  });
+
+  it('a failed refresh keeps the posts and sets the error; the next refresh asks again', async () => {
+    const store = await freshStore();
+    const http = scriptHttp();
+    const open = store.getState().fetchThread('g', 1);
+    await settle();
+    await http.held[0].answer(thread([1], [2]));
+    await open;
+    const refresh = store.getState().refreshThread();
+    expect(store.getState().isRefreshing).toBe(true);
+    await settle();
+    await http.held[1].answer({}, 404);
+    await refresh;
+    expect(store.getState()).toMatchObject({ error: 'Failed to fetch thread: 404', isRefreshing: false });
+    expect(nosOf(store.getState().posts)).toEqual([1, 2]);
+    const retry = store.getState().refreshThread();
+    await settle();
+    await http.held[2].answer(thread([1], [2], [3]));
+    await retry;
+    expect(store.getState()).toMatchObject({ error: null });
+    expect(nosOf(store.getState().posts)).toEqual([1, 2, 3]);
+  });
+
+  it('a failed first load shows the error with nothing to show', async () => {
+    const store = await freshStore();
+    const http = scriptHttp();
+    const open = store.getState().fetchThread('g', 1);
+    await settle();
+    await http.held[0].answer({}, 500);
+    await open;
+    expect(store.getState()).toMatchObject({ posts: [], isLoading: false, error: 'Failed to fetch thread: 500' });
+  });
+
+  it('refreshing before any thread was opened does nothing', async () => {
+    const store = await freshStore();
+    scriptHttp();
+    await store.getState().refreshThread();
+    expect(fakePlatform.requests).toHaveLength(0);
+    expect(store.getState().isRefreshing).toBe(false);
+  });
+
+  it('a thread number that is not decimal fails before any request', async () => {
+    const store = await freshStore();
+    scriptHttp();
+    await store.getState().fetchThread('g', Number.NaN);
+    expect(store.getState().error).toMatch(/Invalid thread number/);
+    expect(fakePlatform.requests).toHaveLength(0);
+  });
+});
