@@ -1,5 +1,6 @@
 #include "downloads/destination_rules.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 #include <vector>

@@ -91,7 +91,8 @@ TEST_F(downloads_files, DestinationsOutsideTheAllowedFoldersFailBeforeAnythingIs
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(downloads_), {}), 1) << "only the link";
   EXPECT_TRUE(fs::is_empty(root_ / "Elsewhere"));
-  EXPECT_EQ(final_event(downloads::downloads_start(manager_, "", (downloads_ / "a.bin").string(), {})).payload["error"], "url is required");
+  const std::string blank_url = downloads::downloads_start(manager_, "\u3000 \t", (downloads_ / "a.bin").string(), {});
+  EXPECT_EQ(final_event(blank_url).payload["error"], "url is required");
   EXPECT_EQ(final_event(downloads::downloads_start(manager_, " \t\u3000", "   ", "blank")).payload["error"],
             "dest_path is required")
       << "the destination is checked first";
