@@ -7,7 +7,7 @@ export class WebDriverSession {
 
   static async create(base, capabilities) {
     const res = await call(base, 'POST', '/session', { capabilities: { alwaysMatch: capabilities } });
-    return new WebDriverSession(base, res.sessionId);
+    return new WebDriverSession(base, (res.value && res.value.sessionId) || res.sessionId);
   }
 
   cmd(method, path, body) {
