@@ -70,9 +70,6 @@ class DispatchTest : public ::testing::Test {
   downloads::DownloadManager manager_;
 };
 
-// ctest selects these suites by the word "dispatch".
-using dispatch_command = DispatchTest;
-
 struct ArgCase {
   const char* name;
   const char* command;
@@ -80,9 +77,9 @@ struct ArgCase {
   const char* error;
 };
 
-class dispatch_argument_errors : public DispatchTest, public ::testing::WithParamInterface<ArgCase> {};
+class ArgumentErrors : public DispatchTest, public ::testing::WithParamInterface<ArgCase> {};
 
-TEST_P(dispatch_argument_errors, AreAnsweredWithTheArgumentMessageAndStartNothing) {
+TEST_P(ArgumentErrors, AreAnsweredWithTheArgumentMessageAndStartNothing) {
   const ArgCase& c = GetParam();
   const ipc::Reply reply = answer_of(c.command, c.args);
   ASSERT_EQ(reply.kind, ipc::Reply::Kind::Error) << reply.json.dump();
@@ -93,7 +90,7 @@ TEST_P(dispatch_argument_errors, AreAnsweredWithTheArgumentMessageAndStartNothin
 const json kDest = "/nowhere/a.bin";
 
 INSTANTIATE_TEST_SUITE_P(
-    dispatch, dispatch_argument_errors,
+    Dispatch, ArgumentErrors,
     ::testing::Values(
         ArgCase{"start_without_url", "downloads_start", {{"destPath", kDest}},
                 "invalid args `url` for command `downloads_start`: command downloads_start missing required key url"},
@@ -125,14 +122,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "invalid args `id` for command `downloads_cancel`: invalid type: null, expected a string"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(dispatch_command, BytesPayloadIsRefusedAtTheFirstParameter) {
+TEST_F(DispatchTest, BytesPayloadIsRefusedAtTheFirstParameter) {
   const ipc::Reply reply = answer_of("downloads_start", nullptr, ipc::Bytes{1, 2, 3});
   EXPECT_EQ(reply.error,
             "invalid args `url` for command `downloads_start`: command downloads_start expected a value for key url "
             "but the IPC call used a bytes payload");
 }
 
-TEST_F(dispatch_command, StartAnswersTheGivenIdOrANewUuidAndTheTaskReportsLater) {
+TEST_F(DispatchTest, StartAnswersTheGivenIdOrANewUuidAndTheTaskReportsLater) {
   const ipc::Reply given =
       answer_of("downloads_start", {{"url", ""}, {"destPath", dest("a.bin")}, {"id", "mine"}, {"extra", 1}});
   EXPECT_EQ(given.json, "mine") << "extra keys are ignored";
@@ -151,13 +148,13 @@ TEST_F(dispatch_command, StartAnswersTheGivenIdOrANewUuidAndTheTaskReportsLater)
   EXPECT_EQ(failed->payload["error"], "url is required");
 }
 
-TEST_F(dispatch_command, CancelAnswersUnknownIdForADownloadThatIsNotRunning) {
+TEST_F(DispatchTest, CancelAnswersUnknownIdForADownloadThatIsNotRunning) {
   const ipc::Reply reply = answer_of("downloads_cancel", {{"id", "nothing"}});
   ASSERT_EQ(reply.kind, ipc::Reply::Kind::Error);
   EXPECT_EQ(reply.error, "unknown download id");
 }
 
-TEST_F(dispatch_command, OtherNamesAreLeftUnansweredForTheRouter) {
+TEST_F(DispatchTest, OtherNamesAreLeftUnansweredForTheRouter) {
   for (const std::string name : {"Downloads_start", "downloads_Cancel", "downloads_start ", "downloads_cancelx",
                                  "downloads_star", "downloads_", "", "downloads|start", "fs|downloads_start"}) {
     Sent sent = make_call(name, {{"url", "u"}, {"destPath", "d"}, {"id", "i"}});

@@ -6,9 +6,9 @@
 namespace dw::test {
 namespace {
 
-using downloads_cancel = DownloadTest;
+using DownloadCancel = DownloadTest;
 
-TEST_F(downloads_cancel, CancelMidBodyRemovesTheTemporaryFileAndSendsCancelled) {
+TEST_F(DownloadCancel, CancelMidBodyRemovesTheTemporaryFileAndSendsCancelled) {
   const fs::path dest = downloads_ / "big.bin";
   const std::string part = dest.string() + ".part";
   const std::string id = start("/stall-body/1000000", dest, std::string("c1"));
@@ -28,7 +28,7 @@ TEST_F(downloads_cancel, CancelMidBodyRemovesTheTemporaryFileAndSendsCancelled) 
   EXPECT_EQ(downloads::downloads_cancel(manager_, id), "unknown download id") << "the task has ended";
 }
 
-TEST_F(downloads_cancel, CancelEndsAWaitForAResponseHeadThatNeverComes) {
+TEST_F(DownloadCancel, CancelEndsAWaitForAResponseHeadThatNeverComes) {
   const fs::path dest = downloads_ / "never.bin";
   const std::string id = start("/stall-head", dest);
   ASSERT_TRUE(eventually([&] { return server_.stalled_requests() == 1; }));
@@ -37,7 +37,7 @@ TEST_F(downloads_cancel, CancelEndsAWaitForAResponseHeadThatNeverComes) {
   EXPECT_TRUE(fs::is_empty(downloads_));
 }
 
-TEST_F(downloads_cancel, ServerThatSendsNothingFailsOnceTheLowSpeedLimitRunsOut) {
+TEST_F(DownloadCancel, ServerThatSendsNothingFailsOnceTheLowSpeedLimitRunsOut) {
   downloads::TransferLimits limits;
   limits.low_speed_time_s = 1;
   manager_ = make_manager(limits);
@@ -48,7 +48,7 @@ TEST_F(downloads_cancel, ServerThatSendsNothingFailsOnceTheLowSpeedLimitRunsOut)
   EXPECT_TRUE(fs::is_empty(downloads_));
 }
 
-TEST_F(downloads_cancel, CancelOfAnIdThatNeverRanIsRefused) {
+TEST_F(DownloadCancel, CancelOfAnIdThatNeverRanIsRefused) {
   EXPECT_EQ(downloads::downloads_cancel(manager_, "no such download"), "unknown download id");
   const std::string id = downloads::downloads_start(manager_, "", (downloads_ / "a.bin").string(), std::string(""));
   EXPECT_EQ(id, "") << "the empty text is a valid id";
@@ -56,7 +56,7 @@ TEST_F(downloads_cancel, CancelOfAnIdThatNeverRanIsRefused) {
   EXPECT_EQ(downloads::downloads_cancel(manager_, id), "unknown download id");
 }
 
-TEST_F(downloads_cancel, SecondStartUnderARunningIdIsRefusedAndTheFirstStaysCancellable) {
+TEST_F(DownloadCancel, SecondStartUnderARunningIdIsRefusedAndTheFirstStaysCancellable) {
   const fs::path first = downloads_ / "first.bin";
   const std::string id = start("/stall-body/100000", first, std::string("dup"));
   ASSERT_TRUE(eventually([&] { return fs::exists(first.string() + ".part"); }));

@@ -9,10 +9,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// ctest selects these suites by the words "downloads" and "dispatch".
-using downloads_events = DownloadTest;
-
-TEST_F(downloads_events, SlowBodySendsThrottledProgressThenFinalProgressThenCompleted) {
+TEST_F(DownloadTest, SlowBodySendsThrottledProgressThenFinalProgressThenCompleted) {
   const fs::path dest = downloads_ / "media" / "clip.webm";
   const std::string id = start("/bytes/65536?chunk=4096&delay=30", dest);
 
@@ -49,9 +46,9 @@ struct BodyCase {
   nlohmann::json total;
 };
 
-class downloads_body_shapes : public DownloadTest, public ::testing::WithParamInterface<BodyCase> {};
+class BodyShapes : public DownloadTest, public ::testing::WithParamInterface<BodyCase> {};
 
-TEST_P(downloads_body_shapes, QuickBodySendsOneFinalProgressAndCompletes) {
+TEST_P(BodyShapes, QuickBodySendsOneFinalProgressAndCompletes) {
   const BodyCase& c = GetParam();
   const fs::path dest = downloads_ / "file.bin";
   const std::string id = start(c.path, dest, std::string("quick"));
@@ -67,7 +64,7 @@ TEST_P(downloads_body_shapes, QuickBodySendsOneFinalProgressAndCompletes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    downloads, downloads_body_shapes,
+    Downloads, BodyShapes,
     ::testing::Values(BodyCase{"with_length", "/bytes/5000", 5000, 5000},
                       BodyCase{"without_length", "/chunked/10000", 10000, nullptr},
                       BodyCase{"empty", "/empty", 0, 0},
@@ -80,9 +77,9 @@ struct FailureCase {
   const char* error;  // the whole text, or its start when it ends in "..."
 };
 
-class downloads_failed_answers : public DownloadTest, public ::testing::WithParamInterface<FailureCase> {};
+class FailedAnswers : public DownloadTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(downloads_failed_answers, FailWithTheirTextAndLeaveNoFile) {
+TEST_P(FailedAnswers, FailWithTheirTextAndLeaveNoFile) {
   const FailureCase& c = GetParam();
   const fs::path dest = downloads_ / "file.bin";
   const std::string id = start(c.path, dest);
@@ -103,7 +100,7 @@ TEST_P(downloads_failed_answers, FailWithTheirTextAndLeaveNoFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    downloads, downloads_failed_answers,
+    Downloads, FailedAnswers,
     ::testing::Values(FailureCase{"not_found", "/status/404", "download failed: HTTP 404 Not Found"},
                       FailureCase{"unknown_status", "/status/599", "download failed: HTTP 599 <unknown status code>"},
                       FailureCase{"teapot", "/status/418", "download failed: HTTP 418 I'm a teapot"},
@@ -111,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"redirect_to_ftp", "/redirect-ftp", "request failed: ..."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(downloads_events, AddressesOutsideHttpOrUnreachableFailAsRequestFailed) {
+TEST_F(DownloadTest, AddressesOutsideHttpOrUnreachableFailAsRequestFailed) {
   const std::string source = (root_ / "source.txt").string();
   write_file(source, "local secret");
   for (const std::string url : {"file://" + source, std::string("ftp://127.0.0.1:1/x"),

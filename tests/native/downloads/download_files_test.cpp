@@ -10,9 +10,9 @@
 namespace dw::test {
 namespace {
 
-using downloads_files = DownloadTest;
+using DownloadFiles = DownloadTest;
 
-TEST_F(downloads_files, StaleTemporaryFileIsRemovedEvenWhenTheRequestFails) {
+TEST_F(DownloadFiles, StaleTemporaryFileIsRemovedEvenWhenTheRequestFails) {
   const fs::path dest = downloads_ / "file.bin";
   write_file(dest.string() + ".part", "left by an earlier attempt");
   const std::string id = start("/status/404", dest);
@@ -20,7 +20,7 @@ TEST_F(downloads_files, StaleTemporaryFileIsRemovedEvenWhenTheRequestFails) {
   EXPECT_FALSE(fs::exists(dest.string() + ".part"));
 }
 
-TEST_F(downloads_files, DestinationThatIsAFolderFailsAtRenameAndKeepsTheTemporaryFile) {
+TEST_F(DownloadFiles, DestinationThatIsAFolderFailsAtRenameAndKeepsTheTemporaryFile) {
   const fs::path dest = downloads_ / "taken.bin";
   fs::create_directory(dest);
   const std::string id = start("/bytes/3000", dest);
@@ -30,7 +30,7 @@ TEST_F(downloads_files, DestinationThatIsAFolderFailsAtRenameAndKeepsTheTemporar
   EXPECT_EQ(read_file(dest.string() + ".part"), pattern_bytes(3000));
 }
 
-TEST_F(downloads_files, ExistingFilesAreNeverReplacedTheDownloadTakesAFreeName) {
+TEST_F(DownloadFiles, ExistingFilesAreNeverReplacedTheDownloadTakesAFreeName) {
   struct Case {
     std::string name, first_free, second_free;
   };
@@ -50,7 +50,7 @@ TEST_F(downloads_files, ExistingFilesAreNeverReplacedTheDownloadTakesAFreeName) 
   }
 }
 
-TEST_F(downloads_files, OverlappingDownloadsToOneDestinationKeepSeparateTemporaryFiles) {
+TEST_F(DownloadFiles, OverlappingDownloadsToOneDestinationKeepSeparateTemporaryFiles) {
   const fs::path dest = downloads_ / "same.bin";
   const std::string a = start("/stall-body/4096", dest);
   ASSERT_TRUE(eventually([&] { return fs::exists(dest.string() + ".part"); }));
@@ -68,7 +68,7 @@ TEST_F(downloads_files, OverlappingDownloadsToOneDestinationKeepSeparateTemporar
   EXPECT_FALSE(fs::exists(dest.string() + ".1.part"));
 }
 
-TEST_F(downloads_files, DestinationsOutsideTheAllowedFoldersFailBeforeAnythingIsWritten) {
+TEST_F(DownloadFiles, DestinationsOutsideTheAllowedFoldersFailBeforeAnythingIsWritten) {
   fs::create_directories(root_ / "Elsewhere");
   fs::create_directory_symlink(root_ / "Elsewhere", downloads_ / "link");
   struct Case {
@@ -98,7 +98,7 @@ TEST_F(downloads_files, DestinationsOutsideTheAllowedFoldersFailBeforeAnythingIs
       << "the destination is checked first";
 }
 
-TEST_F(downloads_files, FolderChosenByTheUserIsAllowedAndItsSubfoldersAreCreated) {
+TEST_F(DownloadFiles, FolderChosenByTheUserIsAllowedAndItsSubfoldersAreCreated) {
   const fs::path chosen = root_ / "Chosen";
   fs::create_directories(chosen);
   const fs::path dest = chosen / "board" / "a.png";
@@ -112,7 +112,7 @@ TEST_F(downloads_files, FolderChosenByTheUserIsAllowedAndItsSubfoldersAreCreated
   EXPECT_TRUE(grants_.is_completed_file(dest.string()));
 }
 
-TEST(downloads_numbered_name, CounterGoesBeforeTheLastExtensionOfTheFileName) {
+TEST(NumberedName, CounterGoesBeforeTheLastExtensionOfTheFileName) {
   EXPECT_EQ(downloads::numbered_name("/d/a.tar.gz", 3), "/d/a.tar (3).gz");
   EXPECT_EQ(downloads::numbered_name("/d.dir/file", 1), "/d.dir/file (1)");
 }
