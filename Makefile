@@ -35,13 +35,13 @@ build: deps
 	cmake -S . -B $(BUILD) -DDW_PROFILE=product -DDW_AUTOMATION=OFF >/dev/null
 	cmake --build $(BUILD) -j$(JOBS) --target driftwell
 
-$(KEYS)/minisign.pub:
-	node tests/fixtures/minisign.mjs keygen $(KEYS)
+$(KEYS)/fixture.pub:
+	node tests/fixtures/minisign.mjs keygen --key-dir $(KEYS)
 
 # The test build: every host on the loopback fixture, WebDriver automation on,
 # the updater trusting a key made for the tests.
-build-test: deps $(KEYS)/minisign.pub
-	cmake -S . -B $(TEST_BUILD) -DDW_PROFILE=demo -DDW_AUTOMATION=ON -DDW_UPDATER_PUBKEY_FILE=$(abspath $(KEYS)/minisign.pub) >/dev/null
+build-test: deps $(KEYS)/fixture.pub
+	cmake -S . -B $(TEST_BUILD) -DDW_PROFILE=demo -DDW_AUTOMATION=ON -DDW_UPDATER_PUBKEY_FILE=$(abspath $(KEYS)/fixture.pub) >/dev/null
 	cmake --build $(TEST_BUILD) -j$(JOBS)
 
 run: build
