@@ -2,6 +2,7 @@
 
 #include <libsoup/soup.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -105,6 +106,10 @@ struct PendingAnswer {
 
 void serve_ipc_scheme(WebKitURISchemeRequest* request, gpointer user_data) {
   auto* ctx = static_cast<SchemeContext*>(user_data);
+#ifdef DW_AUTOMATION
+  // Start-up benchmark of the test build: the page's first call ends the run.
+  if (g_getenv("DW_EXIT_ON_FIRST_CALL")) std::_Exit(0);
+#endif
   const char* uri_text = webkit_uri_scheme_request_get_uri(request);
   GUri* uri = g_uri_parse(uri_text ? uri_text : "", G_URI_FLAGS_ENCODED, nullptr);
   std::string command, key, kind;
