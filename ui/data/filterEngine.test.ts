@@ -1,0 +1,165 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import {
+  compiledPatternCache,
+  evaluateFilters,
+  filterText,
+  filterVerdict,
+  ruleMatches,
+  validateFilterPattern,
+  type FilterRule,
+} from './filterEngine';
+import type { Post } from './imageboardTypes';
+
+let seq = 0;
+function rule(type: FilterRule['type'], pattern: string, extra: Partial<FilterRule> = {}): FilterRule {
+  seq += 1;
+  return { id: `r${seq}`, enabled: true, type, action: 'hide', pattern, ...extra };
+}
+
+const post: Post = {
+  no: 100,
+  sub: 'Cats &amp; Dogs',
+  com: 'First line<br><span class="quote">&gt;Green Text</span>',
+  name: 'Anonymous',
+  filename: 'kitten',
+  ext: '.PNG',
+  id: 'AbCd1234',
+  trip: '!!TripCode',
+  country: ' de ',
+  board_flag: 'KEK',
+  md5: 'Zm9vYmFy==',
+};
+const bare: Post = { no: 1 };
+const commentOnly: Post = { no: 2, com: 'Green begins here' };
+
+describe('filterText', () => {
+  it.each([
+    ['all four parts, one per line', post, 'Cats & Dogs\nFirst line\n>Green Text\nAnonymous\nkitten.PNG'],
+    ['empty parts stay as empty lines inside, the ends are trimmed', { no: 3, com: 'x', filename: 'f' }, 'x\n\nf'],
+    ['nothing at all', bare, ''],
+  ])('%s', (_name, p, expected) => {
+    expect(filterText(p)).toBe(expected);
+  });
+});
+
+describe('ruleMatches, by rule type and case mode', () => {
+  const cases: [string, FilterRule, Post, boolean][] = [
+    ['keyword, other case, case-insensitive by default', rule('keyword', 'CATS & dogs'), post, true],
+    ['keyword, other case, case-sensitive', rule('keyword', 'cats', { caseSensitive: true }), post, false],
+    ['keyword, exact case, case-sensitive', rule('keyword', 'Cats', { caseSensitive: true }), post, true],
+    ['keyword in the file name with its extension', rule('keyword', 'kitten.png'), post, true],
+    ['keyword not present', rule('keyword', 'horse'), post, false],
+    ['keyword of surrounding blanks is trimmed', rule('keyword', '  anonymous  '), post, true],
+    ['regex, case-insensitive by default', rule('regex', 'green\\s+text'), post, true],
+    ['regex, case-sensitive', rule('regex', 'green text', { caseSensitive: true }), post, false],
+    ['regex caret anchors at the subject, not at a comment line', rule('regex', '^First'), post, false],
+    ['regex caret anchors at the start of the whole text', rule('regex', '^cats'), post, true],
+    ['regex caret reaches the comment when there is no subject', rule('regex', '^Green'), commentOnly, true],
+    ['regex dollar anchors at the end of the whole text', rule('regex', 'PNG$', { caseSensitive: true }), post, true],
+    ['regex matching the empty text matches a post with no text', rule('regex', '.*'), bare, true],
+    ['regex with Unicode semantics', rule('regex', '^\\u{1F431}'), { no: 4, sub: '\u{1F431} cat' }, true],
+    ['regex that does not compile', rule('regex', '(unclosed'), post, false],
+    ['userId differs only in case', rule('userId', 'abcd1234'), post, true],
+    ['userId ignores case sensitivity', rule('userId', 'ABCD1234', { caseSensitive: true }), post, true],
+    ['userId is a whole-ID match', rule('userId', 'AbCd'), post, false],
+    ['userId on a post without an ID', rule('userId', 'AbCd1234'), bare, false],
+    ['tripcode part, other case', rule('tripcode', 'tripcode'), post, true],
+    ['tripcode, case-sensitive', rule('tripcode', 'tripcode', { caseSensitive: true }), post, false],
+    ['tripcode on a post without one', rule('tripcode', 'trip'), bare, false],
+    ['country code in lower case against a padded country', rule('country', 'de'), post, true],
+    ['country code against the board flag', rule('country', 'kek'), post, true],
+    ['country is a whole-code match', rule('country', 'K'), post, false],
+    ['country on a post with neither field', rule('country', 'DE'), bare, false],
+    ['imageHash, exact', rule('imageHash', 'Zm9vYmFy=='), post, true],
+    ['imageHash, other case', rule('imageHash', 'zm9vymfy=='), post, false],
+    ['imageHash on a post without a file', rule('imageHash', 'Zm9vYmFy=='), bare, false],
+    ['unknown type', rule('nonsense' as FilterRule['type'], 'cats'), post, false],
+    ['disabled rule', rule('keyword', 'cats', { enabled: false }), post, false],
+    ['pattern of blanks', rule('regex', '   '), post, false],
+    ['pattern missing (a foreign sync pack)', { ...rule('keyword', ''), pattern: undefined as unknown as string }, post, false],
+  ];
+  it.each(cases)('%s', (_name, r, p, expected) => {
+    expect(ruleMatches(p, r)).toBe(expected);
+  });
+});
+
+describe('evaluateFilters', () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it('lists every matching rule in list order, split by action', () => {
+    const highlight = rule('userId', 'abcd1234', { action: 'highlight' });
+    const hide = rule('keyword', 'dogs');
+    const other = rule('country', 'de', { action: 'mark' as FilterRule['action'] });
+    const miss = rule('keyword', 'zebra', { action: 'highlight' });
+    const result = evaluateFilters(post, [highlight, miss, hide, other]);
+    expect(result).toEqual({
+      hide: true,
+      highlight: true,
+      matches: [highlight, hide, other],
+      hideMatches: [hide],
+      highlightMatches: [highlight],
+    });
+    expect(filterVerdict(post, [highlight, miss, hide, other])).toEqual({ hide: true, highlight: true });
+  });
+
+  it.each([
+    ['hide only', [rule('keyword', 'cats')], { hide: true, highlight: false }],
+    ['highlight only', [rule('keyword', 'cats', { action: 'highlight' })], { hide: false, highlight: true }],
+    ['nothing matches', [rule('keyword', 'zebra')], { hide: false, highlight: false }],
+    ['no rules', [], { hide: false, highlight: false }],
+  ])('verdict: %s', (_name, rules, verdict) => {
+    expect(filterVerdict(post, rules)).toEqual(verdict);
+    expect(evaluateFilters(post, rules)).toMatchObject(verdict);
+  });
+
+  it('compiles an expression once per rule, pattern and case mode, and runs it once per post', () => {
+    const r = rule('regex', 'green');
+    const rules = [r, rule('keyword', 'x')];
+    const test = vi.spyOn(RegExp.prototype, 'test');
+    const sizeBefore = compiledPatternCache.size;
+    const posts = Array.from({ length: 20 }, (_, i) => ({ no: i, com: i % 2 ? 'green' : 'blue' }));
+    for (const p of posts) evaluateFilters(p, rules);
+    for (const p of posts) filterVerdict(p, [...rules]);
+    expect(compiledPatternCache.size).toBe(sizeBefore + 1);
+    expect(test).toHaveBeenCalledTimes(40);
+    expect(ruleMatches(posts[1], { ...r, caseSensitive: true })).toBe(true);
+    expect(compiledPatternCache.size).toBe(sizeBefore + 2);
+  });
+
+  it('an edited pattern takes effect at once, under a new cache entry', () => {
+    const r = rule('regex', 'cats');
+    expect(ruleMatches(post, r)).toBe(true);
+    expect(ruleMatches(post, { ...r, pattern: 'zebra' })).toBe(false);
+    expect([...compiledPatternCache.keys()].filter((k) => k.startsWith(`${r.id}:`))).toEqual([
+      `${r.id}:cats:ci`,
+      `${r.id}:zebra:ci`,
+    ]);
+  });
+
+  it('an invalid expression matches nothing and changes nothing else in the verdict', () => {
+    const broken = rule('regex', '(unclosed');
+    const good = rule('keyword', 'cats', { action: 'highlight' });
+    expect(evaluateFilters(post, [broken, good])).toEqual({
+      hide: false,
+      highlight: true,
+      matches: [good],
+      hideMatches: [],
+      highlightMatches: [good],
+    });
+  });
+});
+
+describe('validateFilterPattern', () => {
+  it.each([
+    ['regex', '(unclosed', /^Invalid regular expression: .*/],
+    ['regex', 'a{2,1}', /^Invalid regular expression: .*/],
+    ['regex', '\\p{Letter}+', null],
+    ['regex', '  ^cats$  ', null],
+    ['keyword', '(unclosed', null],
+    ['userId', '[', null],
+  ])('%s %j -> %s', (type, pattern, expected) => {
+    const error = validateFilterPattern(type, pattern);
+    if (expected === null) expect(error).toBeNull();
+    else expect(error).toMatch(expected);
+  });
+});
