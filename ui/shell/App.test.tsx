@@ -11,7 +11,6 @@ function seedStats() {
     defaultsRevision: 2,
     trackingEnabled: true,
     daily: { '2020-01-01': { threadsViewed: 4, boardsVisited: ['g'], secondsSpent: 60 } },
-    boardViews: { g: 3 },
     totalSessions: 7,
     totalSeconds: 600,
   };
@@ -44,7 +43,7 @@ describe('App start-up work', () => {
     expect(s.currentSessionStartedAt).not.toBeNull();
     expect(s.totalSessions).toBe(8);
     const saved = JSON.parse(fakePlatform.storeFile().saved.get(STATS) as string).state;
-    expect(saved).toMatchObject({ totalSessions: 8, totalSeconds: 600, boardViews: { g: 3 } });
+    expect(saved).toMatchObject({ totalSessions: 8, totalSeconds: 600 });
     expect(saved.daily['2020-01-01'].threadsViewed).toBe(4);
     expect(saved.daily[localDateKey(Date.now())]).toBeDefined();
   });
