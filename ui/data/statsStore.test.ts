@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakePlatform, flushPlatform } from '../test/fakePlatform';
-import type { DailyStats, UsageStats } from './statsStore';
+import type { DailyStats } from './statsStore';
 
 // A zone with daylight-saving time: in 2024 the last Sunday of March has 23
 // hours and the last Sunday of October 25.
@@ -14,7 +14,8 @@ const day = (threadsViewed: number, secondsSpent = 0, boardsVisited: string[] = 
   secondsSpent,
 });
 
-function seed(state: Partial<UsageStats> & Record<string, unknown>) {
+/** Seeds the store file with a stored record, also one in an older layout. */
+function seed(state: Record<string, unknown>) {
   fakePlatform.seed(KEY, JSON.stringify({ state, version: 0 }));
 }
 
