@@ -81,8 +81,8 @@ std::optional<DataUrlContent> decode_data_url(const authority::Url& url) {
   } else {
     out.body.assign(body.begin(), body.end());
   }
-  if (mime.empty() || mime[0] == ';') mime = "text/plain" + mime;
-  if (mime == "text/plain") mime = "text/plain;charset=US-ASCII";
+  if (mime.empty()) mime = "text/plain;charset=US-ASCII";
+  else if (mime[0] == ';') mime = "text/plain" + mime;
   out.mime_type = mime;
   return out;
 }

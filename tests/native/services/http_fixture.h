@@ -1,0 +1,91 @@
+// A loopback HTTP server for the HTTP service's tests:
+//   /text            "hello"
+//   /missing         404 "nope"
+//   /pattern/<n>     n pattern bytes, sent chunked in pieces of odd sizes
+//   /to-text         302 to /text (relative)
+//   /to-outside      302 to the second server (outside the scope)
+//   /echo            POST: the body back, with the request's X-Probe header as X-Echo
+#pragma once
+
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#endif
+#ifndef CPPHTTPLIB_ZLIB_SUPPORT
+#define CPPHTTPLIB_ZLIB_SUPPORT
+#endif
+#ifndef CPPHTTPLIB_BROTLI_SUPPORT
+#define CPPHTTPLIB_BROTLI_SUPPORT
+#endif
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace dw::test {
+
+inline std::string pattern(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + i / 7) & 0xff);
+  return s;
+}
+
+class HttpFixture {
+ public:
+  HttpFixture() {
+    svr_.Get("/text", [this](const httplib::Request&, httplib::Response& res) {
+      ++hits;
+      res.set_content("hello", "text/plain");
+    });
+    svr_.Get("/missing", [this](const httplib::Request&, httplib::Response& res) {
+      ++hits;
+      res.status = 404;
+      res.set_content("nope", "text/plain");
+    });
+    svr_.Get(R"(/pattern/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+      ++hits;
+      std::size_t n = std::stoul(req.matches[1]);
+      auto body = std::make_shared<std::string>(pattern(n));
+      res.set_chunked_content_provider("application/octet-stream", [body](std::size_t offset, httplib::DataSink& sink) {
+        std::size_t piece = std::min<std::size_t>(body->size() - offset, 7919 + offset % 4099);
+        if (piece > 0) sink.write(body->data() + offset, piece);
+        if (offset + piece >= body->size()) sink.done();
+        return true;
+      });
+    });
+    svr_.Get("/to-text", [this](const httplib::Request&, httplib::Response& res) {
+      ++hits;
+      res.set_redirect("/text");
+    });
+    svr_.Get("/to-outside", [this](const httplib::Request&, httplib::Response& res) {
+      ++hits;
+      res.set_redirect("http://127.0.0.1:" + std::to_string(outside_port) + "/text");
+    });
+    svr_.Post("/echo", [this](const httplib::Request& req, httplib::Response& res) {
+      ++hits;
+      res.set_header("X-Echo", req.get_header_value("X-Probe"));
+      res.set_content(req.body, req.get_header_value("Content-Type"));
+    });
+    port = svr_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { svr_.listen_after_bind(); });
+    // stop() before the accept loop runs would be lost; wait for it (bounded).
+    for (int i = 0; i < 5000 && !svr_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~HttpFixture() {
+    svr_.stop();
+    thread_.join();
+  }
+
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+
+  int port = 0;
+  int outside_port = 0;
+  std::atomic<int> hits{0};
+
+ private:
+  httplib::Server svr_;
+  std::thread thread_;
+};
+
+}  // namespace dw::test

@@ -1,0 +1,213 @@
+// The HTTP service against a loopback server: requests, streamed bodies,
+// cancellation, redirects under the scope, refusals and data: URLs.
+#include <gtest/gtest.h>
+
+#include "ipc/call_probe.h"
+#include "services/http_fixture.h"
+#include "shell/authority/url_encoding.h"
+#include "shell/ipc/router.h"
+#include "shell/services/http_service.h"
+
+namespace dw::test {
+namespace {
+
+using nlohmann::json;
+
+class services_http : public ::testing::Test {
+ protected:
+  services_http() {
+    outside_.outside_port = 0;
+    server_.outside_port = outside_.port;
+    authority::CommandGrant plain, scoped;
+    plain.window_patterns = scoped.window_patterns = {"main"};
+    scoped.scope_ref = 1;
+    for (const char* c : {"fetch", "fetch_send", "fetch_read_body", "fetch_cancel", "fetch_cancel_body"})
+      authority_.allow(std::string("http|") + c, {plain, scoped});
+    authority_.set_command_scope(1, {{json{{"url", "http://127.0.0.1:" + std::to_string(server_.port) + "/**"}}}, {}});
+    auto options = services::HttpService::default_options();
+    options.pause_at = 64 * 1024;  // small, so long bodies pause and resume
+    auto service = std::make_unique<services::HttpService>(options);
+    http_ = service.get();
+    router_ = std::make_unique<ipc::Router>(authority_, "k", nullptr);
+    router_->add_service(std::move(service));
+  }
+
+  ipc::Reply call(const std::string& command, json args, std::optional<ipc::Bytes> bytes = std::nullopt) {
+    Probe p = make_probe("http|" + command, std::move(args), std::move(bytes));
+    router_->route(p.call, "k");
+    return p.wait();
+  }
+  json ok(const std::string& command, json args) {
+    ipc::Reply r = call(command, std::move(args));
+    EXPECT_EQ(r.kind, ipc::Reply::Kind::Json) << command << ": " << r.error;
+    return r.json;
+  }
+  std::uint64_t fetch(const std::string& url, const std::string& method = "GET") {
+    json rid = ok("fetch", {{"method", method}, {"url", url}, {"headers", json::array()}});
+    return rid.is_number() ? rid.get<std::uint64_t>() : 0;
+  }
+  // Reads the body to its end; counts the pieces.
+  std::string read_all(std::uint64_t rid, int* pieces = nullptr) {
+    std::string body;
+    for (int guard = 0; guard < 100000; ++guard) {
+      ipc::Reply r = call("fetch_read_body", {{"rid", rid}});
+      if (r.kind != ipc::Reply::Kind::Bytes) {
+        ADD_FAILURE() << "read failed: " << r.error;
+        break;
+      }
+      if (r.bytes.empty()) return body;
+      if (pieces) ++*pieces;
+      body.append(r.bytes.begin(), r.bytes.end());
+    }
+    return body;
+  }
+  static std::string header_of(const json& head, const std::string& name) {
+    for (const auto& h : head["headers"])
+      if (authority::ascii_lower(h[0].get<std::string>()) == name) return h[1];
+    return {};
+  }
+
+  HttpFixture outside_;
+  HttpFixture server_;
+  authority::CommandAuthority authority_;
+  services::HttpService* http_ = nullptr;
+  std::unique_ptr<ipc::Router> router_;
+};
+
+TEST_F(services_http, FetchSendsAndStreamsTheBodyToItsEnd) {
+  auto rid = fetch(server_.url("/text"));
+  json head = ok("fetch_send", {{"rid", rid}});
+  EXPECT_EQ(head["status"], 200);
+  EXPECT_EQ(head["statusText"], "OK");
+  EXPECT_EQ(head["url"], server_.url("/text"));
+  EXPECT_EQ(head["rid"], rid);
+  EXPECT_EQ(header_of(head, "content-type"), "text/plain");
+  EXPECT_EQ(read_all(rid), "hello");
+  EXPECT_EQ(http_->transfers().resource_count(), 0u);  // the end frees the response
+}
+
+TEST_F(services_http, NotFoundResolvesLikeAnyAnswer) {
+  auto rid = fetch(server_.url("/missing"));
+  json head = ok("fetch_send", {{"rid", rid}});
+  EXPECT_EQ(head["status"], 404);
+  EXPECT_EQ(head["statusText"], "Not Found");
+  EXPECT_EQ(read_all(rid), "nope");
+}
+
+TEST_F(services_http, ChunkedBodyIsReassembledByteForByte) {
+  const std::size_t n = 3 * 1024 * 1024 + 17;
+  auto rid = fetch(server_.url("/pattern/" + std::to_string(n)));
+  ok("fetch_send", {{"rid", rid}});
+  int pieces = 0;
+  std::string body = read_all(rid, &pieces);
+  EXPECT_EQ(body.size(), n);
+  EXPECT_TRUE(body == pattern(n)) << "the body differs";
+  EXPECT_GT(pieces, 1);
+}
+
+TEST_F(services_http, RedirectInsideTheScopeIsFollowed) {
+  auto rid = fetch(server_.url("/to-text"));
+  json head = ok("fetch_send", {{"rid", rid}});
+  EXPECT_EQ(head["status"], 200);
+  EXPECT_EQ(head["url"], server_.url("/text"));
+  EXPECT_EQ(read_all(rid), "hello");
+}
+
+TEST_F(services_http, RedirectToAHostOutsideTheScopeIsRefused) {
+  auto rid = fetch(server_.url("/to-outside"));
+  ipc::Reply r = call("fetch_send", {{"rid", rid}});
+  EXPECT_EQ(error_of(r), "url not allowed on the configured scope: http://127.0.0.1:" +
+                             std::to_string(outside_.port) + "/text");
+  EXPECT_EQ(outside_.hits, 0);
+}
+
+TEST_F(services_http, RefusedUrlsSendNothing) {
+  std::string port = std::to_string(server_.port);
+  struct Case {
+    std::string url, error;
+  } cases[] = {
+      {"ftp://127.0.0.1:" + port + "/text", "scheme ftp not supported"},
+      {"http://user:pw@127.0.0.1:" + port + "/text",
+       "url not allowed on the configured scope: http://user:pw@127.0.0.1:" + port + "/text"},
+      {"http://@127.0.0.1:" + port + "/text", "url not allowed on the configured scope: http://127.0.0.1:" + port + "/text"},
+      {"http://localhost:" + port + "/text", "url not allowed on the configured scope: http://localhost:" + port + "/text"},
+      {"HTTP://127.0.0.1:" + port + "/a/../text#x", ""},  // allowed: the parsed form is inside
+  };
+  for (const auto& c : cases) {
+    ipc::Reply r = call("fetch", {{"url", c.url}});
+    if (c.error.empty()) EXPECT_EQ(r.kind, ipc::Reply::Kind::Json) << c.url << ": " << r.error;
+    else EXPECT_EQ(error_of(r), c.error) << c.url;
+  }
+  EXPECT_EQ(server_.hits, 0);
+}
+
+TEST_F(services_http, DataUrlIsAnsweredLocally) {
+  auto rid = fetch("data:text/plain;base64,aGVsbG8gd29ybGQ=");
+  json head = ok("fetch_send", {{"rid", rid}});
+  EXPECT_EQ(head["status"], 200);
+  EXPECT_EQ(header_of(head, "content-type"), "text/plain");
+  EXPECT_EQ(read_all(rid), "hello world");
+  auto plain = fetch("data:,a%20b");
+  head = ok("fetch_send", {{"rid", plain}});
+  EXPECT_EQ(header_of(head, "content-type"), "text/plain;charset=US-ASCII");
+  EXPECT_EQ(read_all(plain), "a b");
+}
+
+TEST_F(services_http, CancelBeforeSendDropsTheRequest) {
+  auto rid = fetch(server_.url("/text"));
+  EXPECT_EQ(ok("fetch_cancel", {{"rid", rid}}), nullptr);
+  EXPECT_EQ(error_of(call("fetch_send", {{"rid", rid}})), "resource id " + std::to_string(rid) + " is invalid");
+  EXPECT_EQ(server_.hits, 0);
+}
+
+TEST_F(services_http, CancelOfABodyFreesIt) {
+  auto rid = fetch(server_.url("/pattern/8000000"));
+  ok("fetch_send", {{"rid", rid}});
+  ipc::Reply first = call("fetch_read_body", {{"rid", rid}});
+  ASSERT_EQ(first.kind, ipc::Reply::Kind::Bytes) << first.error;
+  EXPECT_FALSE(first.bytes.empty());
+  EXPECT_EQ(ok("fetch_cancel_body", {{"rid", rid}}), nullptr);
+  EXPECT_EQ(error_of(call("fetch_read_body", {{"rid", rid}})), "resource id " + std::to_string(rid) + " is invalid");
+  EXPECT_EQ(http_->transfers().resource_count(), 0u);
+}
+
+TEST_F(services_http, BodyNobodyReadsIsFreedOnceIdle) {
+  auto rid = fetch(server_.url("/pattern/8000000"));
+  ok("fetch_send", {{"rid", rid}});
+  auto unsent = fetch(server_.url("/text"));
+  EXPECT_EQ(http_->transfers().resource_count(), 2u);
+  http_->transfers().sweep(std::chrono::steady_clock::now() + std::chrono::hours(1));
+  EXPECT_EQ(http_->transfers().resource_count(), 0u);
+  EXPECT_NE(call("fetch_read_body", {{"rid", rid}}).kind, ipc::Reply::Kind::Bytes);
+  EXPECT_NE(call("fetch_send", {{"rid", unsent}}).kind, ipc::Reply::Kind::Json);
+}
+
+TEST_F(services_http, RequestBodyTravelsAsRawBytesAfterTheJsonPart) {
+  std::string body = pattern(100000);
+  body[10] = '\0';  // NUL bytes in the body are fine: only the first one frames
+  std::string header = json{{"method", "post"},
+                            {"url", server_.url("/echo")},
+                            {"headers", json::array({json::array({"X-Probe", "caf\xc3\xa9"}),
+                                                      json::array({"Content-Type", "application/x-test"})})}}
+                           .dump();
+  ipc::Bytes frame(header.begin(), header.end());
+  frame.push_back(0);
+  frame.insert(frame.end(), body.begin(), body.end());
+  ipc::Reply created = call("fetch", nullptr, frame);
+  ASSERT_EQ(created.kind, ipc::Reply::Kind::Json) << created.error;
+  auto rid = created.json.get<std::uint64_t>();
+  json head = ok("fetch_send", {{"rid", rid}});
+  EXPECT_EQ(header_of(head, "x-echo"), "caf\xc3\xa9");  // U+00E9 went out as one byte and came back as it
+  EXPECT_EQ(header_of(head, "content-type"), "application/x-test");
+  EXPECT_TRUE(read_all(rid) == body);
+}
+
+TEST_F(services_http, HeadersThatCouldSplitTheRequestAreRefused) {
+  ipc::Reply r = call("fetch", {{"url", server_.url("/text")}, {"headers", json::array({json::array({"X-A", "1\r\nHost: evil"})})}});
+  EXPECT_EQ(error_of(r), "invalid header value for X-A");
+  r = call("fetch", {{"url", server_.url("/text")}, {"headers", json::array({json::array({"Bad Name", "1"})})}});
+  EXPECT_EQ(error_of(r), "invalid header name Bad Name");
+}
+
+}  // namespace
+}  // namespace dw::test

@@ -1,0 +1,141 @@
+// The store service: a round trip through the file, atomic saves, serialised
+// saves, damaged files moved aside, and store names confined to the folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "ipc/call_probe.h"
+#include "services/temp_dir.h"
+#include "shell/services/store_service.h"
+
+namespace dw::test {
+namespace {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+class services_store : public ::testing::Test {
+ protected:
+  ipc::Reply call(services::StoreService& s, const std::string& command, json args) {
+    Probe p = make_probe("store|" + command, std::move(args));
+    return serve(s, command, p);
+  }
+  ipc::Reply call(const std::string& command, json args) { return call(*store_, command, std::move(args)); }
+  json ok(const std::string& command, json args) {
+    ipc::Reply r = call(command, std::move(args));
+    EXPECT_EQ(r.kind, ipc::Reply::Kind::Json) << command << ": " << r.error;
+    return r.json;
+  }
+  std::uint64_t load(const std::string& name = "app-data.json") {
+    json r = ok("load", {{"path", name}});
+    return r.is_object() ? r["rid"].get<std::uint64_t>() : 0;
+  }
+  std::vector<std::string> names_in_dir() {
+    std::vector<std::string> out;
+    for (auto& e : fs::directory_iterator(dir_.str())) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  TempDir dir_;
+  std::unique_ptr<services::StoreService> store_ = std::make_unique<services::StoreService>(dir_.str());
+};
+
+TEST_F(services_store, ValuesSurviveASaveAndALoadInANewRun) {
+  auto rid = load();
+  EXPECT_EQ(ok("get", {{"rid", rid}, {"key", "a"}}), json::array({nullptr, false}));
+  ok("set", {{"rid", rid}, {"key", "driftwell-settings-v1"}, {"value", "{\"state\":{},\"version\":0}"}});
+  ok("set", {{"rid", rid}, {"key", "n"}, {"value", {{"x", 1}}}});
+  ok("set", {{"rid", rid}, {"key", "gone"}, {"value", true}});
+  EXPECT_EQ(ok("delete", {{"rid", rid}, {"key", "gone"}}), true);
+  EXPECT_EQ(ok("delete", {{"rid", rid}, {"key", "gone"}}), false);
+  EXPECT_EQ(ok("save", {{"rid", rid}}), nullptr);
+  EXPECT_EQ(load(), rid);  // the same file is the same store
+
+  EXPECT_EQ(read_file(dir_.file("app-data.json")),
+            "{\n  \"driftwell-settings-v1\": \"{\\\"state\\\":{},\\\"version\\\":0}\",\n  \"n\": {\n    \"x\": 1\n  }\n}");
+  store_ = std::make_unique<services::StoreService>(dir_.str());
+  auto again = load();
+  EXPECT_EQ(ok("get", {{"rid", again}, {"key", "driftwell-settings-v1"}}),
+            json::array({"{\"state\":{},\"version\":0}", true}));
+  EXPECT_EQ(ok("get", {{"rid", again}, {"key", "gone"}}), json::array({nullptr, false}));
+}
+
+TEST_F(services_store, SaveReplacesTheFileAndNeverWritesIntoTheOldOne) {
+  write_file(dir_.file("app-data.json"), "{\"old\": 1}");
+  auto rid = load();
+  // A second name for the old file: an in-place write would change it.
+  fs::create_hard_link(dir_.file("app-data.json"), dir_.file("old-copy"));
+  ok("set", {{"rid", rid}, {"key", "new"}, {"value", 2}});
+  ok("save", {{"rid", rid}});
+  EXPECT_EQ(read_file(dir_.file("old-copy")), "{\"old\": 1}");
+  EXPECT_EQ(json::parse(read_file(dir_.file("app-data.json"))), json({{"old", 1}, {"new", 2}}));
+  EXPECT_EQ(names_in_dir(), (std::vector<std::string>{"app-data.json", "old-copy"}));  // no temporary left
+}
+
+TEST_F(services_store, FailedSaveIsReportedAndLeavesNoTemporaryFile) {
+  auto rid = load("s.json");
+  fs::create_directory(dir_.file("s.json"));  // nothing can be renamed over a folder
+  ipc::Reply r = call("save", {{"rid", rid}});
+  EXPECT_EQ(r.kind, ipc::Reply::Kind::Error);
+  EXPECT_NE(r.error.find("cannot save the store"), std::string::npos) << r.error;
+  EXPECT_EQ(names_in_dir(), (std::vector<std::string>{"s.json"}));
+}
+
+TEST_F(services_store, SavesAskedForTogetherAllEndWithTheLastValueOnDisk) {
+  auto rid = load();
+  std::vector<Probe> saves;
+  for (int i = 0; i < 50; ++i) {
+    ok("set", {{"rid", rid}, {"key", "k"}, {"value", i}});
+    Probe p = make_probe("store|save", {{"rid", rid}});
+    store_->handle("save", p.call);
+    saves.push_back(std::move(p));
+  }
+  store_->flush();
+  for (auto& p : saves) {
+    ASSERT_TRUE(p.answered());
+    EXPECT_EQ(p.wait().kind, ipc::Reply::Kind::Json);
+  }
+  EXPECT_EQ(json::parse(read_file(dir_.file("app-data.json")))["k"], 49);
+}
+
+TEST_F(services_store, DamagedFileIsMovedAsideAndReported) {
+  const std::string damaged = "{\"driftwell-history-v1\": \"{\\\"state\\\"";
+  write_file(dir_.file("app-data.json"), damaged);
+  json r = ok("load", {{"path", "app-data.json"}});
+  ASSERT_TRUE(r["recovered"].is_object()) << r.dump();
+  std::string moved = r["recovered"]["movedTo"];
+  EXPECT_EQ(fs::path(moved).parent_path(), fs::path(dir_.str()));
+  EXPECT_EQ(fs::path(moved).filename().string().rfind("app-data.json.corrupt-", 0), 0u) << moved;
+  EXPECT_EQ(read_file(moved), damaged);
+  EXPECT_FALSE(fs::exists(dir_.file("app-data.json")));
+
+  auto rid = r["rid"].get<std::uint64_t>();
+  EXPECT_EQ(ok("get", {{"rid", rid}, {"key", "driftwell-history-v1"}}), json::array({nullptr, false}));
+  ok("set", {{"rid", rid}, {"key", "a"}, {"value", 1}});
+  ok("save", {{"rid", rid}});
+  EXPECT_EQ(read_file(moved), damaged);  // the saved store did not touch the damaged copy
+
+  // A second damaged file in the same second gets a name of its own.
+  write_file(dir_.file("other.json"), "[1, 2]");
+  json second = ok("load", {{"path", "other.json"}});
+  ASSERT_TRUE(second["recovered"].is_object());
+  EXPECT_EQ(read_file(second["recovered"]["movedTo"]), "[1, 2]");
+}
+
+TEST_F(services_store, OnlyPlainFileNamesInTheFolderAreStores) {
+  for (std::string name : {"../app-data.json", "sub/app-data.json", "/tmp/x.json", "", ".", "..", "a\\b.json"}) {
+    ipc::Reply r = call("load", {{"path", name}});
+    EXPECT_EQ(error_of(r), "a store is a plain file name in the app-data folder, not " + name) << name;
+  }
+  EXPECT_TRUE(names_in_dir().empty());
+}
+
+TEST_F(services_store, UnknownStoreIdIsAnError) {
+  EXPECT_EQ(error_of(call("get", {{"rid", 99}, {"key", "a"}})), "store resource id 99 is invalid");
+}
+
+}  // namespace
+}  // namespace dw::test
