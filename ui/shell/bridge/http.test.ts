@@ -1,0 +1,176 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { fetch } from './http';
+import { installFakeChannel, type ChannelCall, type FakeChannel } from './fakeChannel';
+
+let channel: FakeChannel;
+afterEach(() => channel?.uninstall());
+
+interface FakeRequest {
+  method: string;
+  url: string;
+  headers: [string, string][];
+  body: Uint8Array | null;
+}
+
+const enc = new TextEncoder();
+
+// The HTTP service as the host keeps it: requests by id, each answered with a
+// head and a body in the given pieces. `hold` keeps fetch_send pending until
+// the request is cancelled.
+function httpHost(answer: { status?: number; statusText?: string; headers?: [string, string][]; pieces?: string[] } = {}, hold = false) {
+  const requests = new Map<number, FakeRequest>();
+  const pieces = (answer.pieces ?? ['hello']).map((p) => enc.encode(p));
+  const cancelled = new Set<number>();
+  let next = 1;
+  const rid = (call: ChannelCall) => (call.args as { rid: number }).rid;
+  let release: ((reason: Error) => void) | null = null;
+  return {
+    requests,
+    cancelled,
+    handlers: {
+      'http|fetch': (call: ChannelCall) => {
+        let header = call.args as Omit<FakeRequest, 'body'>;
+        let body: Uint8Array | null = null;
+        if (call.bytes) {
+          const nul = call.bytes.indexOf(0);
+          header = JSON.parse(new TextDecoder().decode(call.bytes.subarray(0, nul)));
+          body = call.bytes.subarray(nul + 1);
+        }
+        if (header.url.startsWith('https://outside.example'))
+          throw new Error(`url not allowed on the configured scope: ${header.url}`);
+        const id = next++;
+        requests.set(id, { ...header, body });
+        return id;
+      },
+      'http|fetch_send': (call: ChannelCall) => {
+        const id = rid(call);
+        if (hold) return new Promise((_, reject) => (release = reject));
+        return {
+          status: answer.status ?? 200,
+          statusText: answer.statusText ?? 'OK',
+          url: requests.get(id)!.url,
+          headers: answer.headers ?? [['content-type', 'text/plain']],
+          rid: id,
+        };
+      },
+      'http|fetch_read_body': () => pieces.shift() ?? new Uint8Array(0),
+      'http|fetch_cancel': (call: ChannelCall) => {
+        cancelled.add(rid(call));
+        release?.(new Error('request cancelled'));
+        return null;
+      },
+      'http|fetch_cancel_body': (call: ChannelCall) => void cancelled.add(rid(call)),
+    },
+  };
+}
+
+describe('fetch over the HTTP service', () => {
+  it('answers a real Response with status, final URL, headers and the streamed body', async () => {
+    const host = httpHost({ pieces: ['hel', 'lo ', 'world'], headers: [['content-type', 'text/plain'], ['x-n', '1']] });
+    channel = installFakeChannel(host.handlers);
+    const response = await fetch('https://a.example/thread/1.json', {
+      headers: { 'X-App-Token': 't', Referer: 'https://boards.example/', 'User-Agent': 'Mozilla/5.0' },
+    });
+    expect(response).toBeInstanceOf(Response);
+    expect([response.status, response.ok, response.statusText, response.url]).toEqual([200, true, 'OK', 'https://a.example/thread/1.json']);
+    expect(response.headers.get('x-n')).toBe('1');
+    expect(await response.text()).toBe('hello world');
+    const sent = host.requests.get(1)!;
+    expect(sent.method).toBe('GET');
+    // Headers go out as the caller gave them, Referer and User-Agent included.
+    expect(sent.headers).toEqual([
+      ['referer', 'https://boards.example/'],
+      ['user-agent', 'Mozilla/5.0'],
+      ['x-app-token', 't'],
+    ]);
+  });
+
+  it('resolves a 404 with ok false', async () => {
+    channel = installFakeChannel(httpHost({ status: 404, statusText: 'Not Found', pieces: ['nope'] }).handlers);
+    const response = await fetch('https://a.example/missing');
+    expect([response.status, response.ok]).toEqual([404, false]);
+    expect(await response.text()).toBe('nope');
+  });
+
+  it('sends a body as raw bytes after the JSON part, with the content type fetch gives it', async () => {
+    const host = httpHost();
+    channel = installFakeChannel(host.handlers);
+    await fetch('https://a.example/auth/token', { method: 'POST', body: '{"deviceId":"d"}' });
+    expect(channel.calls[0].kind).toBe('bytes');
+    const sent = host.requests.get(1)!;
+    expect(sent.method).toBe('POST');
+    expect(sent.headers).toEqual([['content-type', 'text/plain;charset=UTF-8']]);
+    expect(new TextDecoder().decode(sent.body!)).toBe('{"deviceId":"d"}');
+    const binary = new Uint8Array([0, 0, 7, 255]);
+    await fetch('https://a.example/up', { method: 'PUT', body: binary, headers: { 'Content-Type': 'application/x-bin' } });
+    expect([...host.requests.get(2)!.body!]).toEqual([0, 0, 7, 255]);
+    expect(host.requests.get(2)!.headers).toEqual([['content-type', 'application/x-bin']]);
+  });
+
+  it('streams the body piece by piece into an ArrayBuffer', async () => {
+    const big = 'x'.repeat(70000);
+    channel = installFakeChannel(httpHost({ pieces: [big, 'y', big] }).handlers);
+    const response = await fetch('https://a.example/media');
+    const reader = response.body!.getReader();
+    const sizes: number[] = [];
+    for (let r = await reader.read(); !r.done; r = await reader.read()) sizes.push(r.value.byteLength);
+    expect(sizes).toEqual([70000, 1, 70000]);
+
+    channel.uninstall();
+    channel = installFakeChannel(httpHost({ pieces: [big, 'y', big] }).handlers);
+    const whole = await (await fetch('https://a.example/media')).arrayBuffer();
+    expect(whole.byteLength).toBe(140001);
+    expect(new Uint8Array(whole)[70000]).toBe('y'.charCodeAt(0));
+  });
+
+  it('rejects with the service text when the URL is outside the scope', async () => {
+    channel = installFakeChannel(httpHost().handlers);
+    await expect(fetch('https://outside.example/')).rejects.toThrow('url not allowed on the configured scope: https://outside.example/');
+    expect(channel.commands()).toEqual(['http|fetch']);
+  });
+
+  it('does nothing for a signal aborted before the call', async () => {
+    channel = installFakeChannel(httpHost().handlers);
+    const controller = new AbortController();
+    controller.abort();
+    await expect(fetch('https://a.example/', { signal: controller.signal })).rejects.toMatchObject({ name: 'AbortError' });
+    expect(channel.calls).toHaveLength(0);
+  });
+
+  it('cancels the request when the signal aborts while the answer is awaited', async () => {
+    const host = httpHost({}, true);
+    channel = installFakeChannel(host.handlers);
+    const controller = new AbortController();
+    const pending = fetch('https://a.example/slow', { signal: controller.signal });
+    await new Promise((r) => setTimeout(r, 10));
+    controller.abort();
+    await expect(pending).rejects.toMatchObject({ name: 'AbortError' });
+    expect(channel.commands()).toContain('http|fetch_cancel');
+    expect(host.cancelled.has(1)).toBe(true);
+  });
+
+  it('cancels the body when the signal aborts while it streams, and when the reader cancels', async () => {
+    const host = httpHost({ pieces: ['a', 'b', 'c'] });
+    channel = installFakeChannel(host.handlers);
+    const controller = new AbortController();
+    const response = await fetch('https://a.example/media', { signal: controller.signal });
+    const reader = response.body!.getReader();
+    await reader.read();
+    controller.abort();
+    await expect(reader.read()).rejects.toMatchObject({ name: 'AbortError' });
+    expect(channel.commands()).toContain('http|fetch_cancel_body');
+
+    const second = await fetch('https://a.example/media2');
+    await second.body!.cancel();
+    expect(host.cancelled.has(2)).toBe(true);
+  });
+
+  it('gives a 204 no body and frees it at once', async () => {
+    const host = httpHost({ status: 204, statusText: 'No Content' });
+    channel = installFakeChannel(host.handlers);
+    const response = await fetch('https://a.example/none');
+    expect(response.body).toBeNull();
+    expect(host.cancelled.has(1)).toBe(true);
+    expect(channel.commands()).not.toContain('http|fetch_read_body');
+  });
+});

@@ -1,0 +1,71 @@
+// The command channel to the native host. Each call is one POST to
+//   ipc://localhost/<command>?key=<run key>&kind=json|bytes
+// with the JSON text of the arguments, or raw bytes, as its body. The host
+// answers 200 with JSON or raw bytes, or 400 with the error text.
+import { buildConfig } from '../buildConfig';
+
+declare global {
+  interface Window {
+    /** This run's channel key, set by the host's script before the page runs. */
+    __DW_IPC_KEY__?: string;
+    /** Called by the host with every native event. */
+    __DW_IPC_EVENT__?: (event: string, payload: unknown) => void;
+  }
+}
+
+/** A call the host refused or could not serve; `message` is the host's text as it stands. */
+export class IpcError extends Error {
+  readonly command: string;
+  constructor(message: string, command: string) {
+    super(message);
+    this.name = 'IpcError';
+    this.command = command;
+  }
+}
+
+export interface InvokeOptions {
+  /** Sends these raw bytes as the call's payload instead of JSON arguments. */
+  bytes?: Uint8Array;
+}
+
+type Transport = (url: string, init: RequestInit) => Promise<Response>;
+
+// The web view's own fetch, taken once: the channel never goes through a
+// replaced window.fetch.
+let transport: Transport | null = null;
+
+/** Replaces the transport (tests). */
+export function setIpcTransport(next: Transport | null): void {
+  transport = next;
+}
+
+function send(url: string, init: RequestInit): Promise<Response> {
+  transport ??= globalThis.fetch.bind(globalThis);
+  return transport(url, init);
+}
+
+function channelKey(): string {
+  return typeof window !== 'undefined' ? (window.__DW_IPC_KEY__ ?? '') : '';
+}
+
+/**
+ * Calls a command: "<service>|<command>" or an application command's bare
+ * name. Resolves with the JSON answer, or with a Uint8Array when the host
+ * answers raw bytes; rejects with an IpcError carrying the host's text.
+ */
+export async function invoke<T = unknown>(command: string, args?: unknown, options: InvokeOptions = {}): Promise<T> {
+  const kind = options.bytes ? 'bytes' : 'json';
+  const url = `${buildConfig.ipcOrigin}/${encodeURIComponent(command)}?key=${encodeURIComponent(channelKey())}&kind=${kind}`;
+  const body: BodyInit = options.bytes ? (options.bytes as Uint8Array<ArrayBuffer>) : JSON.stringify(args ?? {});
+  let response: Response;
+  try {
+    response = await send(url, { method: 'POST', body });
+  } catch (cause) {
+    throw new IpcError(`the command channel failed: ${cause instanceof Error ? cause.message : String(cause)}`, command);
+  }
+  if (!response.ok) throw new IpcError(await response.text(), command);
+  const type = response.headers.get('content-type') ?? '';
+  if (type.startsWith('application/octet-stream')) return new Uint8Array(await response.arrayBuffer()) as T;
+  const text = await response.text();
+  return (text === '' ? undefined : JSON.parse(text)) as T;
+}
