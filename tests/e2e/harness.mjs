@@ -107,3 +107,49 @@ export async function saveShot(session, name) {
   writeFileSync(file, await session.screenshot());
   return file;
 }
+
+// Starts the loopback fixture on the demo profile's fixed ports (the test
+// build of the host is compiled against them). Returns { control, stop }.
+export async function startFixture(extraArgs = []) {
+  const child = spawn(process.execPath, [join(repoRoot, 'tests/fixtures/server.mjs'), ...extraArgs], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const err = [];
+  child.stderr.on('data', (d) => err.push(String(d)));
+  const ready = await new Promise((res, rej) => {
+    let out = '';
+    const timer = setTimeout(() => rej(new Error(`fixture did not start: ${err.join('')}`)), 20000);
+    child.stdout.on('data', (d) => {
+      out += String(d);
+      const line = out.split('\n').find((l) => l.startsWith('fixture ready'));
+      if (line) {
+        clearTimeout(timer);
+        res(JSON.parse(line.slice('fixture ready'.length).trim()));
+      }
+    });
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      rej(new Error(`fixture exited with ${code}: ${err.join('')}`));
+    });
+  });
+  const control = `http://127.0.0.1:${ready.control}/__control`;
+  return {
+    ports: ready.ports,
+    control,
+    async counts() {
+      return (await fetch(`${control}/counts`)).json();
+    },
+    async post(path, body) {
+      const r = await fetch(`${control}/${path}`, {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify(body ?? {}),
+      });
+      return r.json().catch(() => ({}));
+    },
+    async stop() {
+      child.kill('SIGTERM');
+      await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
+    },
+  };
+}
