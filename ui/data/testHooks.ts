@@ -10,6 +10,7 @@ import { useHiddenPostsStore } from './hiddenPostsStore';
 import { useHistoryStore } from './historyStore';
 import { useStatsStore } from './statsStore';
 import { useWatchlistStore } from './watchlistStore';
+import './dataTestHooks';
 
 const stores = {
   filters: useFiltersStore,
