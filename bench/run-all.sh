@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Every benchmark, one after the other. Each prints its own ratio against a
+# baseline run side by side. Usage: bench/run-all.sh [test build dir]
+set -uo pipefail
+cd "$(dirname "$0")/.."
+TEST_BUILD=${1:-build/test}
+status=0
+run() {
+  echo; echo "== $1"; shift
+  "$@" || { echo "(failed: $*)"; status=1; }
+}
+run "start-up: exec to the page's first call, ours vs a minimal WebKitGTK host" bash bench/startup/run.sh "$TEST_BUILD" 15
+run "serving the largest embedded file" bash -c "cmake --build '$TEST_BUILD' --target bench_serve_assets >/dev/null && '$TEST_BUILD/bench/bench_serve_assets'"
+run "command channel: 16 MiB through the page's fetch vs curl; small command round trip" bash bench/channel/run.sh "$TEST_BUILD"
+run "downloads: 1 GiB, ours vs curl -o" env BUILD_DIR="$TEST_BUILD" bash bench/downloads/run.sh
+run "data: catalog and thread processing vs JSON.parse" node bench/data/parse-and-store.mjs
+run "filters: 50 rules over 3,000 posts vs building the filter texts" node bench/filters/filter-engine.mjs
+exit $status
