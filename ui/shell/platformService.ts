@@ -3,10 +3,13 @@
 import { invoke } from './bridge/ipc';
 import { listen } from './bridge/events';
 import { fetch as serviceFetch } from './bridge/http';
+import { installOpenLinks } from './bridge/openLinks';
 import { createProxyAwareFetch, type FetchFunction } from '../data/proxyAwareFetch';
 
 /** A store file of the shell's key-value store service. */
 export interface NativeStore {
+  /** Set when the file did not parse: the host moved it aside and started the store empty. */
+  readonly recovered?: { movedTo: string; reason: string } | null;
   get(key: string): Promise<unknown>;
   set(key: string, value: unknown): Promise<unknown>;
   delete(key: string): Promise<unknown>;
@@ -27,6 +30,8 @@ export interface PlatformService {
   invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
   /** A native event ("downloads://progress", ...). */
   listen<T = unknown>(event: string, handler: (payload: T) => void): Promise<Unlisten>;
+  /** Sends clicks on outside links (new-window targets) to the system's browser; answers the removal. */
+  installOpenLinks(): Unlisten;
 }
 
 export const platformService: PlatformService = {
@@ -45,5 +50,6 @@ export const platformService: PlatformService = {
     return binding.load(path);
   },
   invoke: (command, args) => invoke(command, args) as Promise<never>,
-  listen: (event, handler) => listen(event, handler as (payload: unknown) => void),
+  listen: (event, handler) => listen(event, handler),
+  installOpenLinks: () => installOpenLinks(),
 };

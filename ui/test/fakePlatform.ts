@@ -17,6 +17,8 @@ export interface FakeStoreFile {
   calls: { op: StoreOp; key?: string }[];
   /** Makes the named operation reject with this message (load: the whole file). */
   fail: Partial<Record<StoreOp, string>>;
+  /** What load reports when the host had to move a damaged file aside. */
+  recovered: { movedTo: string; reason: string } | null;
 }
 
 export interface FakePlatform extends PlatformService {
@@ -36,6 +38,8 @@ export interface FakePlatform extends PlatformService {
   invocations: { command: string; args?: Record<string, unknown> }[];
   listeners: Map<string, Set<(payload: unknown) => void>>;
   emit(event: string, payload: unknown): void;
+  /** How many times installOpenLinks ran. */
+  openLinksInstalls: number;
   /** Makes copyText and openUrl reject with this message. */
   failOpener: string | null;
   failClipboard: string | null;
@@ -43,7 +47,7 @@ export interface FakePlatform extends PlatformService {
 }
 
 function emptyFile(): FakeStoreFile {
-  return { entries: new Map(), saved: new Map(), calls: [], fail: {} };
+  return { entries: new Map(), saved: new Map(), calls: [], fail: {}, recovered: null };
 }
 
 const settle = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
@@ -74,6 +78,7 @@ function createFakePlatform(): FakePlatform {
     listeners: new Map(),
     failOpener: null,
     failClipboard: null,
+    openLinksInstalls: 0,
 
     async fetch(input, init) {
       const request = new Request(input, init);
@@ -104,6 +109,7 @@ function createFakePlatform(): FakePlatform {
         return run();
       };
       const store: NativeStore = {
+        recovered: file.recovered,
         get: (key) => op('get', key, () => file.entries.get(key)),
         set: (key, value) => op('set', key, () => void file.entries.set(key, value)),
         delete: (key) => op('delete', key, () => file.entries.delete(key)),
@@ -128,6 +134,10 @@ function createFakePlatform(): FakePlatform {
       const unlisten: Unlisten = () => void set.delete(h);
       return unlisten;
     },
+    installOpenLinks() {
+      fake.openLinksInstalls += 1;
+      return () => {};
+    },
     emit(event, payload) {
       for (const h of fake.listeners.get(event) ?? []) h(payload);
     },
@@ -143,6 +153,7 @@ function createFakePlatform(): FakePlatform {
       fake.listeners = new Map();
       fake.failOpener = null;
       fake.failClipboard = null;
+      fake.openLinksInstalls = 0;
     },
   };
   return fake;

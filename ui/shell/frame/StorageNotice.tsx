@@ -7,9 +7,12 @@ export function StorageNotice() {
   const dismiss = usePersistenceStatus((s) => s.dismiss);
   if (dismissed || problems.length === 0) return null;
   const loadFailed = problems.some((p) => p.kind === 'load');
+  const recovered = problems.some((p) => p.kind === 'recovered');
   const text = loadFailed
     ? 'Saved data could not be loaded, so defaults are in use and changes will not be kept this session.'
-    : 'Some changes could not be saved.';
+    : recovered
+      ? 'Saved data was damaged and has been set aside; the app started with defaults.'
+      : 'Some changes could not be saved.';
   return (
     <div
       role="alert"

@@ -3,7 +3,8 @@ import { create } from 'zustand';
 // What went wrong with the store file in this run, for the frame's notice.
 export interface PersistenceProblem {
   key: string;
-  kind: 'load' | 'save';
+  /** load: a value could not be read; save: a write failed; recovered: a damaged file was set aside. */
+  kind: 'load' | 'save' | 'recovered';
   message: string;
 }
 

@@ -61,4 +61,17 @@ describe('text storage over the store file', () => {
     expect(JSON.parse(localStorage.getItem('driftwell-runtime-errors-v1')!)).toHaveLength(1);
     vi.mocked(console.error).mockRestore();
   });
+
+  it('tells once when the host had to set a damaged file aside', async () => {
+    fakePlatform.storeFile().recovered = { movedTo: 'app-data.json.damaged-1', reason: 'unexpected end of input' };
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const storage = await freshStorage();
+    const { usePersistenceStatus } = await import('./persistenceStatus');
+    await storage.getItem('a');
+    await storage.getItem('b');
+    expect(usePersistenceStatus.getState().problems).toEqual([
+      expect.objectContaining({ kind: 'recovered', message: expect.stringContaining('app-data.json.damaged-1') }),
+    ]);
+    vi.mocked(console.error).mockRestore();
+  });
 });

@@ -4,6 +4,7 @@
 import { platformService, type NativeStore } from '../platformService';
 import { reportRuntimeError } from '../errorLog';
 import { STORE_FILE } from './persistKeys';
+import { usePersistenceStatus } from './persistenceStatus';
 
 /** The store file could not be opened at all (outside the host, or the service failed). */
 export class StoreUnavailableError extends Error {
@@ -16,8 +17,18 @@ export class StoreUnavailableError extends Error {
 let handle: Promise<NativeStore> | null = null;
 const lookedUpInLocalStorage = new Set<string>();
 
+/** The host found the file damaged, kept it aside and started afresh: say so once. */
+function reportRecovery(store: NativeStore): NativeStore {
+  if (store.recovered) {
+    const message = `The store file was damaged (${store.recovered.reason}); it was kept as ${store.recovered.movedTo}.`;
+    reportRuntimeError(new Error(message), '[persist]');
+    usePersistenceStatus.getState().report({ key: STORE_FILE, kind: 'recovered', message });
+  }
+  return store;
+}
+
 function storeHandle(): Promise<NativeStore> {
-  handle ??= platformService.openStore(STORE_FILE).catch((cause: unknown) => {
+  handle ??= platformService.openStore(STORE_FILE).then(reportRecovery, (cause: unknown) => {
     const error = new StoreUnavailableError(cause);
     reportRuntimeError(error, '[persist]');
     throw error;
