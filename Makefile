@@ -7,17 +7,18 @@ BUILD ?= build
 TEST_BUILD ?= build/test
 KEYS := build/test-keys
 
-APT_PACKAGES := build-essential cmake pkg-config nodejs npm \
+APT_PACKAGES := build-essential cmake pkg-config \
   libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev libbrotli-dev libsodium-dev \
   libsqlite3-dev nlohmann-json3-dev libgtest-dev libgmock-dev libcpp-httplib-dev \
-  xvfb xauth x11-utils webkit2gtk-driver dbus-x11 minisign curl hyperfine \
+  xvfb xauth x11-utils webkit2gtk-driver minisign curl hyperfine \
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 
 .PHONY: deps ui-deps build build-test run test test-native test-ui test-fixtures test-e2e demo bench clean
 
 # Installs what is missing (Debian packages, then the page's npm packages).
 deps:
-	@missing=$$(for p in $(APT_PACKAGES); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	@pkgs="$(APT_PACKAGES)"; command -v npm >/dev/null || pkgs="$$pkgs nodejs npm"; \
+	missing=$$(for p in $$pkgs; do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:" $$missing; \
 	  if [ "$$(id -u)" = 0 ]; then SUDO=; else SUDO=sudo; fi; \
