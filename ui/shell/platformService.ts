@@ -5,6 +5,7 @@ import { listen } from './bridge/events';
 import { fetch as serviceFetch } from './bridge/http';
 import { installOpenLinks } from './bridge/openLinks';
 import { createProxyAwareFetch, type FetchFunction } from '../data/proxyAwareFetch';
+import { createUpdateOperations, type UpdateOperations } from './updater/updateBridge';
 
 /** A store file of the shell's key-value store service. */
 export interface NativeStore {
@@ -34,7 +35,8 @@ export interface PlatformService {
   installOpenLinks(): Unlisten;
 }
 
-export const platformService: PlatformService = {
+// checkForUpdate and installUpdate: the shell's updater service (updater/updateBridge.ts).
+export const platformService: PlatformService & UpdateOperations = {
   fetch: createProxyAwareFetch(serviceFetch),
   copyText: async (text) => {
     await invoke('clipboard-manager|write_text', { text });
@@ -45,6 +47,7 @@ export const platformService: PlatformService = {
   relaunch: async () => {
     await invoke('process|restart');
   },
+  ...createUpdateOperations({ invoke: (command, args) => invoke(command, args), listen }),
   openStore: async (path) => {
     const binding = await import('./bridge/store');
     return binding.load(path);
