@@ -1,6 +1,134 @@
-// The update banner (check, install, restart) comes with the updater work: a
-// card fixed to the window's bottom-right corner that takes no room in the
-// page's flow. Until then it renders nothing.
+// The update card in the window's bottom-right corner: offers a newer
+// version, shows the download, restarts into it, and offers Retry and Repair
+// when something fails. Fixed in place, it takes no room in the page's flow.
+import type { ReactNode } from 'react';
+import { useUpdateBanner, type BannerState } from './useUpdateBanner';
+
+type Tone = 'neutral' | 'green' | 'red';
+
+const toneClass: Record<Tone, string> = {
+  neutral:
+    'border-[color-mix(in_oklab,var(--accent)_30%,transparent)] bg-white/95 dark:bg-zinc-950/95',
+  green: 'border-emerald-500/35 bg-emerald-500/10',
+  red: 'border-red-500/35 bg-red-500/10',
+};
+
+const buttonBase = 'rounded-lg px-3 py-1.5 text-xs font-semibold hover:opacity-90';
+
+function DownloadGlyph() {
+  return (
+    <svg viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={2} strokeLinecap="round" strokeLinejoin="round" aria-hidden className="h-4 w-4">
+      <path d="M12 4v11m0 0-4-4m4 4 4-4" />
+      <path d="M4 15v3a2 2 0 0 0 2 2h12a2 2 0 0 0 2-2v-3" />
+    </svg>
+  );
+}
+
+function CrossGlyph() {
+  return (
+    <svg viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={2} strokeLinecap="round" aria-hidden className="h-3.5 w-3.5">
+      <path d="M6 6l12 12M18 6 6 18" />
+    </svg>
+  );
+}
+
+const VISIBLE: BannerState[] = ['available', 'downloading', 'installed', 'restarting', 'error'];
+
 export function UpdateBanner() {
-  return null;
+  const b = useUpdateBanner();
+  if (b.dismissed || !VISIBLE.includes(b.bannerState)) return null;
+
+  let title: string;
+  let text: string;
+  let tone: Tone = 'neutral';
+  let dismissible = true;
+  let controls: ReactNode = null;
+  switch (b.bannerState) {
+    case 'available': {
+      const version = b.pendingUpdate?.version ?? '';
+      title = version ? `Update ${version} available` : 'Update available';
+      text = 'Install now and restart when ready.';
+      controls = (
+        <button type="button" onClick={() => void b.install()} className={`${buttonBase} bg-[var(--accent)] text-white`}>
+          Update now
+        </button>
+      );
+      break;
+    }
+    case 'downloading':
+      title = 'Downloading update';
+      text = b.percent > 0 ? `${b.percent}%` : 'Starting download...';
+      dismissible = false;
+      break;
+    case 'installed':
+      title = 'Ready to restart';
+      text = 'Restart to finish applying this version.';
+      tone = 'green';
+      controls = (
+        <button type="button" onClick={() => void b.restart()} className={`${buttonBase} bg-emerald-600 text-white`}>
+          Restart now
+        </button>
+      );
+      break;
+    case 'restarting':
+      title = 'Restarting app';
+      text = 'Applying update...';
+      dismissible = false;
+      break;
+    default:
+      title = 'Update issue';
+      text = b.errorMessage ? `Update failed: ${b.errorMessage}` : 'Update failed. Retry or repair updater state.';
+      tone = 'red';
+      controls = (
+        <>
+          <button type="button" onClick={() => void b.retry()} className={`${buttonBase} bg-red-600 text-white`}>
+            Retry
+          </button>
+          <button
+            type="button"
+            onClick={() => void b.repair()}
+            className={`${buttonBase} bg-zinc-200 text-zinc-700 dark:bg-zinc-700 dark:text-zinc-200`}
+          >
+            Repair
+          </button>
+        </>
+      );
+  }
+
+  return (
+    <div className="fixed bottom-4 right-4 z-[250] w-[min(92vw,380px)]">
+      <div
+        role={tone === 'red' ? 'alert' : 'status'}
+        data-update-state={b.bannerState}
+        className={`rounded-2xl border p-3 shadow-2xl backdrop-blur-xl ${toneClass[tone]}`}
+      >
+        <div className="flex items-start gap-3">
+          <div className="flex h-8 w-8 shrink-0 items-center justify-center rounded-lg bg-[color-mix(in_oklab,var(--accent)_15%,transparent)] text-[var(--accent)]">
+            <DownloadGlyph />
+          </div>
+          <div className="min-w-0 flex-1">
+            <p className="text-sm font-semibold text-zinc-900 dark:text-zinc-100">{title}</p>
+            <p className="text-xs text-zinc-500 dark:text-zinc-400">{text}</p>
+          </div>
+          {dismissible ? (
+            <button
+              type="button"
+              title="Dismiss"
+              aria-label="Dismiss"
+              onClick={b.dismiss}
+              className="rounded-md p-1 text-zinc-500 hover:bg-zinc-500/10"
+            >
+              <CrossGlyph />
+            </button>
+          ) : null}
+        </div>
+        {b.bannerState === 'downloading' ? (
+          <div className="mt-3 h-1.5 w-full overflow-hidden rounded-full bg-zinc-200 dark:bg-zinc-800" role="progressbar" aria-valuenow={b.percent} aria-valuemin={0} aria-valuemax={100}>
+            <div className="h-full rounded-full bg-[var(--accent)] transition-[width]" style={{ width: `${b.percent}%` }} />
+          </div>
+        ) : null}
+        {controls ? <div className="mt-3 flex gap-2">{controls}</div> : null}
+      </div>
+    </div>
+  );
 }
