@@ -19,7 +19,8 @@ export interface RuntimeErrorRecord {
   occurredAt: string;
 }
 
-function describe(error: unknown): { name: string; message: string; stack: string } {
+/** Name, message and stack of a thrown value; values that are no error get plain stand-ins. */
+export function describeError(error: unknown): { name: string; message: string; stack: string } {
   if (error instanceof Error) {
     return { name: error.name, message: error.message, stack: error.stack ?? '' };
   }
@@ -35,7 +36,7 @@ function describe(error: unknown): { name: string; message: string; stack: strin
 }
 
 export function buildRuntimeErrorRecord(error: unknown, componentStack = ''): RuntimeErrorRecord {
-  const { name, message, stack } = describe(error);
+  const { name, message, stack } = describeError(error);
   return {
     version: appVersion,
     name,

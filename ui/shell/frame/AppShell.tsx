@@ -2,7 +2,11 @@ import { useRef } from 'react';
 import { Outlet, useLocation } from 'react-router';
 import { useSettingsStore } from '../settings/settingsStore';
 import { DownloadEventsBridge } from '../../downloads/DownloadEventsBridge';
-import { SidebarPlaceholder } from './SidebarPlaceholder';
+import { Sidebar } from '../sidebar/Sidebar';
+import { CommandPalette } from '../palette/CommandPalette';
+import { ShortcutHelp } from '../shortcutHelp/ShortcutHelp';
+import { ContextMenu } from '../contextMenu/ContextMenu';
+import './frameTestHook';
 import { StorageNotice } from './StorageNotice';
 import { isBoardPath, useScrollMemory } from './useScrollMemory';
 
@@ -16,7 +20,7 @@ export function AppShell() {
 
   return (
     <div data-testid="app-frame" className="app-shell flex h-screen overflow-hidden text-zinc-900 dark:text-zinc-100">
-      <SidebarPlaceholder />
+      <Sidebar />
       <main
         ref={mainRef}
         className={'flex min-w-0 flex-1 flex-col ' + (onBoard ? 'overflow-hidden' : 'pane-scrollbar overflow-y-auto')}
@@ -26,7 +30,9 @@ export function AppShell() {
           <Outlet />
         </div>
       </main>
-      {/* The command palette, the shortcut help and the context menu go here. */}
+      <CommandPalette />
+      <ShortcutHelp />
+      <ContextMenu />
       <DownloadEventsBridge />
     </div>
   );

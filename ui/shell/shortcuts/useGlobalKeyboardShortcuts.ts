@@ -1,8 +1,12 @@
-// The page-wide keyboard shortcuts (palette, help, refresh, search, page
-// jumps) come with the shortcut work. The hook hands App the window "keydown"
-// handler that App installs once on mount.
+import { handleGlobalKeydown } from './handleGlobalKeydown';
+
+// The window "keydown" handler of the page-wide shortcuts. App installs the
+// handler this hook hands it once, on mount (bubbling phase), and removes it
+// on unmount; the handler is the same function on every render.
 export function useGlobalKeyboardShortcuts(): (event: KeyboardEvent) => void {
-  return noShortcuts;
+  return onWindowKeydown;
 }
 
-function noShortcuts(): void {}
+function onWindowKeydown(event: KeyboardEvent): void {
+  handleGlobalKeydown(event);
+}

@@ -1,0 +1,60 @@
+import { useMemo, useState } from 'react';
+import { OutlineIcon } from '../navigation/OutlineIcon';
+import { BoardRow, type BoardIconSettings } from './BoardRow';
+import { boardQuery, categoryRows, favouriteRows, flatRows } from './sidebarBoards';
+import { sidebarIcons } from './sidebarIcons';
+import type { SidebarData } from './useSidebarData';
+
+const headingClass = 'px-2.5 pt-3 pb-1 text-[10px] tracking-wide text-zinc-500 uppercase';
+
+/** The expanded sidebar's boards: favourites, then 4chan's groups or the source's whole list. */
+export function SidebarBoardArea({ data, filterText, icon }: { data: SidebarData; filterText: string; icon: BoardIconSettings }) {
+  const [collapsedCategories, setCollapsedCategories] = useState<ReadonlySet<string>>(() => new Set());
+  const query = boardQuery(filterText);
+  const { boards, boardMap, favoriteBoards, showNsfw, selectedSource } = data;
+
+  const favourites = useMemo(() => favouriteRows(favoriteBoards, boardMap, showNsfw), [favoriteBoards, boardMap, showNsfw]);
+  const categories = useMemo(() => categoryRows(selectedSource, showNsfw, boardMap, query), [selectedSource, showNsfw, boardMap, query]);
+  const flat = useMemo(() => flatRows(selectedSource, boards, query), [selectedSource, boards, query]);
+
+  const toggleCategory = (name: string) =>
+    setCollapsedCategories((prev) => {
+      const next = new Set(prev);
+      if (next.has(name)) next.delete(name);
+      else next.add(name);
+      return next;
+    });
+
+  return (
+    <div data-testid="sidebar-boards" className="pane-scrollbar min-h-0 flex-1 overflow-y-auto px-2 pb-2">
+      {favourites.length > 0 && query === '' && (
+        <section aria-label="Favorites">
+          <div className={headingClass}>Favorites</div>
+          {favourites.map((b) => (
+            <BoardRow key={b.board} board={b} icon={icon} />
+          ))}
+        </section>
+      )}
+      {flat.map((b) => (
+        <BoardRow key={b.board} board={b} icon={icon} />
+      ))}
+      {categories.map((category) => {
+        const open = !collapsedCategories.has(category.name);
+        return (
+          <section key={category.name} aria-label={category.name}>
+            <button
+              type="button"
+              aria-expanded={open}
+              onClick={() => toggleCategory(category.name)}
+              className={headingClass + ' flex w-full items-center justify-between hover:text-zinc-700 dark:hover:text-zinc-300'}
+            >
+              <span className="truncate">{category.name}</span>
+              <OutlineIcon d={open ? sidebarIcons.chevronDown : sidebarIcons.chevronRight} className="h-3 w-3 shrink-0" strokeWidth={2} />
+            </button>
+            {open && category.boards.map((b) => <BoardRow key={b.board} board={b} icon={icon} />)}
+          </section>
+        );
+      })}
+    </div>
+  );
+}

@@ -1,0 +1,24 @@
+// The sidebar's quick controls: source, NSFW visibility, refresh.
+import { useBoardStore } from '../../data/boardStore';
+import { DEFAULT_SOURCE_ID } from '../../data/imageboardSources';
+import { useSettingsStore } from '../settings/settingsStore';
+import { REFRESH_EVENT, dispatchViewEvent } from '../shortcuts/viewEvents';
+
+export function chooseSource(id: string): void {
+  const settings = useSettingsStore.getState();
+  if (id === settings.selectedSource) return;
+  settings.setSelectedSource(id);
+  void useBoardStore.getState().fetchBoards(true, settings.showNsfw, id);
+}
+
+export function toggleNsfw(): void {
+  const settings = useSettingsStore.getState();
+  const next = !settings.showNsfw;
+  settings.setShowNsfw(next);
+  void useBoardStore.getState().fetchBoards(true, next, next ? settings.selectedSource : DEFAULT_SOURCE_ID);
+}
+
+/** Asks every view on screen to reload; the sidebar's own list is not reloaded. */
+export function refreshViews(): void {
+  dispatchViewEvent(REFRESH_EVENT, 'global');
+}

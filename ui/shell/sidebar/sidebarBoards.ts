@@ -1,0 +1,76 @@
+// What the sidebar lists, derived from the loaded board list and the settings.
+import { boardCategories } from '../../data/boardCategories';
+import { DEFAULT_SOURCE_ID, imageboardSources, type ImageboardSource } from '../../data/imageboardSources';
+import type { Board } from '../../data/imageboardTypes';
+import { isNsfwBoard, visibleCategories } from '../../data/nsfwRule';
+
+export interface SidebarCategory {
+  name: string;
+  boards: Board[];
+}
+
+/** Board id to record; a later duplicate id replaces an earlier one. */
+export function boardMapOf(boards: readonly Board[]): Map<string, Board> {
+  const map = new Map<string, Board>();
+  for (const b of boards) map.set(b.board, b);
+  return map;
+}
+
+/** The default source alone while NSFW content is hidden, all six otherwise. */
+export function offeredSources(showNsfw: boolean): readonly ImageboardSource[] {
+  return showNsfw ? imageboardSources : imageboardSources.filter((s) => s.isDefault);
+}
+
+/** The filter text's query: lower-cased, neither trimmed nor otherwise normalised. */
+export function boardQuery(filterText: string): string {
+  return filterText.toLowerCase();
+}
+
+/** The id is compared as it is, the title lower-cased. */
+export function boardPassesFilter(board: Board, query: string): boolean {
+  if (!query) return true;
+  return board.board.includes(query) || String(board.title ?? '').toLowerCase().includes(query);
+}
+
+/** The favourites in stored order that the loaded list has; NSFW ones dropped while hidden. */
+export function favouriteRows(favoriteIds: readonly string[], map: Map<string, Board>, showNsfw: boolean): Board[] {
+  const rows: Board[] = [];
+  for (const id of favoriteIds) {
+    const board = map.get(id);
+    if (!board) continue;
+    if (!showNsfw && isNsfwBoard(id, board)) continue;
+    rows.push(board);
+  }
+  return rows;
+}
+
+/** 4chan's groups with the loaded boards that pass the filter; groups left empty are not drawn. */
+export function categoryRows(
+  source: string,
+  showNsfw: boolean,
+  map: Map<string, Board>,
+  query: string,
+): SidebarCategory[] {
+  if (source !== DEFAULT_SOURCE_ID) return [];
+  const out: SidebarCategory[] = [];
+  for (const category of visibleCategories(boardCategories, showNsfw)) {
+    const boards: Board[] = [];
+    for (const id of category.boards) {
+      const board = map.get(id);
+      if (board && boardPassesFilter(board, query)) boards.push(board);
+    }
+    if (boards.length > 0) out.push({ name: category.name, boards });
+  }
+  return out;
+}
+
+/** Any other source: its whole list, in list order, filtered by the text only. */
+export function flatRows(source: string, boards: readonly Board[], query: string): Board[] {
+  if (source === DEFAULT_SOURCE_ID) return [];
+  return boards.filter((b) => boardPassesFilter(b, query));
+}
+
+/** The badge of a source button: its short name, else the first two letters of its name. */
+export function sourceBadge(source: Pick<ImageboardSource, 'shortName' | 'name'>): string {
+  return source.shortName || source.name.slice(0, 2).toUpperCase();
+}
