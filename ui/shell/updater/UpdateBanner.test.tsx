@@ -2,8 +2,8 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakePlatform, flushPlatform } from '../../test/fakePlatform';
 import { createUpdateOperations, PROGRESS_EVENT } from './updateBridge';
-import { UpdateBanner } from './UpdateBanner';
-import { useUpdaterLogStore } from './updaterLogStore';
+
+const KEY = 'driftwell-updater-log-v1';
 
 const offer = { rid: 3, currentVersion: '0.1.46', version: '0.1.47', date: null, body: null, rawJson: {} };
 
@@ -18,6 +18,9 @@ interface Install {
 let checks: (() => unknown)[];
 let installs: Install[];
 const originalRelaunch = fakePlatform.relaunch;
+// Fresh modules per test, so the log store loads from this test's store file.
+let UpdateBanner: typeof import('./UpdateBanner').UpdateBanner;
+let useUpdaterLogStore: typeof import('./updaterLogStore').useUpdaterLogStore;
 
 function scriptUpdater() {
   Object.assign(fakePlatform, createUpdateOperations(fakePlatform));
@@ -40,10 +43,13 @@ const messages = () => useUpdaterLogStore.getState().entries.map((e) => `${e.eve
 const click = (name: string) => act(async () => void fireEvent.click(screen.getByRole('button', { name })));
 
 describe('update banner', () => {
-  beforeEach(() => {
+  beforeEach(async () => {
     fakePlatform.reset();
     localStorage.clear();
-    useUpdaterLogStore.setState({ entries: [] });
+    vi.resetModules();
+    ({ UpdateBanner } = await import('./UpdateBanner'));
+    ({ useUpdaterLogStore } = await import('./updaterLogStore'));
+    await flushPlatform();
     checks = [];
     installs = [];
     scriptUpdater();
@@ -62,8 +68,14 @@ describe('update banner', () => {
     expect(fakePlatform.invocations.filter((c) => c.command === 'updater|check')).toHaveLength(1);
   });
 
-  it('offers a newer version, downloads with progress and restarts into it', async () => {
+  it('offers a newer version, downloads with progress and restarts into it once the log is saved', async () => {
     checks.push(() => offer);
+    let savedAtRelaunch: string[] = [];
+    fakePlatform.relaunch = async () => {
+      fakePlatform.relaunches += 1;
+      const saved = fakePlatform.storeFile().saved.get(KEY) as string;
+      savedAtRelaunch = JSON.parse(saved).state.entries.map((e: { event: string }) => e.event);
+    };
     render(<UpdateBanner />);
     await settle();
     expect(screen.getByText('Update 0.1.47 available')).toBeTruthy();
@@ -87,6 +99,7 @@ describe('update banner', () => {
     expect(fakePlatform.relaunches).toBe(1);
     expect(card()!.getAttribute('data-update-state')).toBe('restarting');
     expect(screen.getByText('Applying update...')).toBeTruthy();
+    expect(savedAtRelaunch.slice(0, 2)).toEqual(['relaunch.start', 'install.done']);
     expect(messages()).toEqual([
       'relaunch.start: Restarting app to apply update.',
       'install.done: Update 0.1.47 installed.',
@@ -162,7 +175,7 @@ describe('update banner', () => {
     expect(card()).toBeNull();
     first.unmount();
 
-    localStorage.setItem('driftwell-updater-log-v1', '{"state":{"entries":[]},"version":0}');
+    localStorage.setItem(KEY, '{"state":{"entries":[]},"version":0}');
     useUpdaterLogStore.getState().addEntry('error', 'install.error', 'old failure');
     // The next start: a failed check brings the card back in its error state.
     checks.push(() => {
@@ -174,7 +187,7 @@ describe('update banner', () => {
     expect(screen.getByText('Update failed: feed down')).toBeTruthy();
     await click('Repair');
     await settle();
-    expect(localStorage.getItem('driftwell-updater-log-v1')).toBeNull();
+    expect(localStorage.getItem(KEY)).toBeNull();
     expect(messages()).toEqual([
       'check.available: Update 0.1.47 is available.',
       'check.start: Checking for updates.',

@@ -4,6 +4,7 @@
 // ones by time instead of replacing them.
 import { createPersistedStore } from '../persist/persistedStore';
 import { persistKeys } from '../persist/persistKeys';
+import { persistStorage } from '../persist/persistStorage';
 
 export const MAX_UPDATER_LOG_ENTRIES = 200;
 
@@ -81,3 +82,15 @@ export const useUpdaterLogStore = createPersistedStore<UpdaterLogState, Persiste
     entries: mergeLogEntries(Array.isArray(stored?.entries) ? stored.entries : [], current.entries),
   }),
 });
+
+/**
+ * Resolves once every entry logged so far is in the saved store file. The
+ * banner awaits it before a restart, whose request would otherwise overtake
+ * the store writes of the last entries. Does nothing when the stored log
+ * could not be loaded (the store then writes nothing).
+ */
+export async function flushUpdaterLog(): Promise<void> {
+  if ((await useUpdaterLogStore.hydration.settled) !== 'ready') return;
+  const { entries } = useUpdaterLogStore.getState();
+  await persistStorage.setItem(persistKeys.updaterLog, { state: { entries }, version: 0 });
+}

@@ -4,12 +4,26 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { platformService } from '../platformService';
 import { persistKeys } from '../persist/persistKeys';
 import type { UpdateHandle } from './updateBridge';
-import { useUpdaterLogStore } from './updaterLogStore';
+import { flushUpdaterLog, useUpdaterLogStore } from './updaterLogStore';
 
 export type BannerState = 'idle' | 'available' | 'downloading' | 'installed' | 'restarting' | 'error';
 
 export function failureText(failure: unknown): string {
   return failure instanceof Error ? failure.message : String(failure);
+}
+
+// Longest a restart waits for the log to reach the store file.
+const FLUSH_LIMIT_MS = 2000;
+
+/** Lets the log's last entries reach the file before the process goes; never fails, never hangs. */
+async function relaunchAfterLog(): Promise<void> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  await Promise.race([
+    flushUpdaterLog().catch(() => {}),
+    new Promise<void>((resolve) => (timer = setTimeout(resolve, FLUSH_LIMIT_MS))),
+  ]);
+  clearTimeout(timer);
+  await platformService.relaunch();
 }
 
 const log = (...args: Parameters<ReturnType<typeof useUpdaterLogStore.getState>['addEntry']>) =>
@@ -65,7 +79,7 @@ export function useUpdateBanner() {
     setBannerState('restarting');
     log('info', 'relaunch.start', 'Restarting app to apply update.');
     try {
-      await platformService.relaunch();
+      await relaunchAfterLog();
     } catch (failure) {
       console.error('[updater] relaunch failed:', failure);
       setBannerState('installed');
@@ -77,7 +91,7 @@ export function useUpdateBanner() {
     setBannerState('restarting');
     log('info', 'relaunch.start', 'Restarting app to apply update.');
     try {
-      await platformService.relaunch();
+      await relaunchAfterLog();
     } catch {
       setBannerState('installed');
       log('warn', 'relaunch.error', 'Restart failed. Please relaunch manually.');
