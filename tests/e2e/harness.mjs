@@ -1,6 +1,6 @@
 // Starts the real host under WebKitWebDriver with its own HOME and XDG folders,
 // so no test touches the user's data. Expects to run under xvfb-run.
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, mkdirSync, writeFileSync, existsSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -101,10 +101,18 @@ export async function launchApp({ home = makeHome(), env = {}, binary = hostBina
   };
 }
 
+// Saves a screenshot of the page. WebKitWebDriver's own screenshot can wait
+// for ever once the page has settled under Xvfb, so after a few seconds the
+// X screen is captured instead (ImageMagick's import).
 export async function saveShot(session, name) {
   mkdirSync(shotsDir, { recursive: true });
   const file = join(shotsDir, `${name}.png`);
-  writeFileSync(file, await session.screenshot());
+  const shot = await Promise.race([
+    session.screenshot().catch(() => null),
+    new Promise((r) => setTimeout(() => r(null), 4000)),
+  ]);
+  if (shot) writeFileSync(file, shot);
+  else execFileSync('import', ['-window', 'root', file]);
   return file;
 }
 

@@ -40,20 +40,23 @@ TEST(AppContext, ServiceSettingsHoldOnlyTheUpdaterWithOneEndpoint) {
   EXPECT_TRUE(u["pubkey"].is_string());
 }
 
-TEST(AppContext, TheConfiguredPublicKeyIsTwoLinesOf56WhenSet) {
+TEST(AppContext, TheConfiguredPublicKeyIsAMinisignKeyFileWhenSet) {
   std::string key = context().app_config.service_settings["updater"]["pubkey"];
   if (key.empty()) GTEST_SKIP() << "this build has no updater key";
-  EXPECT_EQ(key.size(), 152u);
   std::string text(key.size(), '\0');
   size_t len = 0;
   ASSERT_EQ(sodium_base642bin(reinterpret_cast<unsigned char*>(text.data()), text.size(), key.data(), key.size(),
                               nullptr, &len, nullptr, sodium_base64_VARIANT_ORIGINAL),
             0);
   text.resize(len);
+  // A comment line, then the key line: base64 of "Ed", the key id and the key.
   auto nl = text.find('\n');
   ASSERT_NE(nl, std::string::npos);
-  EXPECT_EQ(nl, 56u);
-  EXPECT_EQ(text.size(), 114u);
+  EXPECT_EQ(text.rfind("untrusted comment: ", 0), 0u);
+  std::string key_line = text.substr(nl + 1);
+  ASSERT_FALSE(key_line.empty());
+  EXPECT_EQ(key_line.back(), '\n');
+  EXPECT_EQ(key_line.size(), 57u);
 }
 
 TEST(AppContext, VersionIsTheSameEverywhere) {
