@@ -112,7 +112,11 @@ export async function saveShot(session, name) {
     new Promise((r) => setTimeout(() => r(null), 4000)),
   ]);
   if (shot) writeFileSync(file, shot);
-  else execFileSync('import', ['-window', 'root', file]);
+  else {
+    const r = await session.windowRect().catch(() => null);
+    const crop = r ? ['-crop', `${r.width}x${r.height}+${Math.max(0, r.x)}+${Math.max(0, r.y)}`, '+repage'] : [];
+    execFileSync('import', ['-window', 'root', ...crop, file]);
+  }
   return file;
 }
 
