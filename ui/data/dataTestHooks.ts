@@ -1,6 +1,7 @@
 // The demo build's hook for end-to-end tests of the data path: the page's own
 // request functions, which go through the native HTTP service to the fixture.
 import { buildConfig } from '../shell/buildConfig';
+import { platformService } from '../shell/platformService';
 import { fetchBoardList, fetchCatalogThreads, fetchThreadPosts } from './imageboardApi';
 import { imageboardSources } from './imageboardSources';
 
@@ -9,6 +10,10 @@ export interface DriftwellDataTestHook {
   fetchBoardList: typeof fetchBoardList;
   fetchCatalogThreads: typeof fetchCatalogThreads;
   fetchThreadPosts: typeof fetchThreadPosts;
+  /** The page's fetch over the native HTTP service: status, byte count and a checksum of the body. */
+  fetchBytes(url: string): Promise<{ status: number; bytes: number; sum: number }>;
+  invoke: typeof platformService.invoke;
+  listen: typeof platformService.listen;
 }
 
 if (buildConfig.profile === 'demo' && typeof window !== 'undefined') {
@@ -17,6 +22,15 @@ if (buildConfig.profile === 'demo' && typeof window !== 'undefined') {
     fetchBoardList,
     fetchCatalogThreads,
     fetchThreadPosts,
+    fetchBytes: async (url) => {
+      const response = await platformService.fetch(url);
+      const body = new Uint8Array(await response.arrayBuffer());
+      let sum = 0;
+      for (let i = 0; i < body.length; i++) sum = (sum + body[i] * ((i % 7) + 1)) % 1000000007;
+      return { status: response.status, bytes: body.length, sum };
+    },
+    invoke: (command, args) => platformService.invoke(command, args),
+    listen: (event, handler) => platformService.listen(event, handler),
   };
   (window as Window & { __DW_TEST_DATA__?: DriftwellDataTestHook }).__DW_TEST_DATA__ = hook;
 }
