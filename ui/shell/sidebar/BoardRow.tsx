@@ -37,7 +37,7 @@ export function BoardTile({ board, icon }: { board: Board; icon: BoardIconSettin
       title={`/${board.board}/ ${board.title ?? ''}`}
       aria-label={`/${board.board}/`}
       className={({ isActive }) =>
-        'flex h-10 w-10 items-center justify-center rounded-xl transition-colors ' +
+        'flex h-10 w-10 shrink-0 items-center justify-center rounded-xl transition-colors ' +
         (isActive
           ? 'bg-[color-mix(in_oklab,var(--accent)_10%,transparent)] outline outline-1 outline-[color-mix(in_oklab,var(--accent)_20%,transparent)]'
           : 'hover:bg-zinc-100 dark:hover:bg-zinc-900')
