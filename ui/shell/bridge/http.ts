@@ -134,7 +134,7 @@ export async function fetch(input: RequestInfo | URL, init: RequestInit = {}): P
       async pull(controller) {
         let piece: Uint8Array;
         try {
-          piece = await invoke<Uint8Array>('http|fetch_read_body', { rid });
+          piece = await invoke<Uint8Array>('http|fetch_read_body', { rid }, { expectBytes: true });
         } catch (error) {
           if (finished) return;
           finished = true;

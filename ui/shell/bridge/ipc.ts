@@ -26,6 +26,11 @@ export class IpcError extends Error {
 export interface InvokeOptions {
   /** Sends these raw bytes as the call's payload instead of JSON arguments. */
   bytes?: Uint8Array;
+  /**
+   * The command answers raw bytes. The reply's Content-Type says so too; this
+   * decides only when a reply comes without one.
+   */
+  expectBytes?: boolean;
 }
 
 type Transport = (url: string, init: RequestInit) => Promise<Response>;
@@ -64,8 +69,9 @@ export async function invoke<T = unknown>(command: string, args?: unknown, optio
     throw new IpcError(`the command channel failed: ${cause instanceof Error ? cause.message : String(cause)}`, command);
   }
   if (!response.ok) throw new IpcError(await response.text(), command);
-  const type = response.headers.get('content-type') ?? '';
-  if (type.startsWith('application/octet-stream')) return new Uint8Array(await response.arrayBuffer()) as T;
+  const type = response.headers.get('content-type');
+  const bytes = type === null ? options.expectBytes === true : type.startsWith('application/octet-stream');
+  if (bytes) return new Uint8Array(await response.arrayBuffer()) as T;
   const text = await response.text();
   return (text === '' ? undefined : JSON.parse(text)) as T;
 }
