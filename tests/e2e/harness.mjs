@@ -74,7 +74,17 @@ export async function launchApp({ home = makeHome(), env = {}, binary = hostBina
     ...env,
   };
   const log = [];
-  const child = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
+  // Its own process group, so closing ends the driver and the app it started.
+  const child = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+    env: childEnv,
+    stdio: ['ignore', 'pipe', 'pipe'],
+    detached: true,
+  });
+  const killGroup = (signal) => {
+    try {
+      process.kill(-child.pid, signal);
+    } catch {}
+  };
   child.stdout.on('data', (d) => log.push(String(d)));
   child.stderr.on('data', (d) => log.push(String(d)));
   const base = `http://127.0.0.1:${port}`;
@@ -86,7 +96,7 @@ export async function launchApp({ home = makeHome(), env = {}, binary = hostBina
     });
     if (waitForPage) await session.waitFor('return !!document.querySelector("#root") && document.querySelector("#root").children.length > 0');
   } catch (e) {
-    child.kill('SIGTERM');
+    killGroup('SIGKILL');
     throw new Error(`${e.message}\n--- driver log ---\n${log.join('').slice(-4000)}`);
   }
   return {
@@ -94,9 +104,15 @@ export async function launchApp({ home = makeHome(), env = {}, binary = hostBina
     home,
     log,
     async close() {
-      await session.close();
-      child.kill('SIGTERM');
-      await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
+      // A command still pending in the driver (a stalled screenshot) can hold
+      // the session's end; don't wait for it for long.
+      await Promise.race([session.close(), new Promise((r) => setTimeout(r, 3000))]);
+      killGroup('SIGTERM');
+      const exited = new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
+      const timer = setTimeout(() => killGroup('SIGKILL'), 3000);
+      await exited;
+      clearTimeout(timer);
+      await new Promise((r) => setTimeout(r, 200));
     },
   };
 }
