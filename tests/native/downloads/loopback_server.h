@@ -9,18 +9,7 @@
 //   /stall-body/<n>                  1024 bytes of n, then holds the rest until released
 #pragma once
 
-// Debian's cpp-httplib is a compiled library built with these options; the
-// header must see the same ones so that its classes have the library's layout.
-#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
-#define CPPHTTPLIB_OPENSSL_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_ZLIB_SUPPORT
-#define CPPHTTPLIB_ZLIB_SUPPORT
-#endif
-#ifndef CPPHTTPLIB_BROTLI_SUPPORT
-#define CPPHTTPLIB_BROTLI_SUPPORT
-#endif
-#include <httplib.h>
+#include "support/httplib.h"
 
 #include <atomic>
 #include <chrono>
