@@ -4,43 +4,16 @@
 // same bytes, run side by side. Prints the time per post and the ratio.
 //
 //   node bench/data/parse-and-store.mjs [--rounds N]
-import { createRequire } from 'node:module';
 import { dirname, resolve } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { fileURLToPath } from 'node:url';
 import { performance } from 'node:perf_hooks';
+import { createBoardData, origins, pageModuleServer, roundsArg, ui } from '../lib/page-modules.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const repo = resolve(here, '..', '..');
-const ui = resolve(repo, 'ui');
-const rounds = Number(process.argv[process.argv.indexOf('--rounds') + 1]) || 40;
-
-// vite is the page's own dependency, so it is resolved from ui/.
-const vitePath = createRequire(resolve(ui, 'package.json')).resolve('vite');
-const { createServer } = await import(pathToFileURL(vitePath).href);
-const { resolveConfig } = await import(resolve(repo, 'tools/config/resolve.mjs'));
-const { createBoardData } = await import(resolve(repo, 'tests/fixtures/data/threads.mjs'));
-
-const cfg = resolveConfig('demo');
-const origins = Object.fromEntries(Object.entries(cfg.hosts).map(([k, v]) => [k, v.origin]));
+const rounds = roundsArg(40);
 const stubPath = resolve(here, 'platformServiceStub.ts');
 
-const server = await createServer({
-  configFile: false,
-  root: ui,
-  logLevel: 'error',
-  server: { middlewareMode: true, hmr: false, ws: false },
-  appType: 'custom',
-  optimizeDeps: { noDiscovery: true, include: [] },
-  define: {
-    __DW_CONFIG__: JSON.stringify({
-      profile: cfg.profile,
-      identity: cfg.identity,
-      hosts: origins,
-      translateEndpoint: cfg.translateEndpoint,
-      appOrigin: cfg.scheme.appOrigin,
-      ipcOrigin: cfg.scheme.ipcOrigin,
-    }),
-  },
+const server = await pageModuleServer({
   plugins: [
     {
       name: 'bench-platform-service',

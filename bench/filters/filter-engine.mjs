@@ -5,33 +5,12 @@
 // engine's overhead over building the texts.
 //
 //   node bench/filters/filter-engine.mjs [--rounds N]
-import { createRequire } from 'node:module';
-import { dirname, resolve } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { resolve } from 'node:path';
 import { performance } from 'node:perf_hooks';
+import { createBoardData, pageModuleServer, origins, roundsArg, ui } from '../lib/page-modules.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const repo = resolve(here, '..', '..');
-const ui = resolve(repo, 'ui');
-const rounds = Number(process.argv[process.argv.indexOf('--rounds') + 1]) || 30;
-
-// vite is the page's own dependency, so it is resolved from ui/.
-const vitePath = createRequire(resolve(ui, 'package.json')).resolve('vite');
-const { createServer } = await import(pathToFileURL(vitePath).href);
-const { resolveConfig } = await import(resolve(repo, 'tools/config/resolve.mjs'));
-const { createBoardData } = await import(resolve(repo, 'tests/fixtures/data/threads.mjs'));
-
-const cfg = resolveConfig('demo');
-const origins = Object.fromEntries(Object.entries(cfg.hosts).map(([k, v]) => [k, v.origin]));
-
-const server = await createServer({
-  configFile: false,
-  root: ui,
-  logLevel: 'error',
-  server: { middlewareMode: true, hmr: false, ws: false },
-  appType: 'custom',
-  optimizeDeps: { noDiscovery: true, include: [] },
-});
+const rounds = roundsArg(30);
+const server = await pageModuleServer();
 
 /** 50 rules of every type and both actions, half of them drawn from the thread so that some match. */
 function mixedRules(posts) {

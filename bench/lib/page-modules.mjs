@@ -1,0 +1,44 @@
+// Loads the page's TypeScript modules in Node through the page's own vite,
+// with the demo profile's build configuration, for the page benchmarks.
+import { createRequire } from 'node:module';
+import { dirname, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const repo = resolve(here, '..', '..');
+export const ui = resolve(repo, 'ui');
+
+const { resolveConfig } = await import(resolve(repo, 'tools/config/resolve.mjs'));
+export const cfg = resolveConfig('demo');
+export const origins = Object.fromEntries(Object.entries(cfg.hosts).map(([k, v]) => [k, v.origin]));
+export const { createBoardData } = await import(resolve(repo, 'tests/fixtures/data/threads.mjs'));
+
+export function roundsArg(fallback) {
+  return Number(process.argv[process.argv.indexOf('--rounds') + 1]) || fallback;
+}
+
+// A vite server in middleware mode; load modules with server.ssrLoadModule.
+export async function pageModuleServer({ plugins = [] } = {}) {
+  // vite is the page's own dependency, so it is resolved from ui/.
+  const vitePath = createRequire(resolve(ui, 'package.json')).resolve('vite');
+  const { createServer } = await import(pathToFileURL(vitePath).href);
+  return createServer({
+    configFile: false,
+    root: ui,
+    logLevel: 'error',
+    server: { middlewareMode: true, hmr: false, ws: false },
+    appType: 'custom',
+    optimizeDeps: { noDiscovery: true, include: [] },
+    define: {
+      __DW_CONFIG__: JSON.stringify({
+        profile: cfg.profile,
+        identity: cfg.identity,
+        hosts: origins,
+        translateEndpoint: cfg.translateEndpoint,
+        appOrigin: cfg.scheme.appOrigin,
+        ipcOrigin: cfg.scheme.ipcOrigin,
+      }),
+    },
+    plugins,
+  });
+}
