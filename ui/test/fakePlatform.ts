@@ -5,6 +5,10 @@
 // what the page did. The fake lives on globalThis so that it stays the same
 // object across vi.resetModules().
 import type { NativeStore, PlatformService, Unlisten } from '../shell/platformService';
+import { createUpdateOperations, type UpdateOperations } from '../shell/updater/updateBridge';
+
+// Commands every page test may meet: no update is offered.
+const defaultCommands: FakePlatform['commands'] = { 'updater|check': () => null };
 
 export type StoreOp = 'load' | 'get' | 'set' | 'delete' | 'save';
 
@@ -21,7 +25,7 @@ export interface FakeStoreFile {
   recovered: { movedTo: string; reason: string } | null;
 }
 
-export interface FakePlatform extends PlatformService {
+export interface FakePlatform extends PlatformService, UpdateOperations {
   stores: Map<string, FakeStoreFile>;
   /** The store file by path, created empty on first use. */
   storeFile(path?: string): FakeStoreFile;
@@ -53,7 +57,7 @@ function emptyFile(): FakeStoreFile {
 const settle = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
 function createFakePlatform(): FakePlatform {
-  const fake: FakePlatform = {
+  const fake: Omit<FakePlatform, keyof UpdateOperations> = {
     stores: new Map(),
     storeFile(path = 'app-data.json') {
       let file = fake.stores.get(path);
@@ -73,7 +77,7 @@ function createFakePlatform(): FakePlatform {
     copied: [],
     opened: [],
     relaunches: 0,
-    commands: {},
+    commands: { ...defaultCommands },
     invocations: [],
     listeners: new Map(),
     failOpener: null,
@@ -148,7 +152,7 @@ function createFakePlatform(): FakePlatform {
       fake.copied = [];
       fake.opened = [];
       fake.relaunches = 0;
-      fake.commands = {};
+      fake.commands = { ...defaultCommands };
       fake.invocations = [];
       fake.listeners = new Map();
       fake.failOpener = null;
@@ -156,7 +160,8 @@ function createFakePlatform(): FakePlatform {
       fake.openLinksInstalls = 0;
     },
   };
-  return fake;
+  // The update operations run over the fake's own invoke and listen.
+  return Object.assign(fake, createUpdateOperations(fake)) as FakePlatform;
 }
 
 const holder = globalThis as typeof globalThis & { __dwFakePlatform?: FakePlatform };
