@@ -25,6 +25,12 @@ test('the app opens its window on the embedded page and survives a reload on a d
     await session.waitFor('return document.querySelector("#root") && document.querySelector("#root").children.length > 0');
     assert.equal(await session.title(), 'Driftwell');
     assert.match(await session.url(), /\/settings/);
+    // The view stays on the app's scheme and opens no windows.
+    await session.execute('location.href = "https://example.com/elsewhere"; return true;');
+    await new Promise((r) => setTimeout(r, 500));
+    assert.match(await session.url(), /^driftwell:\/\/localhost\/settings/);
+    assert.equal(await session.execute('return window.open("driftwell://localhost/") === null'), true);
+
     const file = await saveShot(session, 'smoke');
     assert.ok(file.endsWith('.png'));
   } finally {
