@@ -4,3 +4,10 @@
 import '../settings/settingsStore';
 import '../../data/statsStore';
 import '../../library/filterWatcherStore';
+import '../updater/updaterLogStore';
+import '../../data/watchlistStore';
+import '../../data/historyStore';
+import '../../data/filtersStore';
+import '../../data/bookmarksStore';
+import '../../data/hiddenPostsStore';
+import '../../data/blockedUsersStore';
