@@ -1,42 +1,23 @@
 #include "host/app_context.h"
 
-#include <charconv>
 #include <stdexcept>
 
 #include "dw_config.gen.h"
+#include "shell/services/updater/version.h"
 
 namespace dw {
 
-namespace {
-std::uint64_t parse_number(const std::string& part, const std::string& whole) {
-  if (part.empty() || (part.size() > 1 && part[0] == '0'))
-    throw std::invalid_argument("invalid version: " + whole);
-  std::uint64_t n = 0;
-  auto [p, ec] = std::from_chars(part.data(), part.data() + part.size(), n);
-  if (ec != std::errc() || p != part.data() + part.size()) throw std::invalid_argument("invalid version: " + whole);
-  return n;
-}
-}  // namespace
-
 SemanticVersion SemanticVersion::parse(const std::string& text) {
+  // The updater's parser decides what a version is; only the build metadata,
+  // which it ignores, is kept here for the text form.
+  auto parsed = updater::parse_version(text);
+  if (!parsed) throw std::invalid_argument("invalid version: " + text);
   SemanticVersion v;
-  std::string core = text;
-  if (auto plus = core.find('+'); plus != std::string::npos) {
-    v.build = core.substr(plus + 1);
-    core.resize(plus);
-  }
-  if (auto dash = core.find('-'); dash != std::string::npos) {
-    v.pre_release = core.substr(dash + 1);
-    core.resize(dash);
-    if (v.pre_release.empty()) throw std::invalid_argument("invalid version: " + text);
-  }
-  auto d1 = core.find('.');
-  auto d2 = d1 == std::string::npos ? d1 : core.find('.', d1 + 1);
-  if (d1 == std::string::npos || d2 == std::string::npos || core.find('.', d2 + 1) != std::string::npos)
-    throw std::invalid_argument("invalid version: " + text);
-  v.major = parse_number(core.substr(0, d1), text);
-  v.minor = parse_number(core.substr(d1 + 1, d2 - d1 - 1), text);
-  v.patch = parse_number(core.substr(d2 + 1), text);
+  v.major = parsed->major;
+  v.minor = parsed->minor;
+  v.patch = parsed->patch;
+  for (const auto& id : parsed->pre) v.pre_release += (v.pre_release.empty() ? "" : ".") + id;
+  if (auto plus = text.find('+'); plus != std::string::npos) v.build = text.substr(plus + 1);
   return v;
 }
 
