@@ -1,4 +1,5 @@
 // The six sources the page reads, in the order every source list shows them.
+import type { HostKey } from './siteHosts';
 
 export interface SourceFeatures {
   posting: boolean;
@@ -13,6 +14,13 @@ export interface ImageboardSource {
   description: string;
   isDefault: boolean;
   features: SourceFeatures;
+  /**
+   * The source's own web pages, where the page knows them: the configured host
+   * and the shape of a thread's path ("thread": /<board>/thread/<no>#p<post>,
+   * "res": /<board>/res/<no>.html#<post>). Absent where threads have no one
+   * address (2chan spreads its boards over several servers).
+   */
+  web?: { host: HostKey; threadPath: 'thread' | 'res' };
 }
 
 export const DEFAULT_SOURCE_ID = '4chan';
@@ -27,8 +35,17 @@ export const imageboardSources: readonly ImageboardSource[] = [
     description: 'The original imageboard',
     isDefault: true,
     features: { posting: true, archive: true, categories: true },
+    web: { host: 'fourchanBoards', threadPath: 'thread' },
   },
-  { id: '8kun', name: '8kun', shortName: '8K', description: 'User-created boards', isDefault: false, features: readOnly },
+  {
+    id: '8kun',
+    name: '8kun',
+    shortName: '8K',
+    description: 'User-created boards',
+    isDefault: false,
+    features: readOnly,
+    web: { host: 'eightkun', threadPath: 'res' },
+  },
   {
     id: 'lainchan',
     name: 'Lainchan',
@@ -36,6 +53,7 @@ export const imageboardSources: readonly ImageboardSource[] = [
     description: 'Cyberpunk-themed imageboard',
     isDefault: false,
     features: readOnly,
+    web: { host: 'lainchan', threadPath: 'res' },
   },
   {
     id: 'endchan',
@@ -44,6 +62,7 @@ export const imageboardSources: readonly ImageboardSource[] = [
     description: 'Decentralized, privacy-focused imageboard',
     isDefault: false,
     features: readOnly,
+    web: { host: 'endchan', threadPath: 'res' },
   },
   {
     id: 'kohlchan',
@@ -52,6 +71,7 @@ export const imageboardSources: readonly ImageboardSource[] = [
     description: 'German-origin imageboard',
     isDefault: false,
     features: readOnly,
+    web: { host: 'kohlchan', threadPath: 'res' },
   },
   {
     id: '2chan',
