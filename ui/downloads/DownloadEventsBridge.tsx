@@ -1,5 +1,6 @@
 import { useEffect } from 'react';
-import { platformService } from '../shell/platformService';
+import { platformService, type Unlisten } from '../shell/platformService';
+import { useDownloadsStore } from './downloadsStore';
 
 export const DOWNLOAD_EVENTS = [
   'downloads://progress',
@@ -10,25 +11,52 @@ export const DOWNLOAD_EVENTS = [
 
 export type DownloadEventName = (typeof DOWNLOAD_EVENTS)[number];
 
-/** Applies one native download event to the queue (the queue comes with the downloads work). */
-export function applyDownloadEvent(_event: DownloadEventName, _payload: unknown): void {}
+const text = (v: unknown): string => (typeof v === 'string' ? v : '');
+const count = (v: unknown): number | null => (typeof v === 'number' && Number.isFinite(v) ? v : null);
 
-// Listens to the native download events for as long as the frame is mounted.
+/** Applies one native download event to the queue; a payload without an id changes nothing. */
+export function applyDownloadEvent(event: DownloadEventName, payload: unknown): void {
+  if (!payload || typeof payload !== 'object') return;
+  const p = payload as Record<string, unknown>;
+  if (typeof p.id !== 'string') return;
+  const store = useDownloadsStore.getState();
+  switch (event) {
+    case 'downloads://progress':
+      return store._markProgress(p.id, count(p.downloaded_bytes) ?? 0, count(p.total_bytes));
+    case 'downloads://completed':
+      return store._markCompleted(p.id, text(p.path), count(p.total_bytes));
+    case 'downloads://failed':
+      return store._markFailed(p.id, text(p.error));
+    case 'downloads://cancelled':
+      return store._markCancelled(p.id);
+  }
+}
+
+/**
+ * Listens to the four native download events, one subscription after the
+ * other, for as long as it is mounted; the frame mounts it once. A refused
+ * subscription ends the chain there.
+ */
 export function DownloadEventsBridge() {
   useEffect(() => {
-    let active = true;
-    const unlisteners: (() => void)[] = [];
-    for (const name of DOWNLOAD_EVENTS) {
-      platformService
-        .listen(name, (payload) => applyDownloadEvent(name, payload))
-        .then((unlisten) => (active ? unlisteners.push(unlisten) : unlisten()))
-        .catch(() => {
-          // Outside the host there are no native events.
-        });
-    }
-    return () => {
-      active = false;
+    let mounted = true;
+    const unlisteners: Unlisten[] = [];
+    const releaseAll = () => {
       for (const unlisten of unlisteners.splice(0)) unlisten();
+    };
+    void (async () => {
+      for (const name of DOWNLOAD_EVENTS) {
+        try {
+          unlisteners.push(await platformService.listen(name, (payload) => applyDownloadEvent(name, payload)));
+        } catch {
+          break; // outside the host there are no native events
+        }
+      }
+      if (!mounted) releaseAll();
+    })();
+    return () => {
+      mounted = false;
+      releaseAll();
     };
   }, []);
   return null;

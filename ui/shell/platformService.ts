@@ -6,6 +6,7 @@ import { fetch as serviceFetch } from './bridge/http';
 import { installOpenLinks } from './bridge/openLinks';
 import { createProxyAwareFetch, type FetchFunction } from '../data/proxyAwareFetch';
 import { createUpdateOperations, type UpdateOperations } from './updater/updateBridge';
+import { getDeviceId } from '../data/deviceId';
 
 /** A store file of the shell's key-value store service. */
 export interface NativeStore {
@@ -22,6 +23,8 @@ export type Unlisten = () => void;
 export interface PlatformService {
   /** HTTP through the shell's service, with the proxy token or site headers added. */
   fetch: FetchFunction;
+  /** The proxy's current access token, the one fetch sends (for native downloads of relayed media). */
+  proxyToken(): Promise<string>;
   copyText(text: string): Promise<void>;
   openUrl(url: string): Promise<void>;
   relaunch(): Promise<void>;
@@ -35,9 +38,12 @@ export interface PlatformService {
   installOpenLinks(): Unlisten;
 }
 
+const proxyFetch = createProxyAwareFetch(serviceFetch);
+
 // checkForUpdate and installUpdate: the shell's updater service (updater/updateBridge.ts).
 export const platformService: PlatformService & UpdateOperations = {
-  fetch: createProxyAwareFetch(serviceFetch),
+  fetch: proxyFetch,
+  proxyToken: () => proxyFetch.tokens.getProxyToken(getDeviceId()),
   copyText: async (text) => {
     await invoke('clipboard-manager|write_text', { text });
   },

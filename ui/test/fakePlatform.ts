@@ -34,6 +34,8 @@ export interface FakePlatform extends PlatformService, UpdateOperations {
   /** Answers platformService.fetch; default: 404. */
   httpHandler: (request: Request) => Response | Promise<Response>;
   requests: Request[];
+  /** What proxyToken answers. */
+  token: string;
   copied: string[];
   opened: string[];
   relaunches: number;
@@ -74,6 +76,7 @@ function createFakePlatform(): FakePlatform {
     },
     httpHandler: () => new Response('not found', { status: 404 }),
     requests: [],
+    token: 'fake-token',
     copied: [],
     opened: [],
     relaunches: 0,
@@ -88,6 +91,9 @@ function createFakePlatform(): FakePlatform {
       const request = new Request(input, init);
       fake.requests.push(request);
       return fake.httpHandler(request);
+    },
+    async proxyToken() {
+      return fake.token;
     },
     async copyText(text) {
       if (fake.failClipboard) throw new Error(fake.failClipboard);
@@ -149,6 +155,7 @@ function createFakePlatform(): FakePlatform {
       fake.stores = new Map();
       fake.httpHandler = () => new Response('not found', { status: 404 });
       fake.requests = [];
+      fake.token = 'fake-token';
       fake.copied = [];
       fake.opened = [];
       fake.relaunches = 0;
