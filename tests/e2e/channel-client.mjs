@@ -16,15 +16,24 @@ export const CALL = `
     .catch((e) => done({ ok: false, message: String(e) }));
 `;
 
-// Sync script: starts recording every host event in window.__dwEvents.
+// Sync script: starts recording every host event in window.__dwEvents. The
+// recorder stays in front of whatever handler the page installs later (the
+// bridge installs its own on each new subscription).
 export const RECORD_EVENTS = `
   if (!window.__dwEvents) {
     window.__dwEvents = [];
-    const previous = window.__DW_IPC_EVENT__;
-    window.__DW_IPC_EVENT__ = (name, payload) => {
+    let inner = window.__DW_IPC_EVENT__;
+    const record = (name, payload) => {
       window.__dwEvents.push({ name, payload });
-      if (previous) previous(name, payload);
+      if (inner) inner(name, payload);
     };
+    Object.defineProperty(window, '__DW_IPC_EVENT__', {
+      configurable: true,
+      get: () => record,
+      set: (next) => {
+        if (next !== record) inner = next;
+      },
+    });
   }
   return true;
 `;
