@@ -55,7 +55,7 @@ describe('bookmarks', () => {
 
   it('builds the post header bookmark: thread from resto, thumbnail only with a file', async () => {
     const { bookmarkFor } = await freshStore();
-    expect(bookmarkFor('g', { no: 12, resto: 10, tim: 77 }, 1_000)).toEqual({
+    expect(bookmarkFor('g', { no: 12, resto: 10, tim: 77, ext: '.png' }, 1_000)).toEqual({
       id: 'g/12',
       boardId: 'g',
       threadNo: 10,
@@ -67,5 +67,11 @@ describe('bookmarks', () => {
     const op = bookmarkFor('g', { no: 10, resto: 0 }, 1_000);
     expect(op.threadNo).toBe(10);
     expect(op).not.toHaveProperty('thumbnailUrl');
+    for (const post of [
+      { no: 12, resto: 10, tim: 77 },
+      { no: 12, resto: 10, tim: 77, ext: '.png', filedeleted: 1 },
+    ]) {
+      expect(bookmarkFor('g', post, 1_000)).not.toHaveProperty('thumbnailUrl');
+    }
   });
 });

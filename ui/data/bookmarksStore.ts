@@ -4,6 +4,7 @@
 import { createPersistedStore } from '../shell/persist/persistedStore';
 import { persistKeys } from '../shell/persist/persistKeys';
 import { apiConfig } from './apiConfig';
+import { postHasFile } from './postFile';
 import { createHydrationGate } from './hydrationGate';
 import type { Post } from './imageboardTypes';
 import { BOOKMARK_SNIPPET_LENGTH, commentSnippet } from './postSnippets';
@@ -45,7 +46,7 @@ export function bookmarkFor(boardId: string, post: Post, now: number = Date.now(
     timestamp: now,
     postSnippet: commentSnippet(post, BOOKMARK_SNIPPET_LENGTH),
   };
-  if (post.tim !== undefined && post.tim !== null) {
+  if (postHasFile(post)) {
     bookmark.thumbnailUrl = apiConfig.thumbnailUrl(boardId, post.tim, post.archive_thumb_url);
   }
   return bookmark;

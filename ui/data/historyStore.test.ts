@@ -76,7 +76,7 @@ describe('reading history', () => {
   it('builds the thread page entry from the loaded posts', async () => {
     const { historyEntryFor } = await freshStore();
     const posts = [
-      { no: 10, com: `${'x'.repeat(70)}`, tim: 1234 },
+      { no: 10, com: `${'x'.repeat(70)}`, tim: 1234, ext: '.jpg' },
       { no: 11, resto: 10 },
       { no: 15, resto: 10 },
     ];
@@ -93,5 +93,14 @@ describe('reading history', () => {
     });
     expect(historyEntryFor('g', 10, [{ no: 10, sub: 'A &amp; B' }])).not.toHaveProperty('thumbnail');
     expect(historyEntryFor('g', 10, [{ no: 10, sub: 'A &amp; B' }]).title).toBe('A & B');
+  });
+
+  it.each([
+    ['no tim', { no: 10, ext: '.jpg' }],
+    ['no ext', { no: 10, tim: 1234 }],
+    ['a deleted file', { no: 10, tim: 1234, ext: '.jpg', filedeleted: 1 }],
+  ])('stores no thumbnail for an opening post with %s', async (_name, op) => {
+    const { historyEntryFor } = await freshStore();
+    expect(historyEntryFor('g', 10, [op])).not.toHaveProperty('thumbnail');
   });
 });

@@ -4,6 +4,7 @@
 import { createPersistedStore } from '../shell/persist/persistedStore';
 import { persistKeys } from '../shell/persist/persistKeys';
 import { apiConfig } from './apiConfig';
+import { postHasFile } from './postFile';
 import { createHydrationGate } from './hydrationGate';
 import type { Post } from './imageboardTypes';
 import { threadTitle } from './postSnippets';
@@ -49,7 +50,7 @@ export function historyEntryFor(boardId: string, threadNo: number, posts: Post[]
     title: threadTitle(op),
     lastReadPostNo: lastPostNo,
   };
-  if (op?.tim !== undefined && op.tim !== null) entry.thumbnail = apiConfig.thumbnailUrl(boardId, op.tim, op.archive_thumb_url);
+  if (postHasFile(op)) entry.thumbnail = apiConfig.thumbnailUrl(boardId, op.tim, op.archive_thumb_url);
   return entry;
 }
 

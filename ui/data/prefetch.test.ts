@@ -41,6 +41,10 @@ describe('withRetryParam', () => {
     ['https://x/a.png?b=1', 2, 'https://x/a.png?b=1&dw_retry=2'],
     ['https://x/a.png', 0, 'https://x/a.png'],
     ['https://x/a.png', -1, 'https://x/a.png'],
+    ['https://x/a.png?dw_retry=1', 2, 'https://x/a.png?dw_retry=2'],
+    ['https://x/a.png?dw_retry=1&b=1&dw_retry=3', 2, 'https://x/a.png?b=1&dw_retry=2'],
+    ['https://x/a.png?xdw_retry=1', 2, 'https://x/a.png?xdw_retry=1&dw_retry=2'],
+    ['https://x/a.png?dw_retry=1', 0, 'https://x/a.png?dw_retry=1'],
     [undefined, 3, undefined],
   ];
   it.each(cases)('%s, %d', (url, n, expected) => {

@@ -82,6 +82,18 @@ describe('useProxiedImage', () => {
     expect(fakePlatform.requests.map((r) => r.url)).toEqual([relay('t.jpg'), `${relay('t.jpg')}?dw_retry=1`]);
   });
 
+  it('a URL that already carries dw_retry (a manual retry) sends the key once on every automatic retry', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const { useProxiedImage } = await freshHook();
+    answerRelay(() => 503);
+    renderHook(() => useProxiedImage(`${relay('t.jpg')}?dw_retry=1`));
+    await flush();
+    await act(() => vi.advanceTimersByTimeAsync(10_000));
+    await flush();
+    const urls = fakePlatform.requests.map((r) => r.url);
+    expect(urls).toEqual([`${relay('t.jpg')}?dw_retry=1`, `${relay('t.jpg')}?dw_retry=1`, `${relay('t.jpg')}?dw_retry=2`]);
+  });
+
   it('after every attempt fails it reports the failure, and retry starts a new round with new counters', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     const { useProxiedImage } = await freshHook();
