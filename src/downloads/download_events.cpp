@@ -3,11 +3,11 @@
 namespace dw::downloads {
 namespace {
 
-nlohmann::json total_value(std::optional<std::uint64_t> total) {
-  return total ? nlohmann::json(*total) : nlohmann::json(nullptr);
+nlohmann::ordered_json total_value(std::optional<std::uint64_t> total) {
+  return total ? nlohmann::ordered_json(*total) : nlohmann::ordered_json(nullptr);
 }
 
-void send(const EventSink& sink, std::string_view event, nlohmann::json payload) {
+void send(const EventSink& sink, std::string_view event, nlohmann::ordered_json payload) {
   if (!sink) return;
   try {
     sink(event, std::move(payload));

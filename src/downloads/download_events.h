@@ -12,7 +12,9 @@
 
 namespace dw::downloads {
 
-using EventSink = std::function<void(std::string_view event, nlohmann::json payload)>;
+// Payloads keep their keys in the order they are written, the order the page
+// and every other reader of the events see.
+using EventSink = std::function<void(std::string_view event, nlohmann::ordered_json payload)>;
 
 inline constexpr std::string_view kProgressEvent = "downloads://progress";
 inline constexpr std::string_view kCompletedEvent = "downloads://completed";

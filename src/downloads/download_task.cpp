@@ -1,6 +1,7 @@
 #include "downloads/download_task.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 #include "downloads/blank_text.h"
 #include "downloads/destination_rules.h"
@@ -46,6 +48,8 @@ class Transfer {
   Outcome run() {
     char errbuf[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
     curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
     curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
@@ -129,6 +133,30 @@ class Transfer {
     return true;
   }
 
+  // libcurl hands over the head of every answer line by line, interim
+  // answers and followed redirects included; a blank line ends a head. The
+  // final answer's head is taken as soon as it ends, so a transfer that
+  // breaks off after it, even before the first body byte, is a stream error.
+  static std::size_t on_header(char* data, std::size_t one, std::size_t count, void* self_ptr) {
+    auto* self = static_cast<Transfer*>(self_ptr);
+    const std::size_t size = one * count;
+    if (self->head_done_) return size;  // trailers
+    const std::string_view line(data, size);
+    if (line.starts_with("HTTP/")) {
+      self->location_seen_ = false;
+    } else if (line.size() >= 9 && strncasecmp(line.data(), "location:", 9) == 0) {
+      self->location_seen_ = true;
+    } else if (line == "\r\n" || line == "\n") {
+      long status = 0;
+      curl_easy_getinfo(self->easy_, CURLINFO_RESPONSE_CODE, &status);
+      const bool interim = status < 200;
+      const bool followed = status >= 300 && status < 400 && self->location_seen_;
+      self->location_seen_ = false;
+      if (!interim && !followed && !self->take_head()) return 0;
+    }
+    return size;
+  }
+
   static std::size_t on_body(char* data, std::size_t one, std::size_t count, void* self_ptr) {
     auto* self = static_cast<Transfer*>(self_ptr);
     const std::size_t size = one * count;
@@ -165,6 +193,7 @@ class Transfer {
   CURL* easy_;
   std::string part_path_;
   bool head_done_ = false;
+  bool location_seen_ = false;  // in the head being read
   bool file_created_ = false;
   bool cancelled_ = false;
   std::string failure_;

@@ -68,7 +68,7 @@ ipc::Router::AppHandler make_command_handler(downloads::DownloadManager manager)
 
 ipc::Router::AppHandler make_command_handler(const downloads::DownloadManager& manager, Platform& platform) {
   downloads::DownloadEnvironment env = *manager.env;
-  env.emit = [&platform](std::string_view event, nlohmann::json payload) { platform.emit_event(event, payload); };
+  env.emit = [&platform](std::string_view event, nlohmann::ordered_json payload) { platform.emit_event(event, payload); };
   env.downloads_folder = [&platform] { return platform.known_folder(KnownFolder::Download); };
   return make_command_handler(manager.with_environment(std::move(env)));
 }

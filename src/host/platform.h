@@ -18,8 +18,9 @@ class Platform {
   virtual ~Platform() = default;
   // Runs fn on the main (UI) thread. Safe to call from any thread.
   virtual void run_on_main(std::function<void()> fn) = 0;
-  // Sends an event to every window's page. Safe to call from any thread.
-  virtual void emit_event(std::string_view name, const nlohmann::json& payload) = 0;
+  // Sends an event to every window's page, its payload keys in the order
+  // they were added. Safe to call from any thread.
+  virtual void emit_event(std::string_view name, const nlohmann::ordered_json& payload) = 0;
   // Shows a folder chooser; done gets the chosen absolute path or nothing.
   virtual void pick_folder(std::string title, std::optional<std::string> start_dir,
                            std::function<void(std::optional<std::string>)> done) = 0;

@@ -54,9 +54,9 @@ class GtkWindowHost final : public WindowHost {
         boxed, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
   }
 
-  void emit_event(std::string_view name, const nlohmann::json& payload) override {
+  void emit_event(std::string_view name, const nlohmann::ordered_json& payload) override {
     std::string script = "window.__DW_IPC_EVENT__ && window.__DW_IPC_EVENT__(" + js_string(std::string(name)) + "," +
-                         payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ");";
+                         payload.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + ");";
     run_on_main([this, script = std::move(script)] {
       for (WebKitWebView* view : views_)
         webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);

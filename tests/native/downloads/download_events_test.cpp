@@ -20,6 +20,9 @@ TEST_F(DownloadTest, SlowBodySendsThrottledProgressThenFinalProgressThenComplete
   const RecordedEvent last = final_event(id);
   ASSERT_EQ(last.name, "downloads://completed") << last.payload.dump();
   EXPECT_EQ(last.payload, (nlohmann::json{{"id", id}, {"path", dest.string()}, {"total_bytes", 65536}}));
+  EXPECT_EQ(last.wire,
+            (nlohmann::ordered_json{{"id", id}, {"path", dest.string()}, {"total_bytes", 65536}}).dump())
+      << "payload keys in their documented order";
 
   auto events = events_.events_for(id);
   ASSERT_GE(events.size(), 3u) << "at least one throttled progress, the final progress, completed";
@@ -27,6 +30,8 @@ TEST_F(DownloadTest, SlowBodySendsThrottledProgressThenFinalProgressThenComplete
   for (const auto& e : events) EXPECT_EQ(e.name, "downloads://progress");
   EXPECT_EQ(events.back().payload,
             (nlohmann::json{{"id", id}, {"downloaded_bytes", 65536}, {"total_bytes", 65536}}));
+  EXPECT_EQ(events.back().wire,
+            (nlohmann::ordered_json{{"id", id}, {"downloaded_bytes", 65536}, {"total_bytes", 65536}}).dump());
   for (std::size_t i = 1; i + 1 < events.size(); ++i) {
     // The task restarts its clock just before it sends, so two throttled
     // events arrive no closer than the interval (a little slack for the
@@ -96,6 +101,7 @@ TEST_P(FailedAnswers, FailWithTheirTextAndLeaveNoFile) {
     EXPECT_EQ(error, expected);
   }
   EXPECT_EQ(events_.events_for(id).size(), 1u) << "no progress before a failed head";
+  EXPECT_EQ(last.wire, (nlohmann::ordered_json{{"id", id}, {"error", error}}).dump());
   EXPECT_TRUE(fs::is_empty(downloads_)) << "neither the file nor its temporary file";
 }
 
@@ -107,6 +113,17 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"not_extended", "/status/510", "download failed: HTTP 510 Not Extended"},
                       FailureCase{"redirect_to_ftp", "/redirect-ftp", "request failed: ..."}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadTest, ConnectionLostAfterTheHeadBeforeAnyBodyIsAStreamError) {
+  const fs::path dest = downloads_ / "file.bin";
+  const std::string id = start("/head-then-close/100", dest);
+
+  const RecordedEvent last = final_event(id);
+  ASSERT_EQ(last.name, "downloads://failed");
+  EXPECT_TRUE(std::string(last.payload["error"]).starts_with("stream error: ")) << last.payload.dump();
+  EXPECT_EQ(events_.events_for(id).size(), 1u) << "no progress without a body byte";
+  EXPECT_FALSE(fs::exists(dest));
+}
 
 TEST_F(DownloadTest, AddressesOutsideHttpOrUnreachableFailAsRequestFailed) {
   const std::string source = (root_ / "source.txt").string();

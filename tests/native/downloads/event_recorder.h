@@ -19,16 +19,18 @@ namespace dw::test {
 struct RecordedEvent {
   std::string name;
   nlohmann::json payload;
+  std::string wire;  // the payload as the page receives it, keys in their sent order
   std::chrono::steady_clock::time_point at;
 };
 
 class EventRecorder {
  public:
   downloads::EventSink sink() {
-    return [state = state_](std::string_view name, nlohmann::json payload) {
+    return [state = state_](std::string_view name, nlohmann::ordered_json payload) {
       {
         std::lock_guard<std::mutex> lock(state->mu);
-        state->events.push_back({std::string(name), std::move(payload), std::chrono::steady_clock::now()});
+        state->events.push_back({std::string(name), nlohmann::json(payload), payload.dump(),
+                                 std::chrono::steady_clock::now()});
       }
       state->cv.notify_all();
     };

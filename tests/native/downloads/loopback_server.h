@@ -7,6 +7,7 @@
 //   /redirect-ftp                    302 to an ftp address
 //   /stall-head                      holds the response head until released
 //   /stall-body/<n>                  1024 bytes of n, then holds the rest until released
+//   /head-then-close/<n>             a 200 head announcing n bytes, then the connection closes
 #pragma once
 
 #include "support/httplib.h"
@@ -90,6 +91,10 @@ class LoopbackServer {
                                  for (std::size_t i = 0; i < count; ++i) block[i] = pattern_byte(offset + i);
                                  return sink.write(block.data(), block.size());
                                });
+    });
+    svr_.Get(R"(/head-then-close/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_content_provider(std::stoul(req.matches[1]), "application/octet-stream",
+                               [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
     });
     port_ = svr_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { svr_.listen_after_bind(); });

@@ -19,7 +19,7 @@ class FakeWindowHost : public WindowHost {
  public:
   explicit FakeWindowHost(HostRecord& record) : record_(record) {}
   void run_on_main(std::function<void()> fn) override { fn(); }
-  void emit_event(std::string_view, const nlohmann::json&) override {}
+  void emit_event(std::string_view, const nlohmann::ordered_json&) override {}
   void pick_folder(std::string, std::optional<std::string>, std::function<void(std::optional<std::string>)> done) override {
     done(std::nullopt);
   }

@@ -12,7 +12,7 @@ namespace dw::test {
 class FakePlatform : public Platform {
  public:
   void run_on_main(std::function<void()> fn) override { fn(); }
-  void emit_event(std::string_view name, const nlohmann::json& payload) override {
+  void emit_event(std::string_view name, const nlohmann::ordered_json& payload) override {
     std::lock_guard<std::mutex> l(mu);
     events.emplace_back(std::string(name), payload);
   }
