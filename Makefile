@@ -3,6 +3,7 @@ SHELL := /bin/bash
 .DEFAULT_GOAL := run
 
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 BUILD ?= build
 TEST_BUILD ?= build/test
 KEYS := build/test-keys
@@ -10,10 +11,10 @@ KEYS := build/test-keys
 APT_PACKAGES := build-essential cmake pkg-config \
   libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev libbrotli-dev libsodium-dev \
   libsqlite3-dev nlohmann-json3-dev libgtest-dev libgmock-dev libcpp-httplib-dev \
-  xvfb xauth x11-utils imagemagick webkit2gtk-driver minisign curl hyperfine \
+  xvfb xauth x11-utils imagemagick webkit2gtk-driver minisign curl hyperfine desktop-file-utils \
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 
-.PHONY: deps ui-deps build build-test run test test-native test-ui test-fixtures test-e2e demo bench clean
+.PHONY: deps ui-deps build build-test install run test test-native test-ui test-fixtures test-e2e demo bench clean
 
 # Installs what is missing (Debian packages, then the page's npm packages).
 deps:
@@ -44,6 +45,16 @@ $(KEYS)/fixture.pub:
 build-test: deps $(KEYS)/fixture.pub
 	cmake -S . -B $(TEST_BUILD) -DDW_PROFILE=demo -DDW_AUTOMATION=ON -DDW_UPDATER_PUBKEY_FILE=$(abspath $(KEYS)/fixture.pub) >/dev/null
 	cmake --build $(TEST_BUILD) -j$(JOBS)
+
+# The product build into PREFIX (default /usr/local): the executable, the
+# desktop entry and the icons where the freedesktop conventions put them.
+# DESTDIR stages the files for a package instead.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+	@if [ -z "$(DESTDIR)" ]; then \
+	  command -v gtk-update-icon-cache >/dev/null && gtk-update-icon-cache -q -t -f $(PREFIX)/share/icons/hicolor || true; \
+	  command -v update-desktop-database >/dev/null && update-desktop-database -q $(PREFIX)/share/applications || true; \
+	fi
 
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
