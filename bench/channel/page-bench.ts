@@ -2,13 +2,20 @@
 // bundled and run inside the real host's page, and the web view's own fetch
 // of the same URL for comparison.
 import { fetch as bridgeFetch } from '../../ui/shell/bridge/http';
-import { invoke } from '../../ui/shell/bridge/ipc';
+import { invoke, invokeBody } from '../../ui/shell/bridge/ipc';
 
 interface Timed {
   ms: number;
   bytes: number;
   status: number;
-  last: number;
+  sum: number;
+}
+
+// The same sum as the benchmark's server side computes; outside the timing.
+function checksum(body: Uint8Array): number {
+  let sum = 0;
+  for (let i = 0; i < body.length; i++) sum = (sum + body[i] * ((i % 7) + 1)) % 1000000007;
+  return sum;
 }
 
 async function timedBody(fetcher: (url: string) => Promise<Response>, url: string): Promise<Timed> {
@@ -16,7 +23,14 @@ async function timedBody(fetcher: (url: string) => Promise<Response>, url: strin
   const response = await fetcher(url);
   const body = await response.arrayBuffer();
   const ms = performance.now() - t0;
-  return { ms, bytes: body.byteLength, status: response.status, last: new Uint8Array(body)[body.byteLength - 1] };
+  return { ms, bytes: body.byteLength, status: response.status, sum: checksum(new Uint8Array(body)) };
+}
+
+// Every URL at once, as a page of thumbnails asks for them.
+async function manyBodies(urls: string[]): Promise<{ ms: number; bytes: number }> {
+  const t0 = performance.now();
+  const sizes = await Promise.all(urls.map(async (url) => (await (await bridgeFetch(url)).arrayBuffer()).byteLength));
+  return { ms: performance.now() - t0, bytes: sizes.reduce((a, b) => a + b, 0) };
 }
 
 // The page's timer is coarse (1 ms), so calls are timed in groups: each
@@ -31,8 +45,26 @@ async function roundTrips(groups: number, perGroup: number): Promise<number[]> {
   return samples;
 }
 
+// Layer by layer over the ipc scheme: the head, then every body read with its size and time.
+async function layers(url: string) {
+  const t0 = performance.now();
+  const rid = await invoke<number>('http|fetch', { method: 'GET', url, headers: [] });
+  await invoke('http|fetch_send', { rid });
+  const head = performance.now() - t0;
+  const reads: [number, number][] = [];
+  for (;;) {
+    const t = performance.now();
+    const piece = await invokeBody('http|fetch_read_body', { rid });
+    reads.push([piece.bytes.byteLength, performance.now() - t]);
+    if (piece.last || piece.bytes.byteLength === 0) break;
+  }
+  return { head, reads, total: performance.now() - t0 };
+}
+
 (window as unknown as { __dwChannelBench: unknown }).__dwChannelBench = {
   bridgeBody: (url: string) => timedBody(bridgeFetch, url),
   webViewBody: (url: string) => timedBody((u) => window.fetch(u), url),
+  manyBodies,
   roundTrips,
+  layers,
 };

@@ -1,13 +1,16 @@
 // Benchmark of the command channel, in one run of the real host:
-//  - a 16 MiB body from a loopback server through the page's fetch (the
-//    bridge over the shell's HTTP service) into an ArrayBuffer, against curl
-//    fetching the same URL, alternating; prints the throughput ratio. The web
-//    view's own fetch of the same URL runs beside them: the most any path
-//    through the web view's loader can reach;
+//  - 16 MiB and 1 MiB bodies from a loopback server through the page's fetch
+//    (the bridge over the shell's HTTP service) into an ArrayBuffer, against
+//    curl -o of the same URL, alternating; prints the throughput ratios. The
+//    web view's own fetch of the 16 MiB URL runs beside them;
+//  - 100 bodies of 50 KB fetched at once through the page's fetch, against
+//    libcurl fetching them alone (bench/channel/curl_many.c, one multi handle);
 //  - the round trip of a small command (app|version): median and 99th
-//    percentile, per call, from groups of 20 calls (the page's timer has 1 ms steps).
+//    percentile, per call, from groups of 20 calls (the page's timer has 1 ms steps);
+//  - with DW_BENCH_LAYERS set: the head and every body read of a 16 MiB fetch.
 //
-//   xvfb-run -a node bench/channel/run.mjs [--rounds N] [--calls N]
+//   xvfb-run -a node bench/channel/run.mjs [--rounds N] [--groups N]
+// DW_CURL_MANY names the built curl_many program (bench/channel/run.sh builds it).
 // The host comes from DW_TEST_BUILD (default build/test), built with
 // -DDW_PROFILE=demo -DDW_AUTOMATION=ON. The server listens on the demo
 // profile's proxy port, which the HTTP scope of that build admits.
@@ -64,34 +67,55 @@ const bundle = readFileSync(join(out, 'bench.js'), 'utf8');
 if (process.env.DW_BENCH_KEEP) writeFileSync(process.env.DW_BENCH_KEEP, bundle);
 rmSync(out, { recursive: true, force: true });
 
-// 2. The loopback server: one 16 MiB body with a length.
-const body = Buffer.alloc(SIZE);
-for (let i = 0; i < SIZE; i++) body[i] = (i * 131 + (i >> 9)) & 0xff;
+// 2. The loopback server: bodies with a length.
+const pattern = (size) => {
+  const b = Buffer.alloc(size);
+  for (let i = 0; i < size; i++) b[i] = (i * 131 + (i >> 9)) & 0xff;
+  return b;
+};
+const SMALL = 50 * 1000;
+const MANY = 100;
+const bodies = new Map([['/bench/16m', pattern(SIZE)], ['/bench/1m', pattern(1024 * 1024)]]);
+for (let i = 0; i < MANY; i++) bodies.set(`/bench/small/${i}`, pattern(SMALL + i));
 const host = cfg.hosts.proxy;
 const server = createServer((req, res) => {
-  if (req.url !== '/bench/16m') {
+  const body = bodies.get(req.url);
+  if (!body) {
     res.writeHead(404).end();
     return;
   }
   res.writeHead(200, {
     'Content-Type': 'application/octet-stream',
-    'Content-Length': SIZE,
+    'Content-Length': body.length,
     'Access-Control-Allow-Origin': cfg.scheme.appOrigin,  // for the web view's own fetch
   });
   res.end(body);
 });
+server.keepAliveTimeout = 60000;
 await new Promise((ok, fail) => server.once('error', fail).listen(host.port, host.host, ok));
-const url = `${host.origin}/bench/16m`;
+const urlOf = (path) => `${host.origin}${path}`;
+const url = urlOf('/bench/16m');
+const smallUrls = Array.from({ length: MANY }, (_, i) => urlOf(`/bench/small/${i}`));
+const smallTotal = smallUrls.reduce((n, _, i) => n + SMALL + i, 0);
 
 // Asynchronous: the server answering curl runs in this process.
-function curlMs() {
+function run(program, args) {
   return new Promise((ok, fail) => {
-    execFile('curl', ['-s', '-o', '/dev/null', '-w', '%{time_total} %{size_download}', url], (error, stdout, stderr) => {
-      const [seconds, size] = String(stdout).trim().split(' ').map(Number);
-      if (error || size !== SIZE) fail(new Error(`curl failed: ${stderr || stdout || error}`));
-      else ok(seconds * 1000);
-    });
+    execFile(program, args, (error, stdout, stderr) => (error ? fail(new Error(`${program} failed: ${stderr || error}`)) : ok(String(stdout))));
   });
+}
+async function curlMs(target, size) {
+  const out = await run('curl', ['-s', '-o', '/dev/null', '-w', '%{time_total} %{size_download}', target]);
+  const [seconds, got] = out.trim().split(' ').map(Number);
+  if (got !== size) throw new Error(`curl got ${got} bytes of ${target}`);
+  return seconds * 1000;
+}
+async function curlManyMs() {
+  const program = process.env.DW_CURL_MANY;
+  if (!program) throw new Error('DW_CURL_MANY is not set (bench/channel/run.sh builds curl_many)');
+  const [ms, bytes] = (await run(program, smallUrls)).trim().split(' ').map(Number);
+  if (bytes !== smallTotal) throw new Error(`curl_many got ${bytes} bytes of ${smallTotal}`);
+  return ms;
 }
 
 const median = (xs) => {
@@ -102,7 +126,7 @@ const percentile = (xs, p) => {
   const s = [...xs].sort((a, b) => a - b);
   return s[Math.min(s.length - 1, Math.ceil((p / 100) * s.length) - 1)];
 };
-const mibps = (ms) => SIZE / (1024 * 1024) / (ms / 1000);
+const mibps = (ms, size) => size / (1024 * 1024) / (ms / 1000);
 
 // 3. The host, the page code, then the measurements side by side.
 const app = await launchApp();
@@ -118,29 +142,52 @@ try {
     if (r && r.error) throw new Error(`${fn} failed in the page: ${r.error}`);
     return r;
   };
-  const pageBody = async (fn) => {
-    const r = await inPage(fn, url);
-    if (r.bytes !== SIZE || r.last !== body[SIZE - 1]) throw new Error(`${fn} got a wrong body: ${JSON.stringify(r)}`);
+  const pageBody = async (fn, path) => {
+    const r = await inPage(fn, urlOf(path));
+    const body = bodies.get(path);
+    if (r.bytes !== body.length || r.sum !== checksum(body)) throw new Error(`${fn} got a wrong body of ${path}: ${JSON.stringify(r)}`);
     return r.ms;
   };
-  await pageBody('bridgeBody');  // warm every path
-  await pageBody('webViewBody');
-  await curlMs();
-  const bridge = [];
-  const webView = [];
-  const curl = [];
+  const pageMany = async () => {
+    const r = await inPage('manyBodies', smallUrls);
+    if (r.bytes !== smallTotal) throw new Error(`manyBodies got ${r.bytes} bytes of ${smallTotal}`);
+    return r.ms;
+  };
+  console.log(`bulk path in the page: ${await session.execute('return !!window.__DW_BULK__')}`);
+  // Warm every path.
+  await pageBody('bridgeBody', '/bench/16m');
+  await pageBody('webViewBody', '/bench/16m');
+  await curlMs(url, SIZE);
+  await pageMany();
+  await curlManyMs();
+  const series = { big: [], bigCurl: [], webView: [], mid: [], midCurl: [], many: [], manyCurl: [] };
   for (let i = 0; i < rounds; i++) {
-    bridge.push(await pageBody('bridgeBody'));
-    curl.push(await curlMs());
-    webView.push(await pageBody('webViewBody'));
+    series.big.push(await pageBody('bridgeBody', '/bench/16m'));
+    series.bigCurl.push(await curlMs(url, SIZE));
+    series.webView.push(await pageBody('webViewBody', '/bench/16m'));
+    series.mid.push(await pageBody('bridgeBody', '/bench/1m'));
+    series.midCurl.push(await curlMs(urlOf('/bench/1m'), 1024 * 1024));
+    series.many.push(await pageMany());
+    series.manyCurl.push(await curlManyMs());
   }
   const ratios = (a, b) => a.map((x, i) => b[i] / x).sort((p, q) => p - q);
-  const show = (name, xs) => `${name} median ${median(xs).toFixed(1)} ms (${mibps(median(xs)).toFixed(0)} MiB/s)`;
+  const show = (name, xs, size) => `${name} median ${median(xs).toFixed(1)} ms (${mibps(median(xs), size).toFixed(0)} MiB/s)`;
   const showRatio = (rs) => `median ${median(rs).toFixed(3)} (min ${rs[0].toFixed(3)}, max ${rs[rs.length - 1].toFixed(3)})`;
-  console.log(`16 MiB body, ${rounds} rounds: ${show('page fetch', bridge)}, ${show('curl', curl)}, ${show("the web view's own fetch", webView)}`);
-  console.log(`throughput ratio page fetch / curl: ${showRatio(ratios(bridge, curl))}; goal >= 0.5`);
-  console.log(`throughput ratio page fetch / the web view's own fetch of the same URL: ${showRatio(ratios(bridge, webView))}`);
+  console.log(`16 MiB body, ${rounds} rounds: ${show('page fetch', series.big, SIZE)}, ${show('curl', series.bigCurl, SIZE)}, ${show("the web view's own fetch", series.webView, SIZE)}`);
+  console.log(`throughput ratio 16 MiB page fetch / curl: ${showRatio(ratios(series.big, series.bigCurl))}; goal >= 0.5`);
+  console.log(`throughput ratio 16 MiB page fetch / the web view's own fetch of the same URL: ${showRatio(ratios(series.big, series.webView))}`);
+  console.log(`1 MiB body: ${show('page fetch', series.mid, 1024 * 1024)}, ${show('curl', series.midCurl, 1024 * 1024)}`);
+  console.log(`throughput ratio 1 MiB page fetch / curl: ${showRatio(ratios(series.mid, series.midCurl))}; goal >= 0.5`);
+  console.log(`${MANY} bodies of 50 KB at once: page fetch median ${median(series.many).toFixed(1)} ms, libcurl alone median ${median(series.manyCurl).toFixed(1)} ms`);
+  console.log(`time ratio ${MANY} small bodies page fetch / libcurl alone: ${showRatio(ratios(series.manyCurl, series.many))}; goal <= 1.5`);
 
+  if (process.env.DW_BENCH_LAYERS) {
+    for (let i = 0; i < 3; i++) {
+      const r = await inPage('layers', url);
+      console.log(`layers: head ${r.head.toFixed(1)} ms, total ${r.total.toFixed(1)} ms, ${r.reads.length} reads:`,
+        r.reads.map(([b, ms]) => `${(b / 1024).toFixed(0)}K/${ms.toFixed(1)}`).join(' '));
+    }
+  }
   const samples = await inPage('roundTrips', groups, PER_GROUP);
   console.log(
     `small command round trip (app|version, ${groups * PER_GROUP} calls in groups of ${PER_GROUP}): ` +
@@ -149,4 +196,11 @@ try {
 } finally {
   await app.close();
   server.close();
+}
+
+// The page computes the same sum over what it received.
+function checksum(bytes) {
+  let sum = 0;
+  for (let i = 0; i < bytes.length; i++) sum = (sum + bytes[i] * ((i % 7) + 1)) % 1000000007;
+  return sum;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Channel benchmark under its own Xvfb: the page's fetch against curl and the
-# web view's own fetch, the small-command round trip, then the transport probe
-# (custom-scheme reply against a script message handler's reply).
+# Channel benchmark under its own Xvfb: the page's fetch against curl, the web
+# view's own fetch and libcurl alone, the small-command round trip, then the
+# transport probe (custom-scheme reply against a script message handler's reply).
 # Usage: bench/channel/run.sh [test build dir] [rounds]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -9,7 +9,8 @@ export DW_TEST_BUILD=${1:-build/test}
 ROUNDS=${2:-9}
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
-xvfb-run -a -s "-screen 0 1400x900x24" node bench/channel/run.mjs --rounds "$ROUNDS"
+cc -O2 -o "$OUT/curl_many" bench/channel/curl_many.c $(pkg-config --cflags --libs libcurl)
 cc -O2 -o "$OUT/probe" bench/channel/transport_probe.c $(pkg-config --cflags --libs webkit2gtk-4.1 gtk+-3.0)
+DW_CURL_MANY="$OUT/curl_many" xvfb-run -a -s "-screen 0 1400x900x24" node bench/channel/run.mjs --rounds "$ROUNDS"
 echo "transport probe (16 MiB, ms; kinds: what the page received):"
 NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1400x900x24" "$OUT/probe" "$ROUNDS"

@@ -14,9 +14,12 @@ namespace dw::gtk {
 
 namespace {
 
+// Marks the final piece of a streamed body, so the page needs no closing read.
+constexpr const char* kLastPieceHeader = "DW-Last-Piece";
+
 // Finishes a scheme request with a status, headers and a body.
 void finish(WebKitURISchemeRequest* request, int status, const char* content_type, GBytes* body,
-            const std::string& allow_origin, const char* csp = nullptr) {
+            const std::string& allow_origin, const char* csp = nullptr, bool last_piece = false) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
@@ -26,6 +29,10 @@ void finish(WebKitURISchemeRequest* request, int status, const char* content_typ
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", allow_origin.c_str());
   soup_message_headers_append(headers, "Cache-Control", "no-store");
   if (csp) soup_message_headers_append(headers, "Content-Security-Policy", csp);
+  if (last_piece) {
+    soup_message_headers_append(headers, kLastPieceHeader, "1");
+    soup_message_headers_append(headers, "Access-Control-Expose-Headers", kLastPieceHeader);
+  }
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -86,7 +93,7 @@ void answer_ipc(WebKitURISchemeRequest* request, ipc::Reply reply, const std::st
       auto* vec = new ipc::Bytes(std::move(reply.bytes));
       GBytes* body = g_bytes_new_with_free_func(vec->data(), vec->size(),
                                                 [](gpointer p) { delete static_cast<ipc::Bytes*>(p); }, vec);
-      finish(request, 200, "application/octet-stream", body, origin);
+      finish(request, 200, "application/octet-stream", body, origin, nullptr, reply.last);
       g_bytes_unref(body);
       break;
     }

@@ -28,15 +28,23 @@ struct CallerInfo {
 };
 
 // What a call is answered with: a JSON value, raw bytes, or an error text.
+// `last` marks the final piece of a streamed body: no read needs to follow.
 struct Reply {
   enum class Kind { Json, Bytes, Error };
   Kind kind = Kind::Json;
   nlohmann::json json;
   Bytes bytes;
+  bool last = false;
   std::string error;
 
   static Reply ok(nlohmann::json v) { Reply r; r.kind = Kind::Json; r.json = std::move(v); return r; }
-  static Reply raw(Bytes b) { Reply r; r.kind = Kind::Bytes; r.bytes = std::move(b); return r; }
+  static Reply raw(Bytes b, bool last = false) {
+    Reply r;
+    r.kind = Kind::Bytes;
+    r.bytes = std::move(b);
+    r.last = last;
+    return r;
+  }
   static Reply fail(std::string e) { Reply r; r.kind = Kind::Error; r.error = std::move(e); return r; }
 };
 
@@ -54,7 +62,7 @@ class Responder {
   Responder& operator=(const Responder&) = delete;
 
   void resolve(nlohmann::json v) { deliver(Reply::ok(std::move(v))); }
-  void resolve_bytes(Bytes b) { deliver(Reply::raw(std::move(b))); }
+  void resolve_bytes(Bytes b, bool last = false) { deliver(Reply::raw(std::move(b), last)); }
   void reject(std::string message) { deliver(Reply::fail(std::move(message))); }
   void answer(Reply r) { deliver(std::move(r)); }
   bool answered() const { return answered_.load(); }

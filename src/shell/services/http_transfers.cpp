@@ -78,6 +78,8 @@ struct HttpTransfers::Transfer {
   bool answered_locally = false;  // a data: URL: the head and body are there from the start
   HttpResponseHead head;
   // The body.
+  curl_off_t content_length = -1;  // as announced, -1 when not
+  std::size_t received = 0;
   ipc::Bytes buffer;
   bool paused = false;
   std::string error;
@@ -220,7 +222,7 @@ void HttpTransfers::drop(std::uint64_t rid, bool end_reader) {
   t->release_easy();
   if (t->send_waiter) t->send_waiter->reject(kCancelled);
   if (t->read_waiter) {
-    if (end_reader) t->read_waiter->resolve_bytes({});
+    if (end_reader) t->read_waiter->resolve_bytes({}, true);
     else t->read_waiter->reject(kCancelled);
   }
 }
@@ -343,6 +345,15 @@ std::size_t HttpTransfers::on_header(char* data, std::size_t size, std::size_t n
   return len;
 }
 
+// A piece's buffer is made large enough at once, so it is not copied while it
+// grows: the announced length (or what is left of the pause limit's worth).
+std::size_t HttpTransfers::first_capacity(const Transfer& t, std::size_t len) {
+  std::size_t want = 256 * 1024;
+  if (t.content_length > 0) want = static_cast<std::size_t>(t.content_length) - std::min(static_cast<std::size_t>(t.content_length), t.received);
+  want = std::min(want, t.owner->options_.pause_at + 256 * 1024);
+  return std::max(want, len);
+}
+
 std::size_t HttpTransfers::on_write(char* data, std::size_t size, std::size_t n, void* self) {
   auto& t = *static_cast<Transfer*>(self);
   std::size_t len = size * n;
@@ -352,8 +363,9 @@ std::size_t HttpTransfers::on_write(char* data, std::size_t size, std::size_t n,
     t.paused = true;
     return CURL_WRITEFUNC_PAUSE;
   }
-  if (t.buffer.capacity() == 0) t.buffer.reserve(std::max<std::size_t>(len, 256 * 1024));
+  if (t.buffer.capacity() == 0) t.buffer.reserve(first_capacity(t, len));
   t.buffer.insert(t.buffer.end(), reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + len);
+  t.received += len;
   if (t.read_waiter) t.owner->touched_.push_back(t.rid);
   return len;
 }
@@ -366,6 +378,7 @@ void HttpTransfers::finish_head(Transfer& t) {
   t.head.url = t.url_text;
   t.head.headers = std::move(t.headers);
   t.headers.clear();
+  if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &t.content_length);
   t.touched = Clock::now();
   if (t.send_waiter) {
     t.send_waiter->resolve(head_json(t.head, t.rid));
@@ -438,6 +451,12 @@ void HttpTransfers::deliver(std::uint64_t rid) {
     auto waiter = std::move(t.read_waiter);
     ipc::Bytes piece = std::move(t.buffer);
     t.buffer = {};
+    if (t.phase == Transfer::Phase::Finished) {
+      // The whole rest of the body: say so, and the page needs no closing read.
+      transfers_.erase(it);
+      waiter->resolve_bytes(std::move(piece), true);
+      return;
+    }
     waiter->resolve_bytes(std::move(piece));
     if (t.paused && t.easy) {
       t.paused = false;
@@ -448,7 +467,7 @@ void HttpTransfers::deliver(std::uint64_t rid) {
   if (t.phase == Transfer::Phase::Finished) {
     auto waiter = std::move(t.read_waiter);
     transfers_.erase(it);
-    waiter->resolve_bytes({});
+    waiter->resolve_bytes({}, true);
   } else if (t.phase == Transfer::Phase::Failed) {
     auto waiter = std::move(t.read_waiter);
     std::string error = t.error;

@@ -96,6 +96,7 @@ class HttpTransfers {
   void deliver(std::uint64_t rid);
   void sweep_idle(std::chrono::steady_clock::time_point now);
   static std::size_t on_header(char* data, std::size_t size, std::size_t n, void* self);
+  static std::size_t first_capacity(const Transfer& t, std::size_t len);
   static std::size_t on_write(char* data, std::size_t size, std::size_t n, void* self);
 
   Options options_;

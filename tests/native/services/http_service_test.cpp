@@ -55,9 +55,10 @@ class services_http : public ::testing::Test {
         ADD_FAILURE() << "read failed: " << r.error;
         break;
       }
-      if (r.bytes.empty()) return body;
-      if (pieces) ++*pieces;
+      if (!r.bytes.empty() && pieces) ++*pieces;
       body.append(r.bytes.begin(), r.bytes.end());
+      if (r.last) return body;
+      EXPECT_FALSE(r.bytes.empty()) << "an empty piece that is not the last";
     }
     return body;
   }
@@ -151,6 +152,24 @@ TEST_F(services_http, DataUrlIsAnsweredLocally) {
   head = ok("fetch_send", {{"rid", plain}});
   EXPECT_EQ(header_of(head, "content-type"), "text/plain;charset=US-ASCII");
   EXPECT_EQ(read_all(plain), "a b");
+}
+
+// The final piece says so and frees the body: the page needs no closing read.
+TEST_F(services_http, TheLastPieceEndsTheBody) {
+  auto small = fetch(server_.url("/text"));
+  ok("fetch_send", {{"rid", small}});
+  ipc::Reply piece;
+  do piece = call("fetch_read_body", {{"rid", small}});
+  while (piece.kind == ipc::Reply::Kind::Bytes && !piece.last);
+  ASSERT_EQ(piece.kind, ipc::Reply::Kind::Bytes) << piece.error;
+  EXPECT_EQ(http_->transfers().resource_count(), 0u);
+  EXPECT_EQ(error_of(call("fetch_read_body", {{"rid", small}})), "resource id " + std::to_string(small) + " is invalid");
+
+  auto local = fetch("data:,abc");
+  ok("fetch_send", {{"rid", local}});
+  ipc::Reply whole = call("fetch_read_body", {{"rid", local}});
+  EXPECT_TRUE(whole.last);
+  EXPECT_EQ(std::string(whole.bytes.begin(), whole.bytes.end()), "abc");
 }
 
 TEST_F(services_http, CancelBeforeSendDropsTheRequest) {

@@ -1,7 +1,7 @@
 // Test helper: stands in for the host at the command channel's transport, so
 // the bridge's own code runs unchanged. Handlers answer by command name with a
 // JSON value or a Uint8Array; a thrown Error becomes a 400 with its message.
-import { setIpcTransport } from './ipc';
+import { LAST_PIECE_HEADER, setIpcTransport } from './ipc';
 
 export interface ChannelCall {
   command: string;
@@ -12,6 +12,11 @@ export interface ChannelCall {
 }
 
 export type ChannelHandler = (call: ChannelCall) => unknown | Promise<unknown>;
+
+/** A handler's answer: the final piece of a body, marked as the host marks it. */
+export class LastPiece {
+  constructor(readonly bytes: Uint8Array) {}
+}
 
 export interface FakeChannel {
   handlers: Record<string, ChannelHandler>;
@@ -45,6 +50,10 @@ export function installFakeChannel(handlers: Record<string, ChannelHandler> = {}
     try {
       if (!handler) throw new Error(`Command ${command} not found`);
       const value = await handler(call);
+      if (value instanceof LastPiece)
+        return new Response(Uint8Array.from(value.bytes as unknown as ArrayLike<number>), {
+          headers: { 'content-type': 'application/octet-stream', [LAST_PIECE_HEADER]: '1' },
+        });
       // Test set-ups may hold typed arrays of another realm (jsdom's TextEncoder).
       if (ArrayBuffer.isView(value))
         return new Response(Uint8Array.from(value as unknown as ArrayLike<number>), {

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { fetch } from './http';
-import { installFakeChannel, type ChannelCall, type FakeChannel } from './fakeChannel';
+import { installFakeChannel, LastPiece, type ChannelCall, type FakeChannel } from './fakeChannel';
 
 let channel: FakeChannel;
 afterEach(() => channel?.uninstall());
@@ -17,7 +17,11 @@ const enc = new TextEncoder();
 // The HTTP service as the host keeps it: requests by id, each answered with a
 // head and a body in the given pieces. `hold` keeps fetch_send pending until
 // the request is cancelled.
-function httpHost(answer: { status?: number; statusText?: string; headers?: [string, string][]; pieces?: string[] } = {}, hold = false) {
+// `markLast` answers the final piece as the last, as the host does.
+function httpHost(
+  answer: { status?: number; statusText?: string; headers?: [string, string][]; pieces?: string[]; markLast?: boolean } = {},
+  hold = false,
+) {
   const requests = new Map<number, FakeRequest>();
   const pieces = (answer.pieces ?? ['hello']).map((p) => enc.encode(p));
   const cancelled = new Set<number>();
@@ -53,7 +57,10 @@ function httpHost(answer: { status?: number; statusText?: string; headers?: [str
           rid: id,
         };
       },
-      'http|fetch_read_body': () => pieces.shift() ?? new Uint8Array(0),
+      'http|fetch_read_body': () => {
+        const piece = pieces.shift() ?? new Uint8Array(0);
+        return answer.markLast && pieces.length === 0 ? new LastPiece(piece) : piece;
+      },
       'http|fetch_cancel': (call: ChannelCall) => {
         cancelled.add(rid(call));
         release?.(new Error('request cancelled'));
@@ -83,6 +90,16 @@ describe('fetch over the HTTP service', () => {
       ['user-agent', 'Mozilla/5.0'],
       ['x-app-token', 't'],
     ]);
+  });
+
+  it('ends the body at the piece the host marks last, with no closing read', async () => {
+    for (const pieces of [['one ', 'two'], ['whole'], ['']]) {
+      channel?.uninstall();
+      channel = installFakeChannel(httpHost({ pieces, markLast: true }).handlers);
+      const response = await fetch('https://a.example/x');
+      expect(await response.text()).toBe(pieces.join(''));
+      expect(channel.commands().filter((c) => c === 'http|fetch_read_body')).toHaveLength(pieces.length);
+    }
   });
 
   it('resolves a 404 with ok false', async () => {
@@ -121,6 +138,29 @@ describe('fetch over the HTTP service', () => {
     const whole = await (await fetch('https://a.example/media')).arrayBuffer();
     expect(whole.byteLength).toBe(140001);
     expect(new Uint8Array(whole)[70000]).toBe('y'.charCodeAt(0));
+  });
+
+  it('gathers a whole body with each standard reader, once, and uses the body up', async () => {
+    const readers: [string, (r: Response) => Promise<unknown>, unknown][] = [
+      ['arrayBuffer', async (r) => new TextDecoder().decode(await r.arrayBuffer()), '{"a":[1,2]}'],
+      ['text', (r) => r.text(), '{"a":[1,2]}'],
+      ['json', (r) => r.json(), { a: [1, 2] }],
+      ['blob', async (r) => { const b = await r.blob(); return [b.type, await b.text()]; }, ['application/json', '{"a":[1,2]}']],
+    ];
+    for (const [name, read, expected] of readers) {
+      channel?.uninstall();
+      channel = installFakeChannel(httpHost({ pieces: ['{"a":', '[1,2]}'], headers: [['content-type', 'application/json']] }).handlers);
+      const response = await fetch('https://a.example/x.json');
+      expect(await read(response), name).toEqual(expected);
+      expect(response.bodyUsed, name).toBe(true);
+      await expect(response.text(), name).rejects.toThrow(TypeError);
+    }
+    // A body a caller has started to stream is not gathered behind its back.
+    channel.uninstall();
+    channel = installFakeChannel(httpHost({ pieces: ['a', 'b'] }).handlers);
+    const streamed = await fetch('https://a.example/x');
+    streamed.body!.getReader();
+    await expect(streamed.arrayBuffer()).rejects.toThrow(TypeError);
   });
 
   it('rejects with the service text when the URL is outside the scope', async () => {

@@ -1,10 +1,10 @@
 // A standard fetch over the shell's HTTP service. The request travels as
 //   http|fetch         {method, url, headers} (a body: JSON, NUL, raw bytes)
 //   http|fetch_send    -> {status, statusText, url, headers, rid}
-//   http|fetch_read_body -> raw bytes, empty at the end
+//   http|fetch_read_body -> raw bytes; the last piece says so
 // and answers a real Response whose body streams piece by piece. An abort
 // signal cancels the request (fetch_cancel) or its body (fetch_cancel_body).
-import { invoke } from './ipc';
+import { invoke, invokeBody, type BodyPiece } from './ipc';
 
 interface ResponseHead {
   status: number;
@@ -15,6 +15,10 @@ interface ResponseHead {
 }
 
 const NULL_BODY_STATUS = new Set([101, 103, 204, 205, 304]);
+
+function readPiece(rid: number): Promise<BodyPiece> {
+  return invokeBody('http|fetch_read_body', { rid });
+}
 const noop = () => {};
 
 function abortReason(signal: AbortSignal | undefined): unknown {
@@ -132,9 +136,9 @@ export async function fetch(input: RequestInfo | URL, init: RequestInit = {}): P
         controllerRef = controller;
       },
       async pull(controller) {
-        let piece: Uint8Array;
+        let piece: BodyPiece;
         try {
-          piece = await invoke<Uint8Array>('http|fetch_read_body', { rid }, { expectBytes: true });
+          piece = await readPiece(rid);
         } catch (error) {
           if (finished) return;
           finished = true;
@@ -143,12 +147,12 @@ export async function fetch(input: RequestInfo | URL, init: RequestInit = {}): P
           return;
         }
         if (finished) return;
-        if (piece.byteLength === 0) {
-          finished = true;  // the host freed the body at its end
+        if (piece.bytes.byteLength > 0) controller.enqueue(piece.bytes);
+        // An empty piece ends the body too: the host freed it at its end.
+        if (piece.last || piece.bytes.byteLength === 0) {
+          finished = true;
           signal?.removeEventListener('abort', abortBody);
           controller.close();
-        } else {
-          controller.enqueue(piece);
         }
       },
       cancel() {
@@ -164,5 +168,66 @@ export async function fetch(input: RequestInfo | URL, init: RequestInit = {}): P
     response = new Response(stream, { status: head.status, headers: responseHeaders(head.headers) });
   }
   Object.defineProperty(response, 'url', { value: head.url, enumerable: true });
+  if (stream) readWholeBodyDirectly(response);
   return response;
+}
+
+// The web view's Response reads a script-made stream slowly when it gathers a
+// whole body (arrayBuffer, text, json, blob). These read the pieces straight
+// from the response's own stream instead, so the body is used up exactly as
+// the standard methods use it up; a body already used or locked is left to them.
+function readWholeBodyDirectly(response: Response): void {
+  const standard = Response.prototype;
+  const pieces = async (): Promise<Uint8Array[] | null> => {
+    const body = response.body;
+    if (!body || response.bodyUsed || body.locked) return null;
+    const reader = body.getReader();
+    const out: Uint8Array[] = [];
+    for (let r = await reader.read(); !r.done; r = await reader.read()) out.push(r.value);
+    return out;
+  };
+  const whole = async (): Promise<ArrayBuffer | null> => {
+    const got = await pieces();
+    if (!got) return null;
+    return joinPieces(got);
+  };
+  const methods: Partial<Record<'arrayBuffer' | 'bytes' | 'text' | 'json' | 'blob', () => Promise<unknown>>> = {
+    arrayBuffer: async () => (await whole()) ?? standard.arrayBuffer.call(response),
+    text: async () => {
+      const buffer = await whole();
+      return buffer ? new TextDecoder().decode(buffer) : standard.text.call(response);
+    },
+    json: async () => {
+      const buffer = await whole();
+      return buffer ? JSON.parse(new TextDecoder().decode(buffer)) : standard.json.call(response);
+    },
+    blob: async () => {
+      const got = await pieces();
+      if (!got) return standard.blob.call(response);
+      return new Blob(got as Uint8Array<ArrayBuffer>[], { type: response.headers.get('content-type') ?? '' });
+    },
+  };
+  if (typeof (standard as { bytes?: unknown }).bytes === 'function')
+    methods.bytes = async () => {
+      const buffer = await whole();
+      return buffer ? new Uint8Array(buffer) : (standard as unknown as { bytes(): Promise<Uint8Array> }).bytes.call(response);
+    };
+  for (const [name, value] of Object.entries(methods)) Object.defineProperty(response, name, { value, configurable: true });
+}
+
+/** The pieces as one buffer; a piece that is a whole buffer of its own is used as it is. */
+export function joinPieces(pieces: Uint8Array[]): ArrayBuffer {
+  if (pieces.length === 1) {
+    const [only] = pieces;
+    if (only.byteOffset === 0 && only.byteLength === only.buffer.byteLength) return only.buffer as ArrayBuffer;
+  }
+  let size = 0;
+  for (const piece of pieces) size += piece.byteLength;
+  const out = new Uint8Array(size);
+  let at = 0;
+  for (const piece of pieces) {
+    out.set(piece, at);
+    at += piece.byteLength;
+  }
+  return out.buffer;
 }

@@ -53,12 +53,10 @@ function channelKey(): string {
   return typeof window !== 'undefined' ? (window.__DW_IPC_KEY__ ?? '') : '';
 }
 
-/**
- * Calls a command: "<service>|<command>" or an application command's bare
- * name. Resolves with the JSON answer, or with a Uint8Array when the host
- * answers raw bytes; rejects with an IpcError carrying the host's text.
- */
-export async function invoke<T = unknown>(command: string, args?: unknown, options: InvokeOptions = {}): Promise<T> {
+/** The host's header on the final piece of a streamed body. */
+export const LAST_PIECE_HEADER = 'DW-Last-Piece';
+
+async function call(command: string, args: unknown, options: InvokeOptions): Promise<Response> {
   const kind = options.bytes ? 'bytes' : 'json';
   const url = `${buildConfig.ipcOrigin}/${encodeURIComponent(command)}?key=${encodeURIComponent(channelKey())}&kind=${kind}`;
   const body: BodyInit = options.bytes ? (options.bytes as Uint8Array<ArrayBuffer>) : JSON.stringify(args ?? {});
@@ -69,9 +67,32 @@ export async function invoke<T = unknown>(command: string, args?: unknown, optio
     throw new IpcError(`the command channel failed: ${cause instanceof Error ? cause.message : String(cause)}`, command);
   }
   if (!response.ok) throw new IpcError(await response.text(), command);
+  return response;
+}
+
+/**
+ * Calls a command: "<service>|<command>" or an application command's bare
+ * name. Resolves with the JSON answer, or with a Uint8Array when the host
+ * answers raw bytes; rejects with an IpcError carrying the host's text.
+ */
+export async function invoke<T = unknown>(command: string, args?: unknown, options: InvokeOptions = {}): Promise<T> {
+  const response = await call(command, args, options);
   const type = response.headers.get('content-type');
   const bytes = type === null ? options.expectBytes === true : type.startsWith('application/octet-stream');
   if (bytes) return new Uint8Array(await response.arrayBuffer()) as T;
   const text = await response.text();
   return (text === '' ? undefined : JSON.parse(text)) as T;
+}
+
+/** One piece of a streamed body; `last` when the host says no read needs to follow. */
+export interface BodyPiece {
+  bytes: Uint8Array;
+  last: boolean;
+}
+
+/** Calls a command that answers a piece of a body (raw bytes). */
+export async function invokeBody(command: string, args: unknown): Promise<BodyPiece> {
+  const response = await call(command, args, {});
+  const last = response.headers.get(LAST_PIECE_HEADER) === '1';
+  return { bytes: new Uint8Array(await response.arrayBuffer()), last };
 }
