@@ -1,0 +1,113 @@
+import { memo, useMemo, type ReactNode } from 'react';
+import { parseComment, type CommentSegment, type RichLinkType } from './parseComment';
+import { OutsideLink } from './OutsideLink';
+import { QuoteLinkButton } from './QuoteLinkButton';
+import { RichLinkChip } from './RichLinkChip';
+import { SpoilerText } from './SpoilerText';
+import { YouTubeCard } from './YouTubeCard';
+import type { QuotePreview } from './quotePreview';
+
+export interface CommentContentProps {
+  html: string | null | undefined;
+  showLinkPreviews?: boolean;
+  onQuoteLinkClick?: (postId: number) => void;
+  onBoardLinkClick?: (board: string, threadId?: string, postId?: string) => void;
+  resolveQuotePreview?: (postId: number) => QuotePreview | null | undefined;
+}
+
+export function richLinkLabel(type: RichLinkType): string {
+  switch (type.kind) {
+    case 'youtube':
+      return 'YouTube';
+    case 'twitter':
+      return 'Twitter/X';
+    case 'service':
+      return type.service;
+    default:
+      return 'Link';
+  }
+}
+
+const LINK_CLASS = 'break-all text-[var(--accent)] hover:underline';
+
+function drawSegment(segment: CommentSegment, key: number, props: CommentContentProps): ReactNode {
+  switch (segment.type) {
+    case 'text':
+      if (segment.style === 'greentext')
+        return (
+          <span key={key} className="text-[#34C759]">
+            {segment.content}
+          </span>
+        );
+      if (segment.style === 'bold') return <strong key={key}>{segment.content}</strong>;
+      if (segment.style === 'italic') return <em key={key}>{segment.content}</em>;
+      return <span key={key}>{segment.content}</span>;
+    case 'newline':
+      return <br key={key} />;
+    case 'quotelink':
+      return (
+        <QuoteLinkButton
+          key={key}
+          postId={segment.postId}
+          isDead={segment.isDead}
+          onClick={props.onQuoteLinkClick}
+          resolvePreview={props.resolveQuotePreview}
+        />
+      );
+    case 'crosslink': {
+      const { board, threadId, postId } = segment;
+      return (
+        <button
+          key={key}
+          type="button"
+          className="font-mono text-sm text-[var(--accent)] hover:underline"
+          onClick={(e) => {
+            e.stopPropagation();
+            props.onBoardLinkClick?.(board, threadId, postId);
+          }}
+        >
+          &gt;&gt;&gt;/{board}/{threadId ?? ''}
+        </button>
+      );
+    }
+    case 'link':
+      return (
+        <OutsideLink key={key} url={segment.url} className={LINK_CLASS}>
+          {segment.display}
+        </OutsideLink>
+      );
+    case 'richlink': {
+      const { url, type } = segment.richLink;
+      if (props.showLinkPreviews === false)
+        return (
+          <OutsideLink key={key} url={url} className={LINK_CLASS}>
+            {url}
+          </OutsideLink>
+        );
+      return (
+        <span key={key}>
+          <RichLinkChip url={url} label={richLinkLabel(type)} />
+          {type.kind === 'youtube' ? <YouTubeCard url={url} /> : null}
+        </span>
+      );
+    }
+    case 'spoiler':
+      return <SpoilerText key={key} content={segment.content} />;
+    case 'code':
+      return (
+        <pre key={key} className="my-1 overflow-x-auto rounded-md bg-zinc-900 p-2 font-mono text-xs text-zinc-100">
+          <code>{segment.content}</code>
+        </pre>
+      );
+  }
+}
+
+/** One post's comment, drawn from its parsed segments with the page's own elements only. */
+export const CommentContent = memo(function CommentContent(props: CommentContentProps) {
+  const segments = useMemo(() => parseComment(props.html), [props.html]);
+  return (
+    <div className="comment-content leading-relaxed break-words [overflow-wrap:anywhere]">
+      {segments.map((segment, i) => drawSegment(segment, i, props))}
+    </div>
+  );
+});
