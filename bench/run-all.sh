@@ -15,4 +15,5 @@ run "command channel: 16 MiB through the page's fetch vs curl; small command rou
 run "downloads: 1 GiB, ours vs curl -o" env BUILD_DIR="$TEST_BUILD" bash bench/downloads/run.sh
 run "data: catalog and thread processing vs JSON.parse" node bench/data/parse-and-store.mjs
 run "filters: 50 rules over 3,000 posts vs building the filter texts" node bench/filters/filter-engine.mjs
+run "comments: parsing and element building over 3,000 posts and a 60 KB unclosed comment vs htmlToText" node bench/reader/comment-parse.mjs
 exit $status

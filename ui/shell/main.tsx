@@ -9,4 +9,6 @@ import { platformService } from './platformService';
 applyPreviewQuery();
 platformService.installOpenLinks();
 installChunkRecovery();
+// The demo build's test hook of the reader's services (never in product builds).
+if (__DW_CONFIG__.profile === 'demo') void import('../reader/readerTestHooks');
 createRoot(document.getElementById('root')!).render(<PageRoot />);

@@ -102,12 +102,17 @@ function drawSegment(segment: CommentSegment, key: number, props: CommentContent
   }
 }
 
+/** The elements of a comment's segments, in order, keyed by position. */
+export function drawSegments(segments: readonly CommentSegment[], props: CommentContentProps): ReactNode[] {
+  return segments.map((segment, i) => drawSegment(segment, i, props));
+}
+
 /** One post's comment, drawn from its parsed segments with the page's own elements only. */
 export const CommentContent = memo(function CommentContent(props: CommentContentProps) {
   const segments = useMemo(() => parseComment(props.html), [props.html]);
   return (
     <div className="comment-content leading-relaxed break-words [overflow-wrap:anywhere]">
-      {segments.map((segment, i) => drawSegment(segment, i, props))}
+      {drawSegments(segments, props)}
     </div>
   );
 });
