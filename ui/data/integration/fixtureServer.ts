@@ -11,6 +11,8 @@ export const fixtureAvailable = existsSync(fixtureServerPath);
 export interface RunningFixture {
   origins: Record<string, string>;
   controlUrl: string;
+  /** A control API call: GET without a body, POST with one; answers its JSON. */
+  control(path: string, body?: unknown): Promise<any>;
   stop(): Promise<void>;
 }
 
@@ -47,9 +49,18 @@ export async function startFixtureServer(): Promise<RunningFixture> {
     throw error;
   }
   const info = JSON.parse(readFileSync(portFile, 'utf8')) as { origins: Record<string, string>; control: number };
+  const controlUrl = `http://127.0.0.1:${info.control}/__control`;
   return {
     origins: info.origins,
-    controlUrl: `http://127.0.0.1:${info.control}/__control`,
+    controlUrl,
+    control: async (path, body) => {
+      const response = await fetch(`${controlUrl}/${path}`, {
+        method: body === undefined ? 'GET' : 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+      return response.json();
+    },
     stop: () =>
       new Promise<void>((done) => {
         child.removeAllListeners('exit');

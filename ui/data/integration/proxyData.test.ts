@@ -23,14 +23,7 @@ describe.skipIf(!fixtureAvailable)('data layer against the fixture server', () =
   let m: Modules;
   const originalFetch = fakePlatform.fetch;
 
-  async function control(path: string, body?: unknown): Promise<any> {
-    const response = await fetch(`${fixture.controlUrl}/${path}`, {
-      method: body === undefined ? 'GET' : 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    return response.json();
-  }
+  const control = (path: string, body?: unknown) => fixture.control(path, body);
   const count = async (path: string) => (await control(`counts?service=proxy&path=${encodeURIComponent(path)}`)).count as number;
 
   beforeAll(async () => {

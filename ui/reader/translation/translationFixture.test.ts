@@ -17,14 +17,7 @@ describe.skipIf(!fixtureAvailable)('translation against the fixture endpoint', (
   let open = 0;
   let most = 0;
 
-  async function control(path: string, body?: unknown): Promise<any> {
-    const response = await fetch(`${fixture.controlUrl}/${path}`, {
-      method: body === undefined ? 'GET' : 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    return response.json();
-  }
+  const control = (path: string, body?: unknown) => fixture.control(path, body);
   const sent = async (): Promise<string[]> =>
     (await control('log?service=translate')).entries.map((e: { url: string }) => e.url);
 
