@@ -2,24 +2,13 @@
 // the first characters of a comment as plain text. Lengths count characters
 // (code points), so a cut never splits an emoji or another astral character.
 import type { Post } from './imageboardTypes';
-import { decodeEntities, htmlToText } from './textUtils';
+import { decodeEntities, firstChars, htmlToText } from './textUtils';
+
+export { firstChars };
 
 export const TITLE_LENGTH = 60;
 export const BOOKMARK_SNIPPET_LENGTH = 100;
 export const HIDDEN_SNIPPET_LENGTH = 80;
-
-/** The first n characters of a text. */
-export function firstChars(text: string, n: number): string {
-  if (text.length <= n) return text;
-  let out = '';
-  let count = 0;
-  for (const ch of text) {
-    if (count === n) break;
-    out += ch;
-    count += 1;
-  }
-  return out;
-}
 
 /** The first n characters of a post's comment as plain text. */
 export function commentSnippet(post: Post | undefined, n: number): string {

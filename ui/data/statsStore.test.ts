@@ -77,23 +77,35 @@ describe('usage sessions', () => {
     expect([s.totalSeconds, s.totalSessions, s.currentSessionStartedAt, s.boardViews]).toEqual([30, 1, null, []]);
   });
 
-  it('resetStats drops the running session; none starts again until tracking is switched off and on', async () => {
+  it('resetStats drops the time so far and restarts the running session at that moment; the rest of the run counts', async () => {
     const { useStatsStore: store } = await freshStore();
     store.getState().startSession();
     store.getState().trackThreadView('g');
     vi.setSystemTime(Date.now() + 60_000);
     store.getState().resetStats();
-    store.getState().startSession();
+    const resetAt = Date.now();
     const summary = store.getState().getSummary();
     expect(summary.allTime).toEqual({ threadsViewed: 0, boardsVisited: 0, secondsSpent: 0 });
+    expect(summary.topBoards).toEqual([]);
     expect([summary.totalSessions, store.getState().currentSessionStartedAt, store.getState().trackingEnabled]).toEqual([
-      0,
-      null,
+      1,
+      resetAt,
       true,
     ]);
-    store.getState().setTrackingEnabled(false);
-    store.getState().setTrackingEnabled(true);
-    expect(store.getState().currentSessionStartedAt).not.toBeNull();
+    vi.setSystemTime(resetAt + 120_000);
+    expect(store.getState().getSummary().today.secondsSpent).toBe(120);
+    store.getState().endSession();
+    await flushPlatform();
+    expect([store.getState().totalSeconds, saved().totalSeconds]).toEqual([120, 120]);
+  });
+
+  it('resetStats with no session running starts none, and a later start counts as usual', async () => {
+    const { useStatsStore: store } = await freshStore();
+    store.setState({ totalSessions: 4, totalSeconds: 99 });
+    store.getState().resetStats();
+    expect([store.getState().totalSessions, store.getState().currentSessionStartedAt]).toEqual([0, null]);
+    store.getState().startSession();
+    expect(store.getState().totalSessions).toBe(1);
   });
 });
 

@@ -223,8 +223,6 @@ export function migrateStats<S extends UsageStats & { currentSessionStartedAt: n
 // ---- the store ---------------------------------------------------------------------
 
 const gate = createHydrationGate();
-/** Set by resetStats: no session starts again until tracking is switched off and on, or the next run. */
-let sessionsHeldByReset = false;
 
 export const useStatsStore = createPersistedStore<StatsState, UsageStats>({
   key: persistKeys.stats,
@@ -267,7 +265,6 @@ export const useStatsStore = createPersistedStore<StatsState, UsageStats>({
 
       setTrackingEnabled: (on) =>
         gate.run(() => {
-          sessionsHeldByReset = false;
           if (!on) {
             set((s) => ({ ...close(s, Date.now()), trackingEnabled: false, currentSessionStartedAt: null }));
             return;
@@ -280,7 +277,7 @@ export const useStatsStore = createPersistedStore<StatsState, UsageStats>({
       startSession: () =>
         gate.run(() =>
           set((s) => {
-            if (!s.trackingEnabled || s.currentSessionStartedAt !== null || sessionsHeldByReset) return {};
+            if (!s.trackingEnabled || s.currentSessionStartedAt !== null) return {};
             return begin(s, Date.now());
           }),
         ),
@@ -308,11 +305,17 @@ export const useStatsStore = createPersistedStore<StatsState, UsageStats>({
           }));
         }),
 
+      // The running session's time so far is dropped, and the session starts
+      // over at this moment: the statistics begin again from now, and the rest
+      // of the run still counts.
       resetStats: () =>
-        gate.run(() => {
-          sessionsHeldByReset = true;
-          set({ daily: {}, boardViews: [], totalSessions: 0, totalSeconds: 0, currentSessionStartedAt: null });
-        }),
+        gate.run(() =>
+          set((s) => {
+            const cleared: StatsState = { ...s, daily: {}, boardViews: [], totalSessions: 0, totalSeconds: 0 };
+            if (!s.trackingEnabled || s.currentSessionStartedAt === null) return { ...cleared, currentSessionStartedAt: null };
+            return { ...cleared, ...begin(cleared, Date.now()) };
+          }),
+        ),
 
       getSummary: () => summarize(get(), get().currentSessionStartedAt, Date.now()),
     };

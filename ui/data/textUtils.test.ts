@@ -36,6 +36,14 @@ describe('truncate', () => {
     expect(truncate('0123456789', 5)).toBe('0123…');
     expect(truncate('0123456789', 5)).toHaveLength(5);
   });
+
+  it('counts and cuts whole characters, never half of an emoji', () => {
+    const cats = '\u{1F431}'.repeat(6);
+    expect(truncate(cats, 6)).toBe(cats);
+    expect(truncate(cats, 4)).toBe('\u{1F431}'.repeat(3) + '…');
+    expect(truncate(`ab${'\u{1F431}'}cd`, 3)).toBe(`ab…`);
+    expect(truncate(`a${'\u{1F431}'}bcd`, 3)).toBe(`a${'\u{1F431}'}…`);
+  });
 });
 
 describe('formatRelativeTime', () => {

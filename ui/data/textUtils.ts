@@ -29,10 +29,25 @@ export function htmlToText(html: string | null | undefined): string {
   return decodeEntities(text).trim();
 }
 
-/** At most n characters; longer text ends in "…". */
+/** The first n characters (code points: an emoji or another astral character is never split). */
+export function firstChars(text: string, n: number): string {
+  if (text.length <= n) return text;
+  let out = '';
+  let count = 0;
+  for (const ch of text) {
+    if (count >= n) break;
+    out += ch;
+    count += 1;
+  }
+  return out;
+}
+
+/** At most n characters; longer text ends in "…". Characters are code points, as in `firstChars`. */
 export function truncate(text: string, n: number): string {
   if (text.length <= n) return text;
-  return `${text.slice(0, Math.max(0, n - 1))}…`;
+  const chars = Array.from(text);
+  if (chars.length <= n) return text;
+  return `${chars.slice(0, Math.max(0, n - 1)).join('')}…`;
 }
 
 const MINUTE = 60_000;

@@ -116,6 +116,27 @@ describe('watchlist update check', () => {
     expect(store.getState().threads).toBe(threads);
   });
 
+  it('an older answer of overlapping checks never replaces newer counts or the archived flag', async () => {
+    const { useWatchlistStore: store } = await freshStore();
+    store.setState({ threads: [watched(1)] });
+    const older = store.getState().checkForUpdates();
+    await settle();
+    const newer = store.getState().checkForUpdates();
+    await settle();
+    const [first, second] = http.waiting('/thread/1.json');
+    await second.answer({ posts: posts(20) });
+    await newer;
+    await first.answer({ posts: posts(15, { archived: 1 }) });
+    await older;
+    expect(store.getState().threads[0]).toMatchObject({ currentReplyCount: 20, archived: false });
+    // A check started after both still applies.
+    const later = store.getState().checkForUpdates();
+    await settle();
+    await http.waiting('/thread/1.json')[2].answer({ posts: posts(22) });
+    await later;
+    expect(store.getState().threads[0].currentReplyCount).toBe(22);
+  });
+
   it('marks a thread archived and leaves it out of later checks; skips one removed during the check', async () => {
     const { useWatchlistStore: store } = await freshStore();
     store.setState({ threads: [watched(1), watched(2)] });

@@ -45,6 +45,13 @@ export function unreadCount(entry: WatchlistEntry): number {
 
 const gate = createHydrationGate();
 
+// Checks may overlap (the page starts one each time it opens, and the button
+// another). Every request is numbered when it is sent, and an answer is
+// applied only when no later request's answer for the same thread has been:
+// an older answer never replaces newer counts or the archived flag.
+let requestsSent = 0;
+const appliedRequest = new Map<string, number>();
+
 export const useWatchlistStore = createPersistedStore<WatchlistState, PersistedWatchlist>({
   key: persistKeys.watchlist,
   partialize: (s) => ({ threads: s.threads }),
@@ -98,13 +105,16 @@ export const useWatchlistStore = createPersistedStore<WatchlistState, PersistedW
       const { showNsfw, selectedSource } = useSettingsStore.getState();
       for (let start = 0; start < due.length; start += WATCH_CHECK_BATCH) {
         const batch = due.slice(start, start + WATCH_CHECK_BATCH);
+        const sent = batch.map(() => ++requestsSent);
         const answers = await Promise.allSettled(
           batch.map((t) => fetchThreadPosts(t.boardId, t.threadNo, showNsfw, selectedSource)),
         );
         const counted = new Map<string, Post[]>();
         batch.forEach((t, i) => {
           const answer = answers[i];
-          if (answer.status === 'fulfilled') counted.set(t.id, answer.value);
+          if (answer.status !== 'fulfilled' || (appliedRequest.get(t.id) ?? 0) > sent[i]) return;
+          appliedRequest.set(t.id, sent[i]);
+          counted.set(t.id, answer.value);
         });
         if (counted.size === 0) continue;
         const now = Date.now();
