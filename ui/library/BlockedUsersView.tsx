@@ -1,5 +1,1 @@
-import { PlaceholderView } from '../shell/frame/PlaceholderView';
-
-export function BlockedUsersView() {
-  return <PlaceholderView title="Blocked Users" />;
-}
+export { BlockedUsersView } from './lists/BlockedUsersView';

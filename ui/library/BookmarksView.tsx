@@ -1,5 +1,1 @@
-import { PlaceholderView } from '../shell/frame/PlaceholderView';
-
-export function BookmarksView() {
-  return <PlaceholderView title="Bookmarks" />;
-}
+export { BookmarksView } from './lists/BookmarksView';

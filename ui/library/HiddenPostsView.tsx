@@ -1,5 +1,1 @@
-import { PlaceholderView } from '../shell/frame/PlaceholderView';
-
-export function HiddenPostsView() {
-  return <PlaceholderView title="Hidden Posts" />;
-}
+export { HiddenPostsView } from './lists/HiddenPostsView';

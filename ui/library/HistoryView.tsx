@@ -1,5 +1,1 @@
-import { PlaceholderView } from '../shell/frame/PlaceholderView';
-
-export function HistoryView() {
-  return <PlaceholderView title="History" />;
-}
+export { HistoryView } from './lists/HistoryView';

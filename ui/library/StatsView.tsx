@@ -1,5 +1,1 @@
-import { PlaceholderView } from '../shell/frame/PlaceholderView';
-
-export function StatsView() {
-  return <PlaceholderView title="Statistics" />;
-}
+export { StatsView } from './stats/StatsView';

@@ -1,5 +1,1 @@
-import { PlaceholderView } from '../shell/frame/PlaceholderView';
-
-export function WatchlistView() {
-  return <PlaceholderView title="Watchlist" />;
-}
+export { WatchlistView } from './watchlist/WatchlistView';

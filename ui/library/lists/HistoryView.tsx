@@ -1,0 +1,36 @@
+import { useShallow } from 'zustand/react/shallow';
+import { useHistoryStore } from '../../data/historyStore';
+import { truncate } from '../../data/textUtils';
+import { RowRemoveButton } from './glyphs';
+import { ListRow, PersonalListPage } from './PersonalListPage';
+
+export const HISTORY_TITLE_LENGTH = 80;
+
+export function HistoryView() {
+  const { entries, removeEntry, clearHistory } = useHistoryStore(
+    useShallow((s) => ({ entries: s.entries, removeEntry: s.removeEntry, clearHistory: s.clearHistory })),
+  );
+  return (
+    <PersonalListPage
+      title="History"
+      count={entries.length}
+      clearLabel="Clear All"
+      onClear={clearHistory}
+      emptyTitle="No history"
+      emptyDescription="Threads you visit will appear here"
+    >
+      {entries.map((e) => (
+        <ListRow
+          key={e.id}
+          boardId={e.boardId}
+          threadNo={e.threadNo}
+          detail={`${e.totalPosts} posts`}
+          time={e.timestamp}
+          text={truncate(e.title ?? '', HISTORY_TITLE_LENGTH)}
+          pictureUrl={e.thumbnail}
+          action={<RowRemoveButton title="Remove" onClick={() => removeEntry(e.boardId, e.threadNo)} />}
+        />
+      ))}
+    </PersonalListPage>
+  );
+}
