@@ -13,5 +13,9 @@ interface DriftwellBuildConfig {
   translateEndpoint: string;
   appOrigin: string;
   ipcOrigin: string;
+  /** The About page's links: support page, support e-mail, privacy policy, terms of service. */
+  aboutLinks: { contactSupport: string; emailSupport: string; privacy: string; terms: string };
+  /** Whether the build trusts an update signing key (without one it has no update channel). */
+  updaterConfigured: boolean;
 }
 declare const __DW_CONFIG__: DriftwellBuildConfig;

@@ -18,6 +18,8 @@ export default defineConfig({
       translateEndpoint: cfg.translateEndpoint,
       appOrigin: cfg.scheme.appOrigin,
       ipcOrigin: cfg.scheme.ipcOrigin,
+      aboutLinks: cfg.aboutLinks,
+      updaterConfigured: Boolean(cfg.updater.pubkey),
     }),
   },
   build: {

@@ -60,6 +60,13 @@ export function resolveConfig(profileName = 'product', env = process.env) {
   if (!pubkey && pubkeyFile && existsSync(pubkeyFile)) {
     pubkey = Buffer.from(readFileSync(pubkeyFile, 'utf8')).toString('base64');
   }
+  // The About page's four links; "@<host key>/<path>" names a path on one of the hosts.
+  const aboutLinks = {};
+  for (const [name, link] of Object.entries(profile.aboutLinks ?? {})) {
+    const m = /^@(\w+)(\/.*)?$/.exec(link);
+    if (m && !hosts[m[1]]) throw new Error(`aboutLinks.${name} names unknown host ${m[1]}`);
+    aboutLinks[name] = m ? `${hosts[m[1]].origin}${m[2] ?? '/'}` : link;
+  }
   const updaterEndpoint = env.DW_UPDATER_ENDPOINT || `${hosts.updates.origin}${app.updater.feedPath}`;
 
   return {
@@ -71,6 +78,7 @@ export function resolveConfig(profileName = 'product', env = process.env) {
     policy,
     httpScope,
     openerScope: app.openerScope,
+    aboutLinks,
     translateEndpoint: `${hosts.translate.origin}${app.translatePath}`,
     updater: {
       endpoints: [updaterEndpoint],

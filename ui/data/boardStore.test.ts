@@ -65,6 +65,29 @@ describe('board list', () => {
     expect(store.getState()).toMatchObject({ boards: [{ board: 'sfw' }], error: null });
   });
 
+  it('loads the list again when the NSFW mode asked for differs from the loaded one', async () => {
+    const store = await freshStore();
+    const http = scriptHttp();
+    const modeOf = (i: number) => new URL(http.waiting('boards.json')[i].url).searchParams.get('mode');
+    const sfw = store.getState().fetchBoards(false, false, '4chan');
+    await settle();
+    await http.waiting('boards.json')[0].answer({ boards: [{ board: 'g', title: 'Technology' }] });
+    await sfw;
+    expect(store.getState().boardsMode).toBe('appstore');
+
+    const nsfw = store.getState().fetchBoards(false, true, '4chan');
+    await settle();
+    expect(http.count('boards.json')).toBe(2);
+    expect(modeOf(1)).toBe('minimal');
+    await http.waiting('boards.json')[1].answer({ boards: [{ board: 'g', title: 'Technology' }, { board: 'b', title: 'Random' }] });
+    await nsfw;
+    expect(store.getState()).toMatchObject({ boardsMode: 'minimal', boards: [{ board: 'g' }, { board: 'b' }] });
+
+    // The same mode again: served from the loaded list.
+    await store.getState().fetchBoards(false, true, '4chan');
+    expect(http.count('boards.json')).toBe(2);
+  });
+
   it('two callers asking for the same list both apply', async () => {
     const store = await freshStore();
     const http = scriptHttp();

@@ -1,7 +1,8 @@
 // The board list of the current source and the catalog of the board being
 // browsed. Not persisted. The catalog shows only the answer of the latest
 // fetchCatalog; a board list answer for a source or mode that is no longer
-// the one last asked for is dropped.
+// the one last asked for is dropped. The list remembers the NSFW mode it was
+// loaded in, so asking for the other mode loads it again.
 import { create } from 'zustand';
 import { proxyMode, type ProxyMode } from './apiUrls';
 import { catalogCache, catalogKey, loadCatalog } from './catalogCache';
@@ -17,6 +18,8 @@ export interface BoardState {
   boards: Board[];
   boardsLoaded: boolean;
   boardsSource: string;
+  /** The proxy mode the list was loaded in; null until a load has ended. */
+  boardsMode: ProxyMode | null;
   currentBoardId: string | null;
   lastLoadedBoardKey: string | null;
   threads: CatalogThread[];
@@ -44,6 +47,7 @@ export const useBoardStore = create<BoardState>()((set, get) => ({
   boards: [],
   boardsLoaded: false,
   boardsSource: DEFAULT_SOURCE_ID,
+  boardsMode: null,
   currentBoardId: null,
   lastLoadedBoardKey: null,
   threads: [],
@@ -57,24 +61,25 @@ export const useBoardStore = create<BoardState>()((set, get) => ({
   async fetchBoards(force = false, showNsfw = false, source = DEFAULT_SOURCE_ID) {
     const state = get();
     const sourceChanged = source !== state.boardsSource;
-    if (state.boardsLoaded && !force && !sourceChanged) return;
+    const mode = proxyMode(showNsfw);
+    if (state.boardsLoaded && !force && !sourceChanged && state.boardsMode === mode) return;
     if (sourceChanged) {
       set({
         boards: [],
         boardsLoaded: false,
         boardsSource: source,
+        boardsMode: null,
         currentBoardId: null,
         lastLoadedBoardKey: null,
         threads: [],
         error: null,
       });
     }
-    const mode = proxyMode(showNsfw);
     boardsWanted = { source, mode };
     const stillWanted = () => boardsWanted?.source === source && boardsWanted.mode === mode;
     try {
       const boards = await fetchBoardList(showNsfw, source);
-      if (stillWanted()) set({ boards, boardsLoaded: true, boardsSource: source });
+      if (stillWanted()) set({ boards, boardsLoaded: true, boardsSource: source, boardsMode: mode });
     } catch (e) {
       if (stillWanted()) set({ boardsLoaded: true, boardsSource: source, error: errorMessage(e) });
     }

@@ -148,6 +148,18 @@ describe('settings actions', () => {
     ]);
   });
 
+  it('refuses a font scale or line height that is no finite positive number, on a setter and on load', async () => {
+    let store = await loadWith({ defaultsRevision: 2, fontScale: -1, lineHeight: 'tall' });
+    expect([store.getState().fontScale, store.getState().lineHeight]).toEqual([1, 1.5]);
+    for (const bad of [0, -0.5, Number.NaN, Number.POSITIVE_INFINITY]) {
+      store.getState().setFontScale(bad);
+      store.getState().setLineHeight(bad);
+    }
+    expect([store.getState().fontScale, store.getState().lineHeight]).toEqual([1, 1.5]);
+    store = await loadWith({ defaultsRevision: 2, fontScale: 1.25, lineHeight: 4 });
+    expect([store.getState().fontScale, store.getState().lineHeight]).toEqual([1.25, 4]);
+  });
+
   it('gives the accent hex, with blue for an unknown key, and stores values unclamped', async () => {
     const store = await loadWith(null);
     store.getState().setAccentColor('navy');

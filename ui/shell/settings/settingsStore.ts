@@ -3,6 +3,7 @@
 // loaded (or failed to load, in which case the defaults stay).
 import { createPersistedStore } from '../persist/persistedStore';
 import { persistKeys } from '../persist/persistKeys';
+import { isUsableTextSetting } from '../theme/textRanges';
 import { accentHex } from './accentColors';
 import { defaultSettings, pickSettings, type AppSettings } from './appSettings';
 import { migrateSettings } from './migrateSettings';
@@ -52,11 +53,25 @@ export interface SettingsActions {
 
 export type SettingsState = AppSettings & SettingsActions & { hasHydrated: boolean };
 
+/** The stored record without text settings that are no finite positive number (the defaults stay). */
+function usableStored(stored: Partial<AppSettings> | undefined): Partial<AppSettings> | undefined {
+  if (!stored) return stored;
+  const out = { ...stored };
+  for (const key of ['fontScale', 'lineHeight'] as const) {
+    if (key in out && !isUsableTextSetting(out[key])) delete out[key];
+  }
+  return out;
+}
+
 export const useSettingsStore = createPersistedStore<SettingsState, AppSettings>({
   key: persistKeys.settings,
   partialize: pickSettings,
   create: (set, get) => {
     const plain = <K extends keyof AppSettings>(key: K): Setter<K> => (value) => set({ [key]: value } as Partial<SettingsState>);
+    // Font scale and line height: a value that is no finite positive number is refused.
+    const textSetting = (key: 'fontScale' | 'lineHeight'): Setter<typeof key> => (value) => {
+      if (isUsableTextSetting(value)) set({ [key]: value });
+    };
     return {
       ...defaultSettings,
       hasHydrated: false,
@@ -66,8 +81,8 @@ export const useSettingsStore = createPersistedStore<SettingsState, AppSettings>
       setShowNsfw: (value) => set(value ? { showNsfw: true } : { showNsfw: false, selectedSource: '4chan' }),
       setBlurNsfw: plain('blurNsfw'),
       setTextOnlyMode: plain('textOnlyMode'),
-      setFontScale: plain('fontScale'),
-      setLineHeight: plain('lineHeight'),
+      setFontScale: textSetting('fontScale'),
+      setLineHeight: textSetting('lineHeight'),
       setFontDesign: plain('fontDesign'),
       setAutoplayVideos: plain('autoplayVideos'),
       setAutoplayGifs: plain('autoplayGifs'),
@@ -116,7 +131,7 @@ export const useSettingsStore = createPersistedStore<SettingsState, AppSettings>
     };
   },
   merge: (stored, current, early) => ({
-    ...migrateSettings(stored, { ...current, ...stored }),
+    ...migrateSettings(stored, { ...current, ...usableStored(stored) }),
     ...early,
     hasHydrated: true,
   }),

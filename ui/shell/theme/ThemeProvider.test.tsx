@@ -63,6 +63,14 @@ describe('ThemeProvider output on the root element', () => {
     [{ theme: 'sepia' }, { dark: false }],
     [{ fontScale: 0.8 }, { fontSize: '12.8px' }],
     [{ fontScale: 1.5 }, { fontSize: '24px' }],
+    // Stored or imported values outside the sliders' ranges are applied at the nearest end.
+    [{ fontScale: 40 }, { fontSize: '24px' }],
+    [{ fontScale: 0.01 }, { fontSize: '12.8px' }],
+    [{ fontScale: -2 }, { fontSize: '16px' }],
+    [{ fontScale: 'big' }, { fontSize: '16px' }],
+    [{ lineHeight: 9 }, { lineHeight: '2' }],
+    [{ lineHeight: 0.2 }, { lineHeight: '1' }],
+    [{ lineHeight: null }, { lineHeight: '1.5' }],
     [{ fontDesign: 'mono' }, { font: 'JetBrains Mono' }],
     [{ fontDesign: 'comic' }, { font: 'Avenir Next' }],
     [{ accentColor: 'navy' }, { accent: '#000080' }],
@@ -78,6 +86,7 @@ describe('ThemeProvider output on the root element', () => {
       trueBlack: root.classList.contains('true-black'),
       reduceMotion: root.classList.contains('reduce-motion'),
       fontSize: root.style.fontSize,
+      lineHeight: root.style.lineHeight,
       font: root.style.fontFamily,
       accent: root.style.getPropertyValue('--accent'),
     };

@@ -22,6 +22,15 @@ const originalRelaunch = fakePlatform.relaunch;
 let UpdateBanner: typeof import('./UpdateBanner').UpdateBanner;
 let useUpdaterLogStore: typeof import('./updaterLogStore').useUpdaterLogStore;
 
+/** Fresh banner modules for a build with or without an update key. */
+async function loadBanner(updaterConfigured: boolean) {
+  vi.resetModules();
+  vi.doMock('../buildConfig', async (original) => ({ ...(await original<object>()), updaterConfigured }));
+  ({ UpdateBanner } = await import('./UpdateBanner'));
+  ({ useUpdaterLogStore } = await import('./updaterLogStore'));
+  await flushPlatform();
+}
+
 function scriptUpdater() {
   Object.assign(fakePlatform, createUpdateOperations(fakePlatform));
   fakePlatform.commands['updater|check'] = () => (checks.shift() ?? (() => null))();
@@ -46,10 +55,7 @@ describe('update banner', () => {
   beforeEach(async () => {
     fakePlatform.reset();
     localStorage.clear();
-    vi.resetModules();
-    ({ UpdateBanner } = await import('./UpdateBanner'));
-    ({ useUpdaterLogStore } = await import('./updaterLogStore'));
-    await flushPlatform();
+    await loadBanner(true);
     checks = [];
     installs = [];
     scriptUpdater();
@@ -58,6 +64,19 @@ describe('update banner', () => {
   afterEach(() => {
     fakePlatform.relaunch = originalRelaunch;
     vi.restoreAllMocks();
+    vi.doUnmock('../buildConfig');
+  });
+
+  it('stays quiet in a build without an update key: no check, no card, no log entry', async () => {
+    await loadBanner(false);
+    checks.push(() => {
+      throw new Error('updater is not configured: no public key');
+    });
+    render(<UpdateBanner />);
+    await settle();
+    expect(card()).toBeNull();
+    expect(messages()).toEqual([]);
+    expect(fakePlatform.invocations.filter((c) => c.command === 'updater|check')).toHaveLength(0);
   });
 
   it('shows nothing on the newest version and logs only the check', async () => {

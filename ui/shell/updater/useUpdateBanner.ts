@@ -4,26 +4,14 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { platformService } from '../platformService';
 import { persistKeys } from '../persist/persistKeys';
 import type { UpdateHandle } from './updateBridge';
-import { flushUpdaterLog, useUpdaterLogStore } from './updaterLogStore';
+import { updaterConfigured } from '../buildConfig';
+import { relaunchAfterLog } from './relaunchAfterLog';
+import { useUpdaterLogStore } from './updaterLogStore';
 
 export type BannerState = 'idle' | 'available' | 'downloading' | 'installed' | 'restarting' | 'error';
 
 export function failureText(failure: unknown): string {
   return failure instanceof Error ? failure.message : String(failure);
-}
-
-// Longest a restart waits for the log to reach the store file.
-const FLUSH_LIMIT_MS = 2000;
-
-/** Lets the log's last entries reach the file before the process goes; never fails, never hangs. */
-async function relaunchAfterLog(): Promise<void> {
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  await Promise.race([
-    flushUpdaterLog().catch(() => {}),
-    new Promise<void>((resolve) => (timer = setTimeout(resolve, FLUSH_LIMIT_MS))),
-  ]);
-  clearTimeout(timer);
-  await platformService.relaunch();
 }
 
 const log = (...args: Parameters<ReturnType<typeof useUpdaterLogStore.getState>['addEntry']>) =>
@@ -118,9 +106,10 @@ export function useUpdateBanner() {
   const retry = useCallback(() => (pendingUpdate ? install() : check()), [pendingUpdate, install, check]);
 
   // One check per page load (the ref keeps a re-run effect from checking twice).
+  // A build without an update key has no update channel: it stays quiet.
   const checked = useRef(false);
   useEffect(() => {
-    if (checked.current) return;
+    if (checked.current || !updaterConfigured) return;
     checked.current = true;
     void check();
   }, [check]);
