@@ -40,8 +40,8 @@ export interface BoardState {
 }
 
 let catalogSeq = 0;
-/** The source and mode of the last board list asked for. */
-let boardsWanted: { source: string; mode: ProxyMode } | null = null;
+/** The source and mode of the last board list asked for, and whether its answer is still awaited. */
+let boardsWanted: { source: string; mode: ProxyMode; pending: boolean } | null = null;
 
 export const useBoardStore = create<BoardState>()((set, get) => ({
   boards: [],
@@ -62,7 +62,11 @@ export const useBoardStore = create<BoardState>()((set, get) => ({
     const state = get();
     const sourceChanged = source !== state.boardsSource;
     const mode = proxyMode(showNsfw);
-    if (state.boardsLoaded && !force && !sourceChanged && state.boardsMode === mode) return;
+    if (state.boardsLoaded && !force && !sourceChanged) {
+      if (state.boardsMode === mode) return;
+      // The other mode's list is already on its way.
+      if (boardsWanted?.pending && boardsWanted.source === source && boardsWanted.mode === mode) return;
+    }
     if (sourceChanged) {
       set({
         boards: [],
@@ -75,13 +79,16 @@ export const useBoardStore = create<BoardState>()((set, get) => ({
         error: null,
       });
     }
-    boardsWanted = { source, mode };
+    const wanted: NonNullable<typeof boardsWanted> = { source, mode, pending: true };
+    boardsWanted = wanted;
     const stillWanted = () => boardsWanted?.source === source && boardsWanted.mode === mode;
     try {
       const boards = await fetchBoardList(showNsfw, source);
       if (stillWanted()) set({ boards, boardsLoaded: true, boardsSource: source, boardsMode: mode });
     } catch (e) {
       if (stillWanted()) set({ boardsLoaded: true, boardsSource: source, error: errorMessage(e) });
+    } finally {
+      if (boardsWanted === wanted) wanted.pending = false;
     }
   },
 
