@@ -1,7 +1,19 @@
 // Starts the real host under WebKitWebDriver with its own HOME and XDG folders,
 // so no test touches the user's data. Expects to run under xvfb-run.
+//
+// Helpers for what a page hands to the desktop:
+//   readClipboard()                  the X clipboard's text (xclip), '' when empty
+//   openedUrls(home)                 the URLs the app gave the system opener, in order;
+//                                    every test HOME registers a recorder as the
+//                                    handler of http, https and mailto links, so
+//                                    nothing reaches a real browser
+//   waitForOpenedUrls(home, n)       the same, once at least n are recorded
+//   setInputFiles(session, selector, files)
+//                                    hands files ({ name, text, type? }) to a page's
+//                                    <input type=file>, as a choice in the file
+//                                    chooser would, with the input and change events
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, writeFileSync, existsSync } from 'node:fs';
+import { chmodSync, mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -31,7 +43,70 @@ export function makeHome(name = 'dw-e2e-') {
   const home = mkdtempSync(join(tmpdir(), name));
   for (const d of ['.local/share', '.cache', '.config', 'Downloads']) mkdirSync(join(home, d), { recursive: true });
   writeFileSync(join(home, '.config', 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/Downloads"\n');
+  installUrlRecorder(home);
   return home;
+}
+
+const URL_SCHEMES = ['http', 'https', 'mailto'];
+const openedLog = (home) => join(home, 'opened-urls.log');
+
+// The home's default handler of web and mail links: a script that appends
+// each URL it is given to opened-urls.log (GIO reads mimeapps.list and the
+// .desktop file from the home's XDG folders).
+function installUrlRecorder(home) {
+  const script = join(home, 'record-url.sh');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openedLog(home)}'\n`);
+  chmodSync(script, 0o755);
+  const apps = join(home, '.local/share/applications');
+  mkdirSync(apps, { recursive: true });
+  writeFileSync(
+    join(apps, 'dw-url-recorder.desktop'),
+    ['[Desktop Entry]', 'Type=Application', 'Name=URL recorder', `Exec=${script} %u`, 'NoDisplay=true',
+      `MimeType=${URL_SCHEMES.map((s) => `x-scheme-handler/${s};`).join('')}`, ''].join('\n'),
+  );
+  writeFileSync(
+    join(home, '.config', 'mimeapps.list'),
+    ['[Default Applications]', ...URL_SCHEMES.map((s) => `x-scheme-handler/${s}=dw-url-recorder.desktop`), ''].join('\n'),
+  );
+}
+
+export function openedUrls(home) {
+  return existsSync(openedLog(home)) ? readFileSync(openedLog(home), 'utf8').split('\n').filter(Boolean) : [];
+}
+
+export async function waitForOpenedUrls(home, count, timeout = 10000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const urls = openedUrls(home);
+    if (urls.length >= count || Date.now() > end) return urls;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+// The clipboard of the X display the test runs on.
+export function readClipboard() {
+  try {
+    return execFileSync('xclip', ['-selection', 'clipboard', '-o'], { encoding: 'utf8', timeout: 5000, stdio: ['ignore', 'pipe', 'ignore'] });
+  } catch {
+    return ''; // nothing owns the clipboard
+  }
+}
+
+export async function setInputFiles(session, selector, files) {
+  const done = await session.execute(
+    `const [selector, files] = arguments;
+     const input = document.querySelector(selector);
+     if (!input || input.type !== 'file') throw new Error('no file input ' + selector);
+     const list = new DataTransfer();
+     for (const f of files) list.items.add(new File([f.text], f.name, { type: f.type || 'application/octet-stream' }));
+     input.files = list.files;
+     input.dispatchEvent(new Event('input', { bubbles: true }));
+     input.dispatchEvent(new Event('change', { bubbles: true }));
+     return input.files.length;`,
+    selector,
+    files,
+  );
+  if (done !== files.length) throw new Error(`${selector} took ${done} of ${files.length} files`);
 }
 
 export function homeEnv(home) {

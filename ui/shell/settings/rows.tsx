@@ -73,7 +73,7 @@ export function Description({ children }: { children: ReactNode }) {
   return <p className="text-xs text-zinc-400">{children}</p>;
 }
 
-const buttonBase = 'rounded-lg px-3 py-1.5 text-xs disabled:cursor-not-allowed disabled:opacity-50';
+const buttonBase = 'shrink-0 whitespace-nowrap rounded-lg px-3 py-1.5 text-xs disabled:cursor-not-allowed disabled:opacity-50';
 
 export const buttonStyles = {
   accent: `${buttonBase} font-medium bg-[var(--accent)] text-white hover:opacity-90`,

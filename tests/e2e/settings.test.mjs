@@ -1,0 +1,269 @@
+// The Settings page in the real host against the fixture: one setting of each
+// section survives a restart, the NSFW switch brings the NSFW boards into the
+// sidebar at once, "Check Now" reports each answer of the update feed, and the
+// About links reach the system opener. Screenshots of the page in both looks.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { resolveConfig } from '../../tools/config/resolve.mjs';
+import {
+  appOrigin,
+  launchApp,
+  makeHome,
+  openedUrls,
+  readClipboard,
+  saveShot,
+  setInputFiles,
+  startFixture,
+  storeFile,
+  waitForOpenedUrls,
+} from './harness.mjs';
+import { callCommand } from './channel-client.mjs';
+
+let fixture;
+before(async () => {
+  fixture = await startFixture();
+});
+after(async () => {
+  await fixture?.stop();
+});
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const PAGE_READY = 'return !!document.querySelector("[data-testid=settings-view]")';
+
+async function openSettings(session, query = '') {
+  await session.get(`${appOrigin}/settings${query}`);
+  await session.waitFor(PAGE_READY);
+}
+
+const css = (text) => JSON.stringify(text).slice(1, -1);
+const switchCss = (label) => `button[role=switch][aria-label="${css(label)}"]`;
+// A real pointer click, with the element first scrolled to the middle of the
+// view (the update card sits in the bottom corner, where WebDriver's own
+// scrolling would leave it).
+async function clickCss(session, selector) {
+  await session.execute(`document.querySelector(arguments[0]).scrollIntoView({ block: 'center' }); return true`, selector);
+  await session.click(await session.find(selector));
+}
+
+/** Clicks the button of that text inside the named section (a real pointer click). */
+async function clickButton(session, sectionTitle, text) {
+  const id = await session.execute(
+    `const [title, text] = arguments;
+     const s = document.querySelector('[data-settings-section="' + title + '"]');
+     const b = s && [...s.querySelectorAll('button')].find((e) => e.textContent.trim() === text);
+     if (!b) return null;
+     b.setAttribute('data-e2e-target', String(Math.random()));
+     return b.getAttribute('data-e2e-target');`,
+    sectionTitle,
+    text,
+  );
+  assert.ok(id, `no button "${text}" in ${sectionTitle}`);
+  await clickCss(session, `[data-e2e-target="${id}"]`);
+}
+
+async function choose(session, selector, option) {
+  await clickCss(session, `button[aria-label="${css(selector)}"]`);
+  const id = await session.waitFor(
+    `const b = [...document.querySelectorAll('[role=option]')].find((o) => o.textContent.trim() === arguments[0]);
+     if (!b) return null; b.setAttribute('data-e2e-target', 'option'); return 'option';`,
+    { args: [option] },
+  );
+  await clickCss(session, `[data-e2e-target="${id}"]`);
+}
+
+const checked = (session, label) => session.execute(`return document.querySelector('${switchCss(label)}')?.getAttribute('aria-checked')`);
+const statusOf = (session, title) =>
+  session.execute(`return document.querySelector('[data-settings-section="${title}"] [role=status]')?.textContent ?? null`);
+
+function stored(home, key) {
+  try {
+    const value = JSON.parse(readFileSync(storeFile(home), 'utf8'))[key];
+    return value ? JSON.parse(value).state : null;
+  } catch {
+    return null;
+  }
+}
+
+async function waitForStored(home, key, check, timeout = 10000) {
+  const end = Date.now() + timeout;
+  while (Date.now() < end) {
+    const s = stored(home, key);
+    if (s && check(s)) return s;
+    await sleep(100);
+  }
+  assert.fail(`${key} was not saved as expected: ${JSON.stringify(stored(home, key))}`);
+}
+
+const SWITCHES = [
+  // [section, switch] turned from its default
+  ['Layout', 'Thumbnail on Right'],
+  ['Content', 'Reduce Motion'],
+  ['Media', 'Autoplay GIFs'],
+  ['Data', 'Stats Tracking'],
+  ['Archive Rescue', 'Auto-Save Dying Threads'],
+];
+
+test('one setting of each section survives a restart of the host', async () => {
+  await fixture.post('reset');
+  const home = makeHome();
+  let app = await launchApp({ home });
+  const before = {};
+  try {
+    const { session } = app;
+    await openSettings(session);
+    await choose(session, 'Theme', 'Light');
+    for (const [, label] of SWITCHES) {
+      before[label] = await checked(session, label);
+      await clickCss(session, switchCss(label));
+    }
+    await clickCss(session, switchCss('Show NSFW Content'));
+    await session.waitFor('return !!document.querySelector(\'[data-settings-section="Source"]\')');
+    await clickButton(session, 'Source', 'LainchanRead OnlyCyberpunk-themed imageboard');
+    const pattern = await session.find('input[aria-label="New rule pattern"]');
+    await session.sendKeysTo(pattern, '  kept rule  ');
+    await clickButton(session, 'Filters', 'Add');
+
+    await waitForStored(home, 'driftwell-settings-v1', (s) => s.selectedSource === 'lainchan' && s.theme === 'light' && s.autoSaveDyingThreads === true);
+    await waitForStored(home, 'driftwell-filters-v1', (s) => s.filters.length === 1);
+    await waitForStored(home, 'driftwell-stats-v1', (s) => s.trackingEnabled === true);
+  } finally {
+    await app.close();
+  }
+
+  app = await launchApp({ home });
+  try {
+    const { session } = app;
+    await openSettings(session);
+    await session.waitFor('return !document.documentElement.classList.contains("dark")');
+    for (const [, label] of SWITCHES) {
+      await session.waitFor(`return document.querySelector('${switchCss(label)}')?.getAttribute('aria-checked') === '${before[label] === 'true' ? 'false' : 'true'}'`);
+    }
+    const source = await session.execute(
+      'return document.querySelector(\'[data-settings-section="Source"] button[aria-pressed="true"]\')?.textContent',
+    );
+    assert.match(source, /^Lainchan/);
+    assert.equal(await session.execute('return document.querySelector("[data-filter-rule] input:not([type])")?.value'), 'kept rule');
+  } finally {
+    await app.close();
+  }
+});
+
+test('the NSFW switch shows the NSFW boards of the fixture without a refresh', async () => {
+  await fixture.post('reset');
+  const app = await launchApp();
+  try {
+    const { session } = app;
+    await openSettings(session);
+    const hasRandom = 'return !!document.querySelector(\'[data-testid=sidebar-boards] a[href="/board/b"]\')';
+    await session.waitFor('return document.querySelectorAll("[data-testid=sidebar-boards] a").length > 3');
+    assert.equal(await session.execute(hasRandom), false);
+    await clickCss(session, switchCss('Show NSFW Content'));
+    await session.waitFor(hasRandom);
+    await clickCss(session, switchCss('Show NSFW Content'));
+    await session.waitFor(hasRandom.replace('return !!', 'return !'));
+  } finally {
+    await app.close();
+  }
+});
+
+test('"Check Now" reports what the update feed answers: available, none, failed', async () => {
+  await fixture.post('reset');
+  const home = makeHome();
+  const app = await launchApp({ home });
+  try {
+    const { session } = app;
+    await openSettings(session);
+    const check = async (expected) => {
+      await clickButton(session, 'Updater', 'Check Now');
+      return session.waitFor(`const t = document.querySelector('[data-settings-section="Updater"] [role=status]')?.textContent; return t && ${expected} ? t : null;`, { timeout: 20000 });
+    };
+    assert.equal(await check('t.startsWith("Update ")'), 'Update 0.1.47 is available.');
+    await saveShot(session, 'settings-updater-available');
+    // Each line clears after 4 s; wait so the next outcome is its own.
+    await session.waitFor('return !document.querySelector(\'[data-settings-section="Updater"] [role=status]\')', { timeout: 8000 });
+    await fixture.post('update', { mode: 'none' });
+    assert.equal(await check('t.startsWith("No ")'), 'No update available.');
+    await session.waitFor('return !document.querySelector(\'[data-settings-section="Updater"] [role=status]\')', { timeout: 8000 });
+    await fixture.post('fault', { path: '/downloads/latest.json', status: 500 });
+    assert.match(await check('t.startsWith("Update check failed")'), /^Update check failed: .+/);
+    const log = await session.execute('return document.querySelector("[data-testid=updater-log]").innerText');
+    for (const event of ['[manual.check]', '[manual.available]', '[manual.none]', '[manual.error]']) assert.ok(log.includes(event), `${event} in ${log}`);
+  } finally {
+    await app.close();
+  }
+});
+
+test("About's links reach the system opener", async () => {
+  // No update card over the page's bottom corner, where About sits.
+  await fixture.post('reset');
+  await fixture.post('update', { mode: 'none' });
+  const home = makeHome();
+  const app = await launchApp({ home });
+  try {
+    const { session } = app;
+    await openSettings(session);
+    for (const label of ['Contact Support', 'Email Support', 'Privacy Policy', 'Terms of Service']) {
+      await clickButton(session, 'About', label);
+    }
+    const links = resolveConfig('demo').aboutLinks;
+    const expected = [links.contactSupport, links.emailSupport, links.privacy, links.terms];
+    const urls = await waitForOpenedUrls(home, 4);
+    assert.deepEqual([...urls].sort(), [...expected].sort());
+    assert.ok(expected[0].startsWith(`http://127.0.0.1:${fixture.ports.updates}/`), expected[0]);
+    assert.equal(await statusOf(session, 'About'), null);
+  } finally {
+    await app.close();
+  }
+  assert.equal(openedUrls(home).length, 4);
+});
+
+test('harness: the clipboard is read back and a file input takes files from the test', async () => {
+  const app = await launchApp();
+  try {
+    const { session } = app;
+    await openSettings(session);
+    const text = `driftwell clipboard ${Date.now()} ✓`;
+    const wrote = await callCommand(session, 'clipboard-manager|write_text', { text });
+    assert.ok(wrote.ok, wrote.message);
+    let read = '';
+    for (let i = 0; i < 30 && read !== text; i++, await sleep(100)) read = readClipboard();
+    assert.equal(read, text);
+
+    await session.execute(`
+      const input = document.createElement('input');
+      input.type = 'file'; input.id = 'e2e-file'; input.accept = '.json';
+      input.addEventListener('change', () => input.files[0].text().then((t) => (window.__dwRead = input.files[0].name + ':' + t)));
+      document.body.append(input);
+      return true;`);
+    await setInputFiles(session, '#e2e-file', [{ name: 'pack.json', text: '{"version":1}', type: 'application/json' }]);
+    assert.equal(await session.waitFor('return window.__dwRead'), 'pack.json:{"version":1}');
+  } finally {
+    await app.close();
+  }
+});
+
+test('screenshots of the settings page in both looks, and its sections in order', async () => {
+  const app = await launchApp();
+  try {
+    const { session } = app;
+    for (const [look, query, dark] of [
+      ['dark', '?dw-theme=dark&dw-true-black=0', true],
+      ['light', '?dw-theme=light&dw-true-black=0', false],
+    ]) {
+      await openSettings(session, query);
+      await session.waitFor(`return document.documentElement.classList.contains("dark") === ${dark}`);
+      const titles = await session.execute('return [...document.querySelectorAll("[data-settings-section]")].map((s) => s.dataset.settingsSection)');
+      assert.deepEqual(titles, ["What's New (v0.1.46)", 'Appearance', 'Layout', 'Content', 'Filters', 'Media', 'Data', 'Updater', 'Archive Rescue', 'Keyboard Shortcuts', 'About']);
+      await sleep(300);
+      await saveShot(session, `settings-${look}`);
+      for (const title of ['Layout', 'Filters', 'Data', 'Archive Rescue']) {
+        await session.execute(`document.querySelector('[data-settings-section="${title}"]').scrollIntoView(); return true`);
+        await sleep(200);
+        await saveShot(session, `settings-${look}-${title.toLowerCase().replace(/\s+/g, '-')}`);
+      }
+    }
+  } finally {
+    await app.close();
+  }
+});
