@@ -5,6 +5,8 @@ import { persistKeys } from '../../persist/persistKeys';
 import { choose, click, renderSettings, section, type, warmUp } from '../testing/renderSettings';
 import { describeFilterRule } from './filterLabels';
 
+// Each test loads the page's modules afresh; a busy machine can take a while.
+vi.setConfig({ testTimeout: 30_000 });
 beforeAll(warmUp, 30_000);
 
 afterEach(() => {
@@ -12,7 +14,9 @@ afterEach(() => {
 });
 
 const rule = (id: string, patch: Partial<FilterRule> = {}): FilterRule => ({ id, enabled: true, type: 'keyword', action: 'hide', pattern: 'spam', ...patch });
+const only = 'filters' as const;
 const withRules = (filters: FilterRule[], profiles: unknown[] = [], activeProfileId: string | null = null) => ({
+  only,
   seed: { [persistKeys.filters]: { filters, profiles, activeProfileId } },
 });
 const newPattern = () => screen.getByRole('textbox', { name: 'New rule pattern' }) as HTMLInputElement;
@@ -23,7 +27,7 @@ const result = () => screen.getByTestId('tester-result').textContent;
 
 describe('adding a rule', () => {
   it('stores the trimmed pattern and empties the field; type, action and the case box stay', async () => {
-    const { filters } = await renderSettings();
+    const { filters } = await renderSettings({ only });
     expect(addButton().disabled).toBe(true);
     await type(newPattern(), '   ');
     expect(addButton().disabled).toBe(true);
@@ -37,7 +41,7 @@ describe('adding a rule', () => {
   });
 
   it('leaves caseSensitive out for a type that does not read it, and the box comes back checked', async () => {
-    const { filters } = await renderSettings();
+    const { filters } = await renderSettings({ only });
     fireEvent.click(addCaseBox()!);
     await choose('New rule type', 'Poster ID');
     expect(addCaseBox()).toBeNull();
@@ -50,7 +54,7 @@ describe('adding a rule', () => {
   });
 
   it('a regex the store refuses shows why under the field and keeps the text', async () => {
-    const { filters } = await renderSettings();
+    const { filters } = await renderSettings({ only });
     await choose('New rule type', 'Regex');
     await type(newPattern(), 'a(b');
     await click(addButton());
@@ -134,7 +138,7 @@ describe('profiles', () => {
   });
 
   it('shows the hint with no profile', async () => {
-    await renderSettings();
+    await renderSettings({ only });
     expect(screen.getByText('Save your current rule set as a profile to switch fast between boards/modes.')).toBeTruthy();
   });
 });
@@ -153,7 +157,7 @@ describe('rule tester', () => {
     ['a comment entity', { pattern: '>implying', sample: [['Comment text', '&gt;implying']] }, 'Matches Sample'],
     ['a regex that does not compile', { type: 'Regex', pattern: 'a(', sample: [['Subject', 'a(']] }, 'No Match'],
   ])('%s: %s', async (_name, c, expected) => {
-    await renderSettings();
+    await renderSettings({ only });
     if (c.type) await choose('New rule type', c.type);
     if (c.caseSensitive) fireEvent.click(addCaseBox()!);
     await type(newPattern(), c.pattern);

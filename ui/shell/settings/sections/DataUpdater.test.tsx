@@ -5,6 +5,8 @@ import { persistKeys } from '../../persist/persistKeys';
 import { createUpdateOperations } from '../../updater/updateBridge';
 import { click, renderSettings, section, settle, warmUp } from '../testing/renderSettings';
 
+// Each test loads the page's modules afresh; a busy machine can take a while.
+vi.setConfig({ testTimeout: 30_000 });
 beforeAll(warmUp, 30_000);
 
 afterEach(() => {

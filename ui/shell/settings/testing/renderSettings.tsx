@@ -13,15 +13,17 @@ export interface MountOptions {
   /** Store-file keys to seed, each the `state` of its envelope. */
   seed?: Record<string, unknown>;
   updaterConfigured?: boolean;
+  /** Mount only the Filters section instead of the whole page. */
+  only?: 'filters';
 }
 
-export async function renderSettings({ seed = {}, updaterConfigured = true }: MountOptions = {}) {
+export async function renderSettings({ seed = {}, updaterConfigured = true, only }: MountOptions = {}) {
   fakePlatform.reset();
   localStorage.clear();
   for (const [key, state] of Object.entries(seed)) fakePlatform.seed(key, JSON.stringify({ state, version: 0 }));
   vi.resetModules();
   vi.doMock('../../buildConfig', async (original) => ({ ...(await original<object>()), updaterConfigured }));
-  const { SettingsView } = await import('../SettingsView');
+  const View = only === 'filters' ? (await import('../sections/FiltersSection')).FiltersSection : (await import('../SettingsView')).SettingsView;
   const stores = {
     settings: (await import('../settingsStore')).useSettingsStore,
     filters: (await import('../../../data/filtersStore')).useFiltersStore,
@@ -40,7 +42,7 @@ export async function renderSettings({ seed = {}, updaterConfigured = true }: Mo
       createElement(
         Routes,
         null,
-        createElement(Route, { path: '/settings', element: createElement(SettingsView) }),
+        createElement(Route, { path: '/settings', element: createElement(View) }),
         createElement(Route, { path: '*', element: null }),
       ),
     ),
