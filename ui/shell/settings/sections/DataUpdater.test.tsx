@@ -53,7 +53,7 @@ describe('data section', () => {
     expect(reload).toHaveBeenCalledTimes(2);
   });
 
-  it('tracking starts a session and ticks the figures every 10 s; Reset Stats empties them and disables itself', async () => {
+  it('tracking starts a session and ticks the figures every 10 s until it is off; Reset Stats empties them', async () => {
     const { stats } = await renderSettings();
     vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'] });
     expect(button('Reset Stats').disabled).toBe(true);
@@ -69,11 +69,11 @@ describe('data section', () => {
     expect(summaries.mock.calls.length - before).toBe(2);
     await click(button('Reset Stats'));
     expect(screen.getByText('Stats (0 threads viewed)')).toBeTruthy();
-    expect(button('Reset Stats').disabled).toBe(true);
-    // The reset ended the session: no more ticks.
-    const afterReset = summaries.mock.calls.length;
+    // Tracking off ends the session: no more ticks.
+    await click(screen.getByRole('switch', { name: 'Stats Tracking' }));
+    const afterOff = summaries.mock.calls.length;
     act(() => void vi.advanceTimersByTime(30_000));
-    expect(summaries.mock.calls.length).toBe(afterReset);
+    expect(summaries.mock.calls.length).toBe(afterOff);
   });
 });
 
