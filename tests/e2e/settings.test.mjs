@@ -1,7 +1,7 @@
 // The Settings page in the real host against the fixture: one setting of each
 // section survives a restart, the NSFW switch brings the NSFW boards into the
 // sidebar at once, "Check Now" reports each answer of the update feed, and the
-// About links reach the system opener. Screenshots of the page in both looks.
+// About links reach the system opener. Screenshots of the page in each look.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -243,13 +243,14 @@ test('harness: the clipboard is read back and a file input takes files from the 
   }
 });
 
-test('screenshots of the settings page in both looks, and its sections in order', async () => {
+test('screenshots of the settings page in each look, and its sections in order', async () => {
   const app = await launchApp();
   try {
     const { session } = app;
     for (const [look, query, dark] of [
       ['dark', '?dw-theme=dark&dw-true-black=0', true],
       ['light', '?dw-theme=light&dw-true-black=0', false],
+      ['true-black', '?dw-theme=dark&dw-true-black=1', true],
     ]) {
       await openSettings(session, query);
       await session.waitFor(`return document.documentElement.classList.contains("dark") === ${dark}`);
@@ -257,6 +258,7 @@ test('screenshots of the settings page in both looks, and its sections in order'
       assert.deepEqual(titles, ["What's New (v0.1.46)", 'Appearance', 'Layout', 'Content', 'Filters', 'Media', 'Data', 'Updater', 'Archive Rescue', 'Keyboard Shortcuts', 'About']);
       await sleep(300);
       await saveShot(session, `settings-${look}`);
+      if (look === 'true-black') continue;
       for (const title of ['Layout', 'Filters', 'Data', 'Archive Rescue']) {
         await session.execute(`document.querySelector('[data-settings-section="${title}"]').scrollIntoView(); return true`);
         await sleep(200);
