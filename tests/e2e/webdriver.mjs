@@ -36,6 +36,12 @@ export class WebDriverSession {
   actions(actions) { return this.cmd('POST', '/actions', { actions }); }
   releaseActions() { return this.cmd('DELETE', '/actions'); }
   close() { return call(this.base, 'DELETE', `/session/${this.id}`).catch(() => {}); }
+  // Switches into the frame of the element found by css (W3C: the element reference as found).
+  async switchToFrame(css) {
+    const ref = await this.cmd('POST', '/element', { using: 'css selector', value: css });
+    return this.cmd('POST', '/frame', { id: ref });
+  }
+  switchToParentFrame() { return this.cmd('POST', '/frame/parent', {}); }
 
   // Presses keys with modifiers, e.g. pressKeys(['\uE009', 'k']) for Ctrl+K.
   async pressKeys(keys) {

@@ -12,8 +12,18 @@ export interface DriftwellDataTestHook {
   fetchThreadPosts: typeof fetchThreadPosts;
   /** The page's fetch over the native HTTP service: status, byte count and a checksum of the body. */
   fetchBytes(url: string): Promise<{ status: number; bytes: number; sum: number }>;
+  /** The same for every URL at once. */
+  fetchMany(urls: string[]): Promise<{ status: number; bytes: number; sum: number }[]>;
   invoke: typeof platformService.invoke;
   listen: typeof platformService.listen;
+}
+
+async function fetchBytes(url: string): Promise<{ status: number; bytes: number; sum: number }> {
+  const response = await platformService.fetch(url);
+  const body = new Uint8Array(await response.arrayBuffer());
+  let sum = 0;
+  for (let i = 0; i < body.length; i++) sum = (sum + body[i] * ((i % 7) + 1)) % 1000000007;
+  return { status: response.status, bytes: body.length, sum };
 }
 
 if (buildConfig.profile === 'demo' && typeof window !== 'undefined') {
@@ -22,13 +32,8 @@ if (buildConfig.profile === 'demo' && typeof window !== 'undefined') {
     fetchBoardList,
     fetchCatalogThreads,
     fetchThreadPosts,
-    fetchBytes: async (url) => {
-      const response = await platformService.fetch(url);
-      const body = new Uint8Array(await response.arrayBuffer());
-      let sum = 0;
-      for (let i = 0; i < body.length; i++) sum = (sum + body[i] * ((i % 7) + 1)) % 1000000007;
-      return { status: response.status, bytes: body.length, sum };
-    },
+    fetchBytes,
+    fetchMany: (urls) => Promise.all(urls.map(fetchBytes)),
     invoke: (command, args) => platformService.invoke(command, args),
     listen: (event, handler) => platformService.listen(event, handler),
   };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "dw_config.gen.h"
+#include "platform/gtk/bulk_channel.h"
 #include "platform/gtk/known_folders.h"
 #include "platform/gtk/scheme_handlers.h"
 #include "platform/gtk/system_actions.h"
@@ -101,6 +102,7 @@ class GtkWindowHost final : public WindowHost {
     g_object_unref(data_manager);
     webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_schemes(web_context_, &scheme_ctx_);
+    prepare_bulk_extension(web_context_, exe_path_, scheme_ctx_);
     if (automation_) {
       webkit_web_context_set_automation_allowed(web_context_, TRUE);
       g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this);
@@ -187,6 +189,7 @@ class GtkWindowHost final : public WindowHost {
     webkit_settings_set_enable_fullscreen(settings, TRUE);
 
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    serve_bulk_reads(view, &scheme_ctx_);
     g_signal_connect(view, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), this);

@@ -97,6 +97,9 @@ void answer_ipc(WebKitURISchemeRequest* request, ipc::Reply reply, const std::st
       g_bytes_unref(body);
       break;
     }
+    case ipc::Reply::Kind::Sealed:  // only the bulk path asks for these
+      reply.error = "a sealed body cannot travel over the scheme";
+      [[fallthrough]];
     case ipc::Reply::Kind::Error: {
       GBytes* body = g_bytes_new(reply.error.data(), reply.error.size());
       finish(request, 400, "text/plain; charset=utf-8", body, origin);

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/authority/authority.h"
+#include "shell/ipc/sealed_piece.h"
 
 namespace dw::ipc {
 
@@ -29,11 +30,14 @@ struct CallerInfo {
 
 // What a call is answered with: a JSON value, raw bytes, or an error text.
 // `last` marks the final piece of a streamed body: no read needs to follow.
+// A Sealed reply holds the piece in a sealed memory file instead of `bytes`
+// (only for callers that asked for that, see Call::sealed_bodies).
 struct Reply {
-  enum class Kind { Json, Bytes, Error };
+  enum class Kind { Json, Bytes, Sealed, Error };
   Kind kind = Kind::Json;
   nlohmann::json json;
   Bytes bytes;
+  std::shared_ptr<SealedBody> sealed;
   bool last = false;
   std::string error;
 
@@ -42,6 +46,13 @@ struct Reply {
     Reply r;
     r.kind = Kind::Bytes;
     r.bytes = std::move(b);
+    r.last = last;
+    return r;
+  }
+  static Reply sealed_piece(SealedBody body, bool last) {
+    Reply r;
+    r.kind = Kind::Sealed;
+    r.sealed = std::make_shared<SealedBody>(std::move(body));
     r.last = last;
     return r;
   }
@@ -89,6 +100,7 @@ struct Call {
   std::optional<Bytes> bytes;          // raw-bytes payload instead of JSON arguments
   CallerInfo caller;
   std::vector<authority::CommandGrant> grants;  // filled by the router for service commands
+  bool sealed_bodies = false;          // the caller takes body pieces as sealed memory files
   const authority::CommandAuthority* authority = nullptr;
   std::shared_ptr<Responder> responder;
 };

@@ -90,13 +90,15 @@ bool HttpService::handle(std::string_view command, ipc::Call& call) {
     fetch(call);
     return true;
   }
-  using Action = void (HttpTransfers::*)(std::uint64_t, std::shared_ptr<ipc::Responder>);
-  Action action = nullptr;
-  if (command == "fetch_send") action = &HttpTransfers::send;
-  else if (command == "fetch_read_body") action = &HttpTransfers::read_body;
-  if (action) {
+  if (command == "fetch_send") {
+    ipc::Args args(call, command);
+    std::uint64_t rid = args.required_u64("rid");
+    transfers_->send(rid, call.responder, args.optional_bool("bulk").value_or(false));
+    return true;
+  }
+  if (command == "fetch_read_body") {
     std::uint64_t rid = ipc::Args(call, command).required_u64("rid");
-    (transfers_.get()->*action)(rid, call.responder);
+    transfers_->read_body(rid, call.responder, call.sealed_bodies);
     return true;
   }
   if (command == "fetch_cancel" || command == "fetch_cancel_body") {

@@ -4,8 +4,10 @@
 //   fetch {method, url, headers: [[name, value]...]} -> rid
 //     A request with a body is sent as a bytes payload instead: the JSON text
 //     above, one NUL byte, then the body's raw bytes.
-//   fetch_send {rid} -> {status, statusText, url, headers, rid}
-//   fetch_read_body {rid} -> raw bytes; empty bytes at the end
+//   fetch_send {rid, bulk?} -> {status, statusText, url, headers, rid}
+//     bulk: the body goes straight into sealed memory files (the bulk path)
+//   fetch_read_body {rid} -> raw bytes, or a sealed memory file for a caller
+//     of the bulk path; the final piece is marked last
 //   fetch_cancel {rid} -> null         (the request; a pending send fails)
 //   fetch_cancel_body {rid} -> null    (the body; a pending read ends)
 //

@@ -81,6 +81,11 @@ struct HttpTransfers::Transfer {
   curl_off_t content_length = -1;  // as announced, -1 when not
   std::size_t received = 0;
   ipc::Bytes buffer;
+  bool sealed_mode = false;                // the body goes into memory files
+  std::optional<SealedBodyWriter> sink;    // the piece being written in that mode
+  std::string write_error;
+  bool read_sealed = false;                // the pending reader takes memory files
+  std::size_t buffered() const { return sink ? sink->size() : buffer.size(); }
   bool paused = false;
   std::string error;
   std::shared_ptr<ipc::Responder> send_waiter, read_waiter;
@@ -166,8 +171,8 @@ std::uint64_t HttpTransfers::create_answered(HttpResponseHead head, ipc::Bytes b
   return rid;
 }
 
-void HttpTransfers::send(std::uint64_t rid, std::shared_ptr<ipc::Responder> responder) {
-  post([this, rid, responder = std::move(responder)] {
+void HttpTransfers::send(std::uint64_t rid, std::shared_ptr<ipc::Responder> responder, bool sealed) {
+  post([this, rid, sealed, responder = std::move(responder)] {
     auto it = transfers_.find(rid);
     if (it == transfers_.end()) return responder->reject("resource id " + std::to_string(rid) + " is invalid");
     Transfer& t = *it->second;
@@ -178,12 +183,13 @@ void HttpTransfers::send(std::uint64_t rid, std::shared_ptr<ipc::Responder> resp
     }
     if (t.phase != Transfer::Phase::Created) return responder->reject("request " + std::to_string(rid) + " was sent already");
     t.send_waiter = responder;
+    t.sealed_mode = sealed;
     start(t);
   });
 }
 
-void HttpTransfers::read_body(std::uint64_t rid, std::shared_ptr<ipc::Responder> responder) {
-  post([this, rid, responder = std::move(responder)] {
+void HttpTransfers::read_body(std::uint64_t rid, std::shared_ptr<ipc::Responder> responder, bool sealed) {
+  post([this, rid, sealed, responder = std::move(responder)] {
     auto it = transfers_.find(rid);
     if (it == transfers_.end()) return responder->reject("resource id " + std::to_string(rid) + " is invalid");
     Transfer& t = *it->second;
@@ -191,6 +197,7 @@ void HttpTransfers::read_body(std::uint64_t rid, std::shared_ptr<ipc::Responder>
     if (!t.head_sent) return responder->reject("response " + std::to_string(rid) + " has not arrived yet");
     if (t.read_waiter) return responder->reject("a read of response " + std::to_string(rid) + " is pending already");
     t.read_waiter = responder;
+    t.read_sealed = sealed;
     deliver(rid);
   });
 }
@@ -359,12 +366,23 @@ std::size_t HttpTransfers::on_write(char* data, std::size_t size, std::size_t n,
   std::size_t len = size * n;
   if (t.redirecting) return len;  // the body of a redirect is not wanted
   if (!t.head_sent) t.owner->finish_head(t);
-  if (t.buffer.size() >= t.owner->options_.pause_at) {
+  const Options& o = t.owner->options_;
+  if (t.buffered() >= (t.sealed_mode ? o.sealed_pause_at : o.pause_at)) {
     t.paused = true;
     return CURL_WRITEFUNC_PAUSE;
   }
-  if (t.buffer.capacity() == 0) t.buffer.reserve(first_capacity(t, len));
-  t.buffer.insert(t.buffer.end(), reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + len);
+  if (t.sealed_mode) {
+    try {
+      if (!t.sink) t.sink.emplace();
+      t.sink->append(data, len);
+    } catch (const std::exception& e) {
+      t.write_error = e.what();
+      return 0;  // libcurl ends the transfer with a write error
+    }
+  } else {
+    if (t.buffer.capacity() == 0) t.buffer.reserve(first_capacity(t, len));
+    t.buffer.insert(t.buffer.end(), reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + len);
+  }
   t.received += len;
   if (t.read_waiter) t.owner->touched_.push_back(t.rid);
   return len;
@@ -402,7 +420,9 @@ void HttpTransfers::fail(Transfer& t, const std::string& error) {
 void HttpTransfers::on_done(Transfer& t, int result) {
   if (t.redirecting && result == CURLE_OK) return follow_redirect(t);
   if (result != CURLE_OK) {
-    std::string detail = t.errbuf[0] ? std::string(t.errbuf) : curl_easy_strerror(static_cast<CURLcode>(result));
+    std::string detail = !t.write_error.empty() ? t.write_error
+                         : t.errbuf[0]          ? std::string(t.errbuf)
+                                                : curl_easy_strerror(static_cast<CURLcode>(result));
     return fail(t, "error sending request for url (" + t.url_text + "): " + detail);
   }
   if (!t.head_sent) finish_head(t);  // an empty answer without a blank line cannot happen, but be sure
@@ -447,17 +467,28 @@ void HttpTransfers::deliver(std::uint64_t rid) {
   if (it == transfers_.end()) return;
   Transfer& t = *it->second;
   if (!t.read_waiter) return;
-  if (!t.buffer.empty()) {
+  // A memory-file reader gets a body of announced length in one piece (up to
+  // the pause limit): the page then has it whole without joining pieces.
+  if (t.read_sealed && t.phase == Transfer::Phase::Streaming && t.content_length > 0 &&
+      t.received < static_cast<std::size_t>(t.content_length) && t.buffered() < options_.sealed_pause_at)
+    return;
+  if (t.buffered() > 0) {
     auto waiter = std::move(t.read_waiter);
-    ipc::Bytes piece = std::move(t.buffer);
-    t.buffer = {};
-    if (t.phase == Transfer::Phase::Finished) {
-      // The whole rest of the body: say so, and the page needs no closing read.
+    // The whole rest of the body: say so, and the page needs no closing read.
+    bool last = t.phase == Transfer::Phase::Finished;
+    ipc::Reply piece;
+    try {
+      piece = take_piece(t, last);
+    } catch (const std::exception& e) {
+      piece = ipc::Reply::fail(e.what());
+      last = true;
+    }
+    if (last) {
       transfers_.erase(it);
-      waiter->resolve_bytes(std::move(piece), true);
+      waiter->answer(std::move(piece));
       return;
     }
-    waiter->resolve_bytes(std::move(piece));
+    waiter->answer(std::move(piece));
     if (t.paused && t.easy) {
       t.paused = false;
       curl_easy_pause(t.easy, CURLPAUSE_CONT);
@@ -474,6 +505,22 @@ void HttpTransfers::deliver(std::uint64_t rid) {
     transfers_.erase(it);
     waiter->reject(error);
   }
+}
+
+// Hands out what is buffered, in the form the pending reader takes.
+ipc::Reply HttpTransfers::take_piece(Transfer& t, bool last) {
+  if (t.sink) {
+    std::optional<SealedBodyWriter> sink = std::move(t.sink);
+    t.sink.reset();
+    if (t.read_sealed) return ipc::Reply::sealed_piece(sink->seal(), last);
+    return ipc::Reply::raw(sink->read_back(), last);
+  }
+  ipc::Bytes piece = std::move(t.buffer);
+  t.buffer = {};
+  if (!t.read_sealed) return ipc::Reply::raw(std::move(piece), last);
+  SealedBodyWriter writer;
+  writer.append(piece.data(), piece.size());
+  return ipc::Reply::sealed_piece(writer.seal(), last);
 }
 
 void HttpTransfers::run() {

@@ -24,6 +24,7 @@
 
 #include "shell/authority/url.h"
 #include "shell/ipc/call.h"
+#include "shell/services/sealed_body.h"
 
 namespace dw::services {
 
@@ -49,6 +50,7 @@ class HttpTransfers {
  public:
   struct Options {
     std::size_t pause_at = 4 << 20;                                // buffered bytes that pause a transfer
+    std::size_t sealed_pause_at = 32 << 20;                        // the same, for a body kept in memory files
     std::chrono::milliseconds idle_timeout = std::chrono::minutes(2);  // an unread body is dropped after this
     int max_redirects = 20;
     long connect_timeout_ms = 30'000;
@@ -66,11 +68,13 @@ class HttpTransfers {
   std::uint64_t create_answered(HttpResponseHead head, ipc::Bytes body);
 
   // Sends the request; the responder gets the response head as JSON
-  // {status, statusText, url, headers, rid}, or the failure.
-  void send(std::uint64_t rid, std::shared_ptr<ipc::Responder> responder);
-  // The next piece of the body as raw bytes once there is one; empty bytes at
-  // the end (the resource is then gone).
-  void read_body(std::uint64_t rid, std::shared_ptr<ipc::Responder> responder);
+  // {status, statusText, url, headers, rid}, or the failure. With `sealed`,
+  // the body is written straight into sealed memory files as it arrives.
+  void send(std::uint64_t rid, std::shared_ptr<ipc::Responder> responder, bool sealed = false);
+  // The next piece of the body once there is one, as raw bytes or (`sealed`)
+  // as a sealed memory file; the final piece is marked last (the resource is
+  // then gone), an empty last piece when nothing is left.
+  void read_body(std::uint64_t rid, std::shared_ptr<ipc::Responder> responder, bool sealed = false);
   // Drops a request (before or while it is sent) or a body. Unknown ids are ignored.
   void cancel(std::uint64_t rid);
   void cancel_body(std::uint64_t rid);
@@ -97,6 +101,7 @@ class HttpTransfers {
   void sweep_idle(std::chrono::steady_clock::time_point now);
   static std::size_t on_header(char* data, std::size_t size, std::size_t n, void* self);
   static std::size_t first_capacity(const Transfer& t, std::size_t len);
+  static ipc::Reply take_piece(Transfer& t, bool last);
   static std::size_t on_write(char* data, std::size_t size, std::size_t n, void* self);
 
   Options options_;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary PREFIX and checks what lands there: the
-# executable, a desktop entry that desktop-file-validate accepts and whose
+# executable and its web process extension, a desktop entry that desktop-file-validate accepts and whose
 # Exec and Icon name the installed files, and the icons at the bundle's sizes.
 #   check-install.sh <build dir>
 set -euo pipefail
@@ -13,6 +13,10 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
 p=$tmp/prefix
 [ -x "$p/bin/driftwell" ] || fail "no executable at bin/driftwell"
+# The bulk path's web process extension, where the host looks for it from bin/.
+ext=$p/lib/driftwell/web-extensions/driftwell-bulk.so
+[ -f "$ext" ] || fail "no web process extension at lib/driftwell/web-extensions"
+[ -z "$(find "$p/lib/driftwell/web-extensions" -perm /022)" ] || fail "the extension folder is writable by others"
 entry=$p/share/applications/$app_id.desktop
 [ -f "$entry" ] || fail "no desktop entry at share/applications/$app_id.desktop"
 desktop-file-validate "$entry" || fail "desktop-file-validate refuses the entry"

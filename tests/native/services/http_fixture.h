@@ -2,6 +2,7 @@
 //   /text            "hello"
 //   /missing         404 "nope"
 //   /pattern/<n>     n pattern bytes, sent chunked in pieces of odd sizes
+//   /sized/<n>       n pattern bytes with a Content-Length
 //   /to-text         302 to /text (relative)
 //   /to-outside      302 to the second server (outside the scope)
 //   /echo            POST: the body back, with the request's X-Probe header as X-Echo
@@ -44,6 +45,10 @@ class HttpFixture {
         if (offset + piece >= body->size()) sink.done();
         return true;
       });
+    });
+    svr_.Get(R"(/sized/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+      ++hits;
+      res.set_content(pattern(std::stoul(req.matches[1])), "application/octet-stream");
     });
     svr_.Get("/to-text", [this](const httplib::Request&, httplib::Response& res) {
       ++hits;

@@ -7,6 +7,9 @@
 #include "shell/authority/url_encoding.h"
 #include "shell/ipc/router.h"
 #include "shell/services/http_service.h"
+#include "shell/services/sealed_body.h"
+
+#include <unistd.h>
 
 namespace dw::test {
 namespace {
@@ -36,6 +39,23 @@ class services_http : public ::testing::Test {
     Probe p = make_probe("http|" + command, std::move(args), std::move(bytes));
     router_->route(p.call, "k");
     return p.wait();
+  }
+  // A read as the bulk path makes it: body pieces in sealed memory files.
+  ipc::Reply read_sealed(std::uint64_t rid) {
+    Probe p = make_probe("http|fetch_read_body", {{"rid", rid}});
+    p.call.sealed_bodies = true;
+    router_->route(p.call, "k");
+    return p.wait();
+  }
+  // The bytes of a sealed piece; fails the test when it is not sealed at its size.
+  static std::string sealed_bytes(const ipc::Reply& r) {
+    EXPECT_EQ(r.kind, ipc::Reply::Kind::Sealed) << r.error;
+    if (r.kind != ipc::Reply::Kind::Sealed) return {};
+    if (r.sealed->size == 0) return {};
+    EXPECT_TRUE(services::is_sealed(r.sealed->fd.get()));
+    std::string out(r.sealed->size, '\0');
+    EXPECT_EQ(pread(r.sealed->fd.get(), out.data(), out.size(), 0), static_cast<ssize_t>(out.size()));
+    return out;
   }
   json ok(const std::string& command, json args) {
     ipc::Reply r = call(command, std::move(args));
@@ -170,6 +190,48 @@ TEST_F(services_http, TheLastPieceEndsTheBody) {
   ipc::Reply whole = call("fetch_read_body", {{"rid", local}});
   EXPECT_TRUE(whole.last);
   EXPECT_EQ(std::string(whole.bytes.begin(), whole.bytes.end()), "abc");
+}
+
+// The bulk path: a body asked for in memory files comes whole when its length
+// is announced, in sealed pieces when it is not; either kind of read serves
+// either kind of body.
+TEST_F(services_http, BulkBodiesComeInSealedMemoryFiles) {
+  auto sized = fetch(server_.url("/sized/5000003"));
+  ok("fetch_send", {{"rid", sized}, {"bulk", true}});
+  ipc::Reply whole = read_sealed(sized);
+  EXPECT_TRUE(whole.last);
+  EXPECT_EQ(sealed_bytes(whole), pattern(5000003));
+  EXPECT_EQ(http_->transfers().resource_count(), 0u);
+
+  auto chunked = fetch(server_.url("/pattern/3000000"));
+  ok("fetch_send", {{"rid", chunked}, {"bulk", true}});
+  std::string body;
+  for (int guard = 0; guard < 10000; ++guard) {
+    ipc::Reply r = read_sealed(chunked);
+    body += sealed_bytes(r);
+    if (r.last || r.kind != ipc::Reply::Kind::Sealed) break;
+  }
+  EXPECT_EQ(body, pattern(3000000));
+
+  auto bulk_over_scheme = fetch(server_.url("/sized/70001"));
+  ok("fetch_send", {{"rid", bulk_over_scheme}, {"bulk", true}});
+  EXPECT_EQ(read_all(bulk_over_scheme), pattern(70001));
+
+  auto plain_over_bulk = fetch(server_.url("/sized/999"));
+  ok("fetch_send", {{"rid", plain_over_bulk}});
+  body.clear();
+  for (int guard = 0; guard < 100; ++guard) {
+    ipc::Reply r = read_sealed(plain_over_bulk);
+    body += sealed_bytes(r);
+    if (r.last || r.kind != ipc::Reply::Kind::Sealed) break;
+  }
+  EXPECT_EQ(body, pattern(999));
+
+  auto local = fetch("data:,abc");
+  ok("fetch_send", {{"rid", local}, {"bulk", true}});
+  ipc::Reply data = read_sealed(local);
+  EXPECT_TRUE(data.last);
+  EXPECT_EQ(sealed_bytes(data), "abc");
 }
 
 TEST_F(services_http, CancelBeforeSendDropsTheRequest) {

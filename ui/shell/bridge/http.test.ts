@@ -1,9 +1,12 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { fetch } from './http';
 import { installFakeChannel, LastPiece, type ChannelCall, type FakeChannel } from './fakeChannel';
 
 let channel: FakeChannel;
-afterEach(() => channel?.uninstall());
+afterEach(() => {
+  channel?.uninstall();
+  delete window.__DW_BULK__;
+});
 
 interface FakeRequest {
   method: string;
@@ -212,5 +215,54 @@ describe('fetch over the HTTP service', () => {
     expect(response.body).toBeNull();
     expect(host.cancelled.has(1)).toBe(true);
     expect(channel.commands()).not.toContain('http|fetch_read_body');
+  });
+});
+
+describe('fetch over the bulk path', () => {
+  // The extension's API as the page sees it: pieces by resource id.
+  function installBulk(pieces: Map<number, (string | Error)[]>) {
+    const reads: number[] = [];
+    window.__DW_BULK__ = {
+      readBody(rid, done) {
+        reads.push(rid);
+        const queue = pieces.get(rid) ?? [];
+        const next = queue.shift() ?? '';
+        setTimeout(() => (next instanceof Error ? done(next.message) : done(null, enc.encode(next), queue.length === 0)));
+      },
+    };
+    return reads;
+  }
+
+  it('asks for a bulk body and reads every piece over it, none over the scheme', async () => {
+    const host = httpHost();
+    channel = installFakeChannel(host.handlers);
+    const reads = installBulk(new Map([[1, ['big ', 'body']]]));
+    const response = await fetch('https://a.example/media');
+    expect(await response.text()).toBe('big body');
+    expect(reads).toEqual([1, 1]);
+    expect(channel.calls.find((c) => c.command === 'http|fetch_send')!.args).toEqual({ rid: 1, bulk: true });
+    expect(channel.commands()).not.toContain('http|fetch_read_body');
+  });
+
+  it('fails the body with the host\'s text when a bulk read fails', async () => {
+    channel = installFakeChannel(httpHost().handlers);
+    installBulk(new Map([[1, ['part', new Error('resource id 1 is invalid')]]]));
+    const response = await fetch('https://a.example/media');
+    await expect(response.arrayBuffer()).rejects.toThrow('resource id 1 is invalid');
+  });
+
+  it('reads over the scheme without the API, and says so once', async () => {
+    const info = vi.spyOn(console, 'info').mockImplementation(() => {});
+    vi.resetModules();
+    const fresh = await import('./http');
+    const freshChannel = await import('./fakeChannel');
+    channel = freshChannel.installFakeChannel(httpHost({ pieces: ['plain'] }).handlers);
+    expect(await (await fresh.fetch('https://a.example/1')).text()).toBe('plain');
+    channel.uninstall();
+    channel = freshChannel.installFakeChannel(httpHost({ pieces: ['again'] }).handlers);
+    expect(await (await fresh.fetch('https://a.example/2')).text()).toBe('again');
+    expect(channel.calls.find((c) => c.command === 'http|fetch_send')!.args).toEqual({ rid: 1 });
+    expect(info).toHaveBeenCalledTimes(1);
+    info.mockRestore();
   });
 });

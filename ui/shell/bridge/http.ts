@@ -2,8 +2,11 @@
 //   http|fetch         {method, url, headers} (a body: JSON, NUL, raw bytes)
 //   http|fetch_send    -> {status, statusText, url, headers, rid}
 //   http|fetch_read_body -> raw bytes; the last piece says so
-// and answers a real Response whose body streams piece by piece. An abort
-// signal cancels the request (fetch_cancel) or its body (fetch_cancel_body).
+// and answers a real Response whose body streams piece by piece. Where the
+// page has the bulk path (./bulk.ts), the pieces come over it instead of
+// fetch_read_body. An abort signal cancels the request (fetch_cancel) or its
+// body (fetch_cancel_body).
+import { bulkPieceReader } from './bulk';
 import { invoke, invokeBody, type BodyPiece } from './ipc';
 
 interface ResponseHead {
@@ -16,7 +19,7 @@ interface ResponseHead {
 
 const NULL_BODY_STATUS = new Set([101, 103, 204, 205, 304]);
 
-function readPiece(rid: number): Promise<BodyPiece> {
+function readPieceOverScheme(rid: number): Promise<BodyPiece> {
   return invokeBody('http|fetch_read_body', { rid });
 }
 const noop = () => {};
@@ -94,6 +97,10 @@ export async function fetch(input: RequestInfo | URL, init: RequestInit = {}): P
     ? await invoke<number>('http|fetch', undefined, { bytes: frame(header, body) })
     : await invoke<number>('http|fetch', header);
 
+  // The body comes over the bulk path where the page has it.
+  const bulk = bulkPieceReader();
+  const readPiece = bulk ?? readPieceOverScheme;
+
   // The head, or the abort, whichever comes first.
   let onAbort = noop;
   const aborted = new Promise<never>((_, reject) => {
@@ -106,7 +113,7 @@ export async function fetch(input: RequestInfo | URL, init: RequestInit = {}): P
   signal?.addEventListener('abort', onAbort, { once: true });
   let head: ResponseHead;
   try {
-    head = await Promise.race([invoke<ResponseHead>('http|fetch_send', { rid }), aborted]);
+    head = await Promise.race([invoke<ResponseHead>('http|fetch_send', bulk ? { rid, bulk: true } : { rid }), aborted]);
   } finally {
     signal?.removeEventListener('abort', onAbort);
   }

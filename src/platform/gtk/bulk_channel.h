@@ -1,0 +1,28 @@
+// The bulk path for response bodies: a web process extension (built beside
+// the executable, see docs/channel.md) gives our page's main frame
+// `window.__DW_BULK__.readBody`, which asks the host for the next body piece
+// with a user message; the host answers with the piece in a sealed memory
+// file. Without the extension the page reads bodies over the ipc scheme.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "platform/gtk/scheme_handlers.h"
+
+namespace dw::gtk {
+
+// The message the extension sends, and the protocol both sides must share.
+inline constexpr const char* kBulkReadMessage = "dw-bulk.read-body";
+inline constexpr const char* kBulkProtocol = "dw-bulk-1";
+
+// Points the web context at the extension folder found for the executable,
+// with this run's key and our origin as its start-up data. Must run before
+// the first web view is made. Says once on stderr why not, when it cannot.
+void prepare_bulk_extension(WebKitWebContext* context, const std::string& exe_path, const SchemeContext& ctx);
+
+// Answers the extension's messages on this view (the main window's).
+void serve_bulk_reads(WebKitWebView* view, SchemeContext* ctx);
+
+}  // namespace dw::gtk

@@ -1,0 +1,67 @@
+#include "shell/services/sealed_body.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace dw::services {
+
+namespace {
+
+constexpr int kSeals = F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
+
+[[noreturn]] void fail(const char* what) {
+  throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+}  // namespace
+
+SealedBodyWriter::SealedBodyWriter() : fd_(memfd_create("driftwell-body", MFD_CLOEXEC | MFD_ALLOW_SEALING)) {
+  if (!fd_) fail("cannot make a memory file for a body");
+}
+
+void SealedBodyWriter::append(const void* data, std::size_t size) {
+  if (!fd_) throw std::runtime_error("the body was sealed already");
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd_.get(), at, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail("cannot write a body into memory");
+    }
+    at += n;
+    size -= static_cast<std::size_t>(n);
+    size_ += static_cast<std::size_t>(n);
+  }
+}
+
+SealedBody SealedBodyWriter::seal() {
+  if (!fd_) throw std::runtime_error("the body was sealed already");
+  if (fcntl(fd_.get(), F_ADD_SEALS, kSeals) != 0) fail("cannot seal a body");
+  SealedBody out{std::move(fd_), size_};
+  size_ = 0;
+  return out;
+}
+
+std::vector<std::uint8_t> SealedBodyWriter::read_back() const {
+  std::vector<std::uint8_t> out(size_);
+  std::size_t got = 0;
+  while (got < size_) {
+    ssize_t n = ::pread(fd_.get(), out.data() + got, size_ - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail("cannot read a body back from memory");
+    got += static_cast<std::size_t>(n);
+  }
+  return out;
+}
+
+bool is_sealed(int fd) {
+  int seals = fcntl(fd, F_GET_SEALS);
+  return seals >= 0 && (seals & kSeals) == kSeals;
+}
+
+}  // namespace dw::services

@@ -1,0 +1,100 @@
+// Response bodies through the page's fetch in the real host: over the bulk
+// path (the web process extension beside the executable) and, with the
+// extension's folder refused, over the ipc scheme; each body checked by
+// checksum. The bulk API exists only in our page's main frame.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { hostBinary, launchApp, startFixture, testBuild } from './harness.mjs';
+
+const BIG = 16 * 1024 * 1024;
+// The fixture's /files/large pattern, summed as the page's hook sums it.
+function expectedSum(size) {
+  let sum = 0;
+  for (let i = 0; i < size; i++) sum = (sum + (i % 251) * ((i % 7) + 1)) % 1000000007;
+  return sum;
+}
+
+let fixture;
+before(async () => {
+  fixture = await startFixture();
+});
+after(async () => {
+  await fixture?.stop();
+});
+
+const CALL = `
+  const [name, args, done] = arguments;
+  Promise.resolve(window.__DW_TEST_DATA__[name](...args))
+    .then((value) => done({ value: value === undefined ? null : value }), (e) => done({ message: String(e && e.message || e) }));
+`;
+
+async function checkBodies(app) {
+  await app.session.waitFor('return !!window.__DW_TEST_DATA__');
+  const page = (name, ...args) => app.session.executeAsync(CALL, name, args);
+  const base = `http://127.0.0.1:${fixture.ports.proxy}/files/large?size=`;
+  const big = await page('fetchBytes', base + BIG);
+  assert.equal(big.message, undefined, big.message);
+  assert.deepEqual(big.value, { status: 200, bytes: BIG, sum: expectedSum(BIG) });
+
+  const sizes = Array.from({ length: 100 }, (_, i) => 50000 + i * 37);
+  const many = await page('fetchMany', sizes.map((n) => base + n));
+  assert.equal(many.message, undefined, many.message);
+  assert.deepEqual(many.value, sizes.map((n) => ({ status: 200, bytes: n, sum: expectedSum(n) })));
+  // Empty and chunked bodies end too.
+  const empty = await page('fetchBytes', base + '0');
+  assert.deepEqual(empty.value, { status: 200, bytes: 0, sum: 0 });
+  const chunked = await page('fetchBytes', base + '300000&length=0');
+  assert.deepEqual(chunked.value, { status: 200, bytes: 300000, sum: expectedSum(300000) });
+}
+
+test('bodies come over the bulk path byte for byte; the API is only in our main frame', async () => {
+  const app = await launchApp();
+  try {
+    assert.equal(await app.session.execute('return typeof window.__DW_BULK__?.readBody'), 'function');
+    await checkBodies(app);
+
+    // A frame of another (opaque) origin and a child frame of our own origin.
+    for (const attrs of ['sandbox="allow-scripts"', '']) {
+      await app.session.execute(`
+        document.querySelectorAll('iframe.dw-probe').forEach((f) => f.remove());
+        document.body.insertAdjacentHTML('beforeend', '<iframe class="dw-probe" ${attrs} src="/app-icon.png"></iframe>');
+        return true;`);
+      await app.session.waitFor('const f = document.querySelector("iframe.dw-probe"); return f && f.contentDocument !== undefined');
+      await new Promise((r) => setTimeout(r, 500));
+      await app.session.switchToFrame('iframe.dw-probe');
+      const inFrame = await app.session.execute('return [String(location.href), typeof window.__DW_BULK__]');
+      await app.session.switchToParentFrame();
+      assert.deepEqual(inFrame, ['driftwell://localhost/app-icon.png', 'undefined'], attrs || 'same origin');
+    }
+    assert.equal(await app.session.execute('return typeof window.__DW_BULK__?.readBody'), 'function');
+  } finally {
+    await app.close();
+  }
+});
+
+test('with the extension folder refused, bodies come over the ipc scheme and the host says so once', async () => {
+  // A copy of the host whose web-extensions folder others may write to.
+  const dir = mkdtempSync(join(tmpdir(), 'dw-nobulk-'));
+  try {
+    const binary = join(dir, 'driftwell');
+    copyFileSync(hostBinary, binary);
+    chmodSync(binary, 0o755);
+    mkdirSync(join(dir, 'web-extensions'));
+    copyFileSync(join(testBuild, 'web-extensions', 'driftwell-bulk.so'), join(dir, 'web-extensions', 'driftwell-bulk.so'));
+    chmodSync(join(dir, 'web-extensions'), 0o775);
+    const app = await launchApp({ binary });
+    try {
+      assert.equal(await app.session.execute('return typeof window.__DW_BULK__'), 'undefined');
+      await checkBodies(app);
+      const told = app.log.join('').split('\n').filter((l) => l.includes('bodies travel over the ipc scheme'));
+      assert.deepEqual(told, [`driftwell: bodies travel over the ipc scheme (no bulk path): ${join(dir, 'web-extensions')} is writable by others`]);
+    } finally {
+      await app.close();
+    }
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -1,0 +1,92 @@
+// Bodies in sealed memory files: every size comes back byte for byte, and a
+// sealed file can no longer be written, grown, shrunk or mapped for writing.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "shell/services/sealed_body.h"
+
+namespace dw::test {
+namespace {
+
+using services::SealedBodyWriter;
+
+std::string bytes_of(std::size_t n) {
+  std::string s(n, '\0');
+  for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + i / 4096) & 0xff);
+  return s;
+}
+
+std::string read_fd(int fd, std::size_t n) {
+  std::string out(n, '\0');
+  std::size_t got = 0;
+  while (got < n) {
+    ssize_t r = pread(fd, out.data() + got, n - got, static_cast<off_t>(got));
+    if (r <= 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  out.resize(got);
+  return out;
+}
+
+TEST(sealed_body, EverySizeComesBackWholeAndSealed) {
+  const long page = sysconf(_SC_PAGESIZE);
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t(page - 1), std::size_t(page),
+                           std::size_t(page + 1), std::size_t(3 * page), std::size_t(16 << 20) + 7}) {
+    SCOPED_TRACE(size);
+    std::string body = bytes_of(size);
+    SealedBodyWriter writer;
+    // In pieces of odd sizes, as libcurl hands them over.
+    for (std::size_t at = 0; at < size;) {
+      std::size_t n = std::min<std::size_t>(size - at, 7919 + at % 4099);
+      writer.append(body.data() + at, n);
+      at += n;
+    }
+    EXPECT_EQ(writer.size(), size);
+    ipc::SealedBody sealed = writer.seal();
+    ASSERT_TRUE(sealed.fd);
+    EXPECT_EQ(sealed.size, size);
+    struct stat st {};
+    ASSERT_EQ(fstat(sealed.fd.get(), &st), 0);
+    EXPECT_EQ(static_cast<std::size_t>(st.st_size), size);
+    EXPECT_TRUE(services::is_sealed(sealed.fd.get()));
+    EXPECT_EQ(read_fd(sealed.fd.get(), size + 1), body);
+    EXPECT_EQ(writer.size(), 0u);
+  }
+}
+
+TEST(sealed_body, ASealedFileRefusesEveryChange) {
+  SealedBodyWriter writer;
+  writer.append("abc", 3);
+  EXPECT_EQ(writer.read_back(), (std::vector<std::uint8_t>{'a', 'b', 'c'}));
+  ipc::SealedBody sealed = writer.seal();
+  int fd = sealed.fd.get();
+  EXPECT_LT(pwrite(fd, "x", 1, 0), 0);
+  EXPECT_LT(pwrite(fd, "x", 1, 3), 0);
+  EXPECT_NE(ftruncate(fd, 1), 0);
+  EXPECT_NE(ftruncate(fd, 4096), 0);
+  EXPECT_EQ(mmap(nullptr, 3, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0), MAP_FAILED);
+  EXPECT_NE(fcntl(fd, F_ADD_SEALS, 0), 0);  // the seals themselves are sealed
+  // A descriptor passed on carries the seals with it.
+  int copy = dup(fd);
+  EXPECT_TRUE(services::is_sealed(copy));
+  close(copy);
+  EXPECT_EQ(read_fd(fd, 3), "abc");
+  EXPECT_THROW(writer.append("d", 1), std::runtime_error);
+  EXPECT_THROW(writer.seal(), std::runtime_error);
+}
+
+TEST(sealed_body, AnUnsealedFileIsNotTakenForSealed) {
+  int fd = memfd_create("probe", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(services::is_sealed(fd));
+  ASSERT_EQ(fcntl(fd, F_ADD_SEALS, F_SEAL_GROW), 0);
+  EXPECT_FALSE(services::is_sealed(fd));  // one seal is not all of them
+  close(fd);
+}
+
+}  // namespace
+}  // namespace dw::test
