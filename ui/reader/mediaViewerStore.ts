@@ -1,15 +1,72 @@
 import { create } from 'zustand';
+import type { Post } from '../data/imageboardTypes';
 
-// The media viewer's open state. The item list, the current index and the
-// opening actions come with the media viewer.
+// The media viewer's shared state: whether it is open, the list it steps
+// through, the position in it, and the rectangle the opening started from.
+// Not persisted; the list and the position outlive a close until the next
+// opening replaces them.
+
+export type MediaType = 'image' | 'gif' | 'video' | 'pdf';
+
+export interface MediaItem {
+  url: string;
+  thumbnailUrl: string;
+  type: MediaType;
+  post: Post;
+  boardId: string;
+  filename?: string;
+  width?: number;
+  height?: number;
+  fileSize?: number;
+}
+
+/** The thumbnail's rectangle in viewport pixels at the click. */
+export interface MediaOpenOrigin {
+  x: number;
+  y: number;
+  width: number;
+  height: number;
+  thumbnailUrl?: string;
+}
+
+/** The one rule for a medium's type; exact and case-sensitive (".WEBM" is an image). */
+export function mediaTypeFromExt(ext: string | null | undefined): MediaType {
+  switch (ext) {
+    case '.webm':
+    case '.mp4':
+    case '.mov':
+      return 'video';
+    case '.gif':
+      return 'gif';
+    case '.pdf':
+      return 'pdf';
+    default:
+      return 'image';
+  }
+}
+
 export interface MediaViewerState {
   isOpen: boolean;
-  openOrigin: unknown;
+  items: MediaItem[];
+  currentIndex: number;
+  openOrigin: MediaOpenOrigin | null;
+  openMedia(items: MediaItem[], index?: number, origin?: MediaOpenOrigin | null): void;
   closeMedia(): void;
+  clearOpenOrigin(): void;
+  next(): void;
+  prev(): void;
+  goTo(index: number): void;
 }
 
 export const useMediaViewerStore = create<MediaViewerState>()((set) => ({
   isOpen: false,
+  items: [],
+  currentIndex: 0,
   openOrigin: null,
+  openMedia: (items, index = 0, origin = null) => set({ isOpen: true, items, currentIndex: index, openOrigin: origin }),
   closeMedia: () => set({ isOpen: false, openOrigin: null }),
+  clearOpenOrigin: () => set({ openOrigin: null }),
+  next: () => set((s) => (s.currentIndex < s.items.length - 1 ? { currentIndex: s.currentIndex + 1 } : s)),
+  prev: () => set((s) => (s.currentIndex > 0 ? { currentIndex: s.currentIndex - 1 } : s)),
+  goTo: (index) => set({ currentIndex: index }),
 }));
