@@ -3,15 +3,19 @@
 import { buildConfig } from '../../shell/buildConfig';
 import type { Post } from '../../data/imageboardTypes';
 // @ts-expect-error: plain ES module of the fixture server
-import { createBoardData, roles, sourceBase, STRIDE } from '../../../tests/fixtures/data/threads.mjs';
+import { createBoardData, roles } from '../../../tests/fixtures/data/threads.mjs';
+// @ts-expect-error: plain ES module of the fixture server
+import { quoteChainIndex } from '../../../tests/fixtures/data/quote-chain.mjs';
 
 const data = createBoardData({ seed: 'driftwell', origins: buildConfig.hosts, anchor: 1_700_000_000 });
 
-export type FixtureRole = 'hostile' | 'showcase' | 'big';
+export type FixtureRole = 'hostile' | 'showcase' | 'big' | 'quoteChain';
 
-/** The posts of a fixed-role thread of a 4chan board. */
+const indexOf = (role: FixtureRole): number => (role === 'quoteChain' ? quoteChainIndex : roles[role]) as number;
+
+/** The posts of a fixed-role thread of a 4chan board (the quote chain is on /g/). */
 export function fixtureThread(role: FixtureRole, board = 'g'): Post[] {
-  const no = (sourceBase['4chan'] as number) + (roles[role] as number) * (STRIDE as number);
+  const no = data.geometry('4chan', board, indexOf(role)).no as number;
   const posts = data.thread('4chan', board, no) as Post[] | null;
   if (!posts) throw new Error(`the fixture has no ${role} thread on /${board}/`);
   return posts;
