@@ -16,4 +16,5 @@ run "downloads: 1 GiB, ours vs curl -o" env BUILD_DIR="$TEST_BUILD" bash bench/d
 run "data: catalog and thread processing vs JSON.parse" node bench/data/parse-and-store.mjs
 run "filters: 50 rules over 3,000 posts vs building the filter texts" node bench/filters/filter-engine.mjs
 run "comments: parsing and element building over 3,000 posts and a 60 KB unclosed comment vs htmlToText" node bench/reader/comment-parse.mjs
+run "reply tree: the 3,000-post thread's opening post, cards vs plain rows (jsdom)" node bench/reader/reply-tree.mjs
 exit $status
