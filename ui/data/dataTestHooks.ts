@@ -4,6 +4,7 @@ import { buildConfig } from '../shell/buildConfig';
 import { platformService } from '../shell/platformService';
 import { fetchBoardList, fetchCatalogThreads, fetchThreadPosts } from './imageboardApi';
 import { imageboardSources } from './imageboardSources';
+import { proxiedImageCache } from './proxiedImageCache';
 
 export interface DriftwellDataTestHook {
   sources: string[];
@@ -14,6 +15,11 @@ export interface DriftwellDataTestHook {
   fetchBytes(url: string): Promise<{ status: number; bytes: number; sum: number }>;
   /** The same for every URL at once. */
   fetchMany(urls: string[]): Promise<{ status: number; bytes: number; sum: number }[]>;
+  /**
+   * Shows a relayed image or video the way the views do (the relayed-image
+   * cache's object URL in an element) and answers what the element got.
+   */
+  showRelayed(url: string, kind: 'img' | 'video'): Promise<{ src: string; width: number; height: number }>;
   invoke: typeof platformService.invoke;
   listen: typeof platformService.listen;
 }
@@ -26,6 +32,23 @@ async function fetchBytes(url: string): Promise<{ status: number; bytes: number;
   return { status: response.status, bytes: body.length, sum };
 }
 
+async function showRelayed(url: string, kind: 'img' | 'video'): Promise<{ src: string; width: number; height: number }> {
+  const lease = await proxiedImageCache.acquire(url);
+  const element = document.createElement(kind);
+  element.className = 'dw-relayed-probe';
+  document.body.append(element);
+  await new Promise<void>((resolve, reject) => {
+    element.addEventListener(kind === 'img' ? 'load' : 'loadeddata', () => resolve(), { once: true });
+    element.addEventListener('error', () => reject(new Error(`the ${kind} did not load from ${lease.src}`)), { once: true });
+    element.src = lease.src;
+  });
+  const shown =
+    element instanceof HTMLImageElement
+      ? { width: element.naturalWidth, height: element.naturalHeight }
+      : { width: (element as HTMLVideoElement).videoWidth, height: (element as HTMLVideoElement).videoHeight };
+  return { src: element.src, ...shown };
+}
+
 if (buildConfig.profile === 'demo' && typeof window !== 'undefined') {
   const hook: DriftwellDataTestHook = {
     sources: imageboardSources.map((s) => s.id),
@@ -34,6 +57,7 @@ if (buildConfig.profile === 'demo' && typeof window !== 'undefined') {
     fetchThreadPosts,
     fetchBytes,
     fetchMany: (urls) => Promise.all(urls.map(fetchBytes)),
+    showRelayed,
     invoke: (command, args) => platformService.invoke(command, args),
     listen: (event, handler) => platformService.listen(event, handler),
   };

@@ -1,5 +1,8 @@
-// Images of the proxy's media relay, fetched with the access token and kept
-// as object URLs. The cache is bounded (least recently used first out, its
+// Images and videos of the proxy's media relay, fetched with the access token
+// through the page's fetch (their bytes come over the bulk path where the
+// page has it) and kept as blob: object URLs: an image or a video element
+// shows them from there (a custom-scheme URL cannot be a video's source in
+// this web view). The cache is bounded (least recently used first out, its
 // object URL revoked); images on screen hold a lease and are never evicted.
 // One load per URL at a time; failures are not cached.
 import { platformService } from '../shell/platformService';

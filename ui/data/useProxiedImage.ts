@@ -1,6 +1,7 @@
-// The hook behind every image of the page. Direct addresses (4chan's media)
-// go to the image element as they are; relay addresses are loaded through
-// the relayed-image cache and shown as object URLs. A failed relay load is
+// The hook behind every image of the page, and the source of a relayed
+// video's element. Direct addresses (4chan's media) go to the element as they
+// are; relay addresses are loaded through the relayed-image cache and shown
+// as object URLs. A failed relay load is
 // tried again twice (with "dw_retry"), and `retry` starts another round.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { withRetryParam } from './imageRetry';
