@@ -11,4 +11,5 @@ platformService.installOpenLinks();
 installChunkRecovery();
 // The demo build's test hook of the reader's services (never in product builds).
 if (__DW_CONFIG__.profile === 'demo') void import('../reader/readerTestHooks');
+if (__DW_CONFIG__.profile === 'demo') void import('../library/libraryTestHooks');
 createRoot(document.getElementById('root')!).render(<PageRoot />);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "dw_config.gen.h"
 #include "platform/gtk/bulk_channel.h"
 #include "platform/gtk/known_folders.h"
+#include "platform/gtk/page_downloads.h"
 #include "platform/gtk/scheme_handlers.h"
 #include "platform/gtk/system_actions.h"
 
@@ -103,6 +105,9 @@ class GtkWindowHost final : public WindowHost {
     webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     register_schemes(web_context_, &scheme_ctx_);
     prepare_bulk_extension(web_context_, exe_path_, scheme_ctx_);
+    watch_page_downloads(web_context_, *this, [this](WebKitWebView* view) {
+      return std::find(views_.begin(), views_.end(), view) != views_.end();
+    });
     if (automation_) {
       webkit_web_context_set_automation_allowed(web_context_, TRUE);
       g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this);
@@ -212,7 +217,7 @@ class GtkWindowHost final : public WindowHost {
 
   // The main web view stays on the app's scheme; outside links go to the
   // system (the same schemes the opener admits), everything else is refused.
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self_ptr) {
     auto* self = static_cast<GtkWindowHost*>(self_ptr);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
@@ -230,6 +235,11 @@ class GtkWindowHost final : public WindowHost {
     if (uri && std::strcmp(uri, "about:blank") == 0 && self->automation_ &&
         type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
       webkit_policy_decision_use(decision);
+      return TRUE;
+    }
+    // The page saving one of its own files: a download, never a navigation.
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_page_file_navigation(view, action)) {
+      webkit_policy_decision_download(decision);
       return TRUE;
     }
     if (uri && is_external_link(uri) && webkit_navigation_action_is_user_gesture(action)) launch_uri(uri);

@@ -8,6 +8,7 @@ import { ShortcutHelp } from '../shortcutHelp/ShortcutHelp';
 import { ContextMenu } from '../contextMenu/ContextMenu';
 import './frameTestHook';
 import { StorageNotice } from './StorageNotice';
+import { SavedFileNotice } from '../files/SavedFileNotice';
 import { isBoardPath, useScrollMemory } from './useScrollMemory';
 
 /** The application frame: sidebar, the routed page, the page-wide overlays. */
@@ -34,6 +35,7 @@ export function AppShell() {
       <ShortcutHelp />
       <ContextMenu />
       <DownloadEventsBridge />
+      <SavedFileNotice />
     </div>
   );
 }

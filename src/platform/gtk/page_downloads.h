@@ -1,0 +1,24 @@
+// Files the page saves itself (a link with a download name on a blob: or
+// data: URL of our page): the web view's download, kept to the Downloads
+// folder, never replacing a file, and reported to the page as an event.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+
+#include "host/platform.h"
+
+namespace dw::gtk {
+
+// Whether a navigation is the page saving a file: a followed link to one of
+// our page's blob: or data: URLs, in a view that shows our page. Such a
+// navigation is turned into a download, so the view itself never leaves.
+bool is_page_file_navigation(WebKitWebView* view, WebKitNavigationAction* action);
+
+// Handles every download of the context: the page's own files are saved into
+// the Downloads folder and reported with "page-files://saved" or
+// "page-files://failed"; any other download is cancelled.
+void watch_page_downloads(WebKitWebContext* context, Platform& host, std::function<bool(WebKitWebView*)> is_ours);
+
+}  // namespace dw::gtk
