@@ -1,5 +1,1 @@
-import { PlaceholderView } from '../shell/frame/PlaceholderView';
-
-export function ArchivesView() {
-  return <PlaceholderView title="Archives" />;
-}
+export { ArchivesView } from './archives/ArchivesView';

@@ -1,5 +1,1 @@
-import { PlaceholderView } from '../shell/frame/PlaceholderView';
-
-export function CollectionsView() {
-  return <PlaceholderView title="Collections" />;
-}
+export { CollectionsView } from './collections/CollectionsView';
