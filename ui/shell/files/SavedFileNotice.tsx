@@ -8,7 +8,7 @@ export function SavedFileNotice() {
   const [revealError, setRevealError] = useState<string | null>(null);
   if (notices.length === 0) return null;
   return (
-    <div className="pointer-events-none fixed right-4 bottom-4 z-50 flex w-80 flex-col gap-2" data-testid="saved-file-notices">
+    <div className="pointer-events-none fixed bottom-4 left-1/2 z-50 flex w-96 max-w-[calc(100vw-2rem)] -translate-x-1/2 flex-col gap-2" data-testid="saved-file-notices">
       {notices.map((n) => (
         <div
           key={n.id}
