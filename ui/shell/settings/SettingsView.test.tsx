@@ -181,7 +181,7 @@ describe('about links', () => {
 
 describe('archive rescue', () => {
   it('counts the saved snapshots and opens the archives page', async () => {
-    await renderSettings({ seed: { [persistKeys.archives]: { snapshots: [{ id: 'a' }, { id: 'b' }, { id: 'c' }], maxSnapshots: 25 } } });
+    await renderSettings({ seed: { [persistKeys.archives]: { snapshots: [1, 2, 3].map((n) => ({ id: `g/${n}`, boardId: 'g', threadNo: n, posts: [] })), maxSnapshots: 25 } } });
     expect(screen.getByText('Saved Archives (3)')).toBeTruthy();
     await click(screen.getByRole('button', { name: 'Open Archives' }));
     expect(screen.getByTestId('location').textContent).toBe('/archives');
