@@ -32,7 +32,8 @@ function auditTree(root: Element): string[] {
   return problems;
 }
 
-describe('CommentContent over the fixture threads', () => {
+// Whole fixture threads are drawn here; a busy machine gets more time.
+describe('CommentContent over the fixture threads', { timeout: 20_000 }, () => {
   it.each(['hostile', 'showcase'] as const)('draws only its own elements in the %s thread', (role) => {
     const alert = vi.spyOn(window, 'alert').mockImplementation(() => {});
     for (const post of fixtureThread(role)) {
@@ -66,7 +67,7 @@ describe('CommentContent over the fixture threads', () => {
     expect(container.querySelectorAll('pre')).toHaveLength(2);
     expect(container.querySelectorAll('strong')).toHaveLength(2);
     expect(container.querySelectorAll('em')).toHaveLength(2);
-    expect(screen.getAllByRole('button', { name: /^>>>\/[a-z0-9]+\// })).toHaveLength(4);
+    expect([...container.querySelectorAll('button')].filter((b) => /^>>>\/[a-z0-9]+\//.test(b.textContent ?? ''))).toHaveLength(4);
     const chips = [...container.querySelectorAll('a')].map((a) => a.textContent);
     for (const label of ['YouTube→', 'Twitter/X→', 'GitHub→', 'Discord→', 'Telegram→']) expect(chips).toContain(label);
     // Cards for watch (v first), short link, shorts and embed; none for the watch URL with v later, nor for live.

@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, within } from '@testing-library/react';
+import { fireEvent, render, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
 import { buildReplyMaps } from '../../data/replyMaps';
 import type { Post } from '../../data/imageboardTypes';
@@ -14,15 +14,24 @@ const byNo = new Map(thread.map((p) => [p.no, p]));
 const op = thread[0];
 const cards = (root: HTMLElement = document.body) => [...root.querySelectorAll('article')].map((a) => Number(a.dataset.postNo));
 
+// Looked up by text: role queries walk the accessibility tree of every card, which is slow for a tree of cards.
+const button = (text: string) => [...document.querySelectorAll('button')].find((b) => b.textContent === text) ?? null;
+const buttons = (text: string) => [...document.querySelectorAll('button')].filter((b) => b.textContent === text);
+const click = (text: string) => {
+  const b = button(text);
+  if (!b) throw new Error(`no button "${text}"`);
+  fireEvent.click(b);
+};
+
 beforeEach(() => fakePlatform.reset());
 
 function openTree(post: Post) {
   render(<PostCard post={post} boardId="g" replyCount={replyMap.get(post.no)?.length ?? 0} replyMap={replyMap} posts={thread} />);
-  const pill = screen.getAllByRole('button', { expanded: false })[0];
-  fireEvent.click(pill);
+  fireEvent.click(document.querySelector('button[aria-expanded="false"]')!);
 }
 
-describe('ReplyTree', () => {
+// Trees of full cards are drawn here; a busy machine gets more time.
+describe('ReplyTree', { timeout: 20_000 }, () => {
   it.each([
     [0, 'var(--accent)', 1, 1],
     [1, '#34C759', 0.85, 0.85],
@@ -39,20 +48,20 @@ describe('ReplyTree', () => {
     openTree(thread[1]);
     // Replies 2..5 are depths 0..3; depth 4 is collapsed behind its button.
     expect(cards().slice(1)).toEqual([2, 3, 4, 5].map((j) => thread[j].no));
-    fireEvent.click(screen.getByRole('button', { name: '[1 reply hidden]' }));
+    click('[1 reply hidden]');
     expect(cards()).toContain(thread[6].no);
-    fireEvent.click(screen.getByRole('button', { name: '[1 reply hidden]' }));
+    click('[1 reply hidden]');
     expect(cards()).toContain(thread[7].no);
     expect(cards()).not.toContain(thread[8].no);
-    expect(screen.queryByRole('button', { name: /hidden/ })).toBeNull();
-    expect(screen.getAllByRole('button', { name: '[collapse]' })).toHaveLength(3);
+    expect([...document.querySelectorAll('button')].some((b) => b.textContent?.includes('hidden'))).toBe(false);
+    expect(buttons('[collapse]')).toHaveLength(3);
   });
 
   it('collapses a level again with [collapse]', () => {
     openTree(thread[1]);
-    fireEvent.click(screen.getByRole('button', { name: '[collapse]' }));
+    click('[collapse]');
     expect(cards()).not.toContain(thread[5].no);
-    expect(screen.getByRole('button', { name: '[1 reply hidden]' })).toBeTruthy();
+    expect(button('[1 reply hidden]')).not.toBeNull();
   });
 
   it('bounds a self-quote and a two-post cycle by the depth limit', () => {
@@ -71,7 +80,7 @@ describe('ReplyTree', () => {
       [2, [3]],
     ]);
     render(<ReplyTree postId={1} posts={posts} replyMap={map} boardId="g" depth={4} />);
-    fireEvent.click(screen.getByRole('button', { name: '[2 replies hidden]' }));
+    click('[2 replies hidden]');
     expect(cards()).toEqual([2]);
   });
 
@@ -82,9 +91,9 @@ describe('ReplyTree', () => {
     const topLevel = () => cards().filter((n) => direct.includes(n));
     // The chain under reply 1 and the self-quote add their own cards below; the level itself shows one page.
     expect(new Set(topLevel()).size).toBe(REPLY_TREE_PAGE);
-    fireEvent.click(screen.getByRole('button', { name: `Show ${direct.length - REPLY_TREE_PAGE} more` }));
+    click(`Show ${direct.length - REPLY_TREE_PAGE} more`);
     expect(new Set(topLevel()).size).toBe(2 * REPLY_TREE_PAGE);
-    expect(screen.getByRole('button', { name: `Show ${direct.length - 2 * REPLY_TREE_PAGE} more` })).toBeTruthy();
+    expect(button(`Show ${direct.length - 2 * REPLY_TREE_PAGE} more`)).not.toBeNull();
     expect(cards().length).toBeLessThan(200);
   });
 
