@@ -40,6 +40,12 @@ bool is_within(const fs::path& inner, const fs::path& outer) {
 }  // namespace
 
 std::string check_destination(const std::string& dest_path, const DestinationRoots& roots) {
+  // The file system stops at a NUL: "<dest>\0.part" would reach the disk as
+  // "<dest>". No control character has a place in a file name we write.
+  for (char c : dest_path) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) return "dest_path must not contain control characters";
+  }
   if (dest_path.empty() || dest_path.front() != '/') return "dest_path must be an absolute path";
   for (auto part : components(dest_path)) {
     if (part == "..") return "dest_path must not contain a \"..\" component";

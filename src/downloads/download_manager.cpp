@@ -37,11 +37,10 @@ std::string downloads_start(const DownloadManager& manager, std::string url, std
   std::string download_id = id ? std::move(*id) : random_uuid_v4();
   CancelToken token;
   // One task per id: a start under an id whose task still runs would leave
-  // that task beyond the reach of downloads_cancel, so it is refused instead.
-  if (!manager.cancel_tokens->insert_if_absent(download_id, token)) {
-    emit_failed(manager.env->emit, download_id, "download id already in use");
-    return download_id;
-  }
+  // that task beyond the reach of downloads_cancel, so it is refused instead,
+  // as the call's answer: a "failed" event under that id would read as the
+  // running download's end.
+  if (!manager.cancel_tokens->insert_if_absent(download_id, token)) throw DownloadIdInUse();
   DownloadJob job{manager, download_id, std::move(url), std::move(dest_path), token};
   try {
     std::thread([job = std::move(job)]() mutable { download_task(std::move(job)); }).detach();

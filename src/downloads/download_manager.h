@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "downloads/cancel_token_map.h"
@@ -36,8 +37,14 @@ struct DownloadManager {
   DownloadManager with_environment(DownloadEnvironment env) const;
 };
 
+// A start under the id of a download that still runs.
+struct DownloadIdInUse : std::runtime_error {
+  DownloadIdInUse() : std::runtime_error("download id already in use") {}
+};
+
 // Starts one download and answers its id at once (a new v4 UUID when none is
-// given). Every failure of the download arrives as "downloads://failed".
+// given). Every failure of the download arrives as "downloads://failed"; an id
+// that a running download holds throws DownloadIdInUse and starts nothing.
 std::string downloads_start(const DownloadManager& manager, std::string url, std::string dest_path,
                             std::optional<std::string> id);
 

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "downloads/blank_text.h"
+#include "shell/authority/url.h"
 #include "downloads/destination_rules.h"
 #include "downloads/file_placement.h"
 #include "downloads/http_status.h"
@@ -220,6 +221,12 @@ Outcome run_download(const DownloadJob& job) {
     return {Ending::Failed, std::move(refusal), {}, {}};
   }
 
+  // The address as the URL parser reads it is the one requested, so what is
+  // checked here is what libcurl sees.
+  const authority::UrlParse url = authority::Url::parse(job.url);
+  if (!url) return {Ending::Failed, "request failed: " + url.error, {}, {}};
+  if (url.url->has_userinfo()) return {Ending::Failed, "url must not contain credentials", {}, {}};
+
   const std::filesystem::path parent = std::filesystem::path(job.dest_path).parent_path();
   if (!parent.empty()) {
     std::error_code ec;
@@ -228,13 +235,16 @@ Outcome run_download(const DownloadJob& job) {
   }
 
   PartFileClaim part(job.dest_path);
-  CURL* easy = job.manager.client->new_request(job.url);
+  CURL* easy = job.manager.client->new_request(url.url->serialize_without_fragment());
   if (!easy) return {Ending::Failed, "request failed: the HTTP client could not create a request", {}, {}};
   Outcome outcome = [&] {
     Transfer transfer(job, easy, part.path());
     return transfer.run();
   }();
   curl_easy_cleanup(easy);
+  // A failed transfer leaves nothing half-written behind (the name is ours
+  // while the claim lasts).
+  if (outcome.ending == Ending::Failed) remove_partial_file(part.path());
   if (outcome.ending != Ending::Completed) return outcome;
 
   Placement placed = place_without_replacing(part.path(), job.dest_path);

@@ -21,8 +21,8 @@ bool name_is(const std::string& name, std::string_view expected) {
 // Parameters are read in order; the first that fails answers the call with
 // the argument message and the command does not run.
 nlohmann::json run_start(const ipc::Args& args, const downloads::DownloadManager& manager) {
-  std::string url = args.required_string("url");
-  std::string dest_path = args.required_string("destPath");
+  std::string url = args.required_path("url");
+  std::string dest_path = args.required_path("destPath");
   std::optional<std::string> id = args.optional_string("id");
   return downloads::downloads_start(manager, std::move(url), std::move(dest_path), std::move(id));
 }

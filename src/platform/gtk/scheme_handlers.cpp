@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -66,17 +67,16 @@ std::string query_value(const char* query, const char* key) {
   return out;
 }
 
-std::string read_body(WebKitURISchemeRequest* request) {
+// Runs on the call intake's thread: nothing else touches the stream.
+std::string read_body(GInputStream* in, std::size_t limit) {
   std::string out;
-  GInputStream* in = webkit_uri_scheme_request_get_http_body(request);
   if (!in) return out;
   char buf[65536];
-  for (;;) {
-    gssize n = g_input_stream_read(in, buf, sizeof buf, nullptr, nullptr);
+  while (out.size() < limit) {
+    gssize n = g_input_stream_read(in, buf, std::min(sizeof buf, limit - out.size()), nullptr, nullptr);
     if (n <= 0) break;
     out.append(buf, static_cast<size_t>(n));
   }
-  g_object_unref(in);
   return out;
 }
 
@@ -108,6 +108,12 @@ void answer_ipc(WebKitURISchemeRequest* request, ipc::Reply reply, const std::st
     }
   }
 }
+
+struct PendingRoute {
+  const ipc::Router* router;
+  ipc::Call call;
+  std::string key;
+};
 
 struct PendingAnswer {
   WebKitURISchemeRequest* request;
@@ -160,17 +166,6 @@ void serve_ipc_scheme(WebKitURISchemeRequest* request, gpointer user_data) {
   if (!method || std::strcmp(method, "POST") != 0) local = false;
   call.caller.local = local;
 
-  std::string body = read_body(request);
-  if (kind == "bytes") {
-    call.bytes = ipc::Bytes(body.begin(), body.end());
-    call.args = nullptr;
-  } else if (body.empty()) {
-    call.args = nlohmann::json::object();
-  } else {
-    call.args = nlohmann::json::parse(body, nullptr, false);
-    if (call.args.is_discarded()) call.args = nlohmann::json::object();
-  }
-
   g_object_ref(request);
   std::string origin = ctx->app_origin;
   call.responder = std::make_shared<ipc::Responder>([request, origin](ipc::Reply reply) {
@@ -189,7 +184,25 @@ void serve_ipc_scheme(WebKitURISchemeRequest* request, gpointer user_data) {
           delete p;
         });
   });
-  ctx->router->route(std::move(call), key);
+  // The body is read and parsed on the intake's thread; the call comes back
+  // to the UI thread to be routed, in the order the calls came in.
+  std::shared_ptr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request), [](GInputStream* in) {
+    if (in) g_object_unref(in);
+  });
+  const ipc::Router* router = ctx->router;
+  ctx->intake->submit(
+      std::move(call), kind == "bytes", [body](std::size_t limit) { return read_body(body.get(), limit); },
+      [router, key](ipc::Call decoded) {
+        auto* pending = new PendingRoute{router, std::move(decoded), key};
+        g_main_context_invoke_full(
+            nullptr, G_PRIORITY_DEFAULT,
+            [](gpointer data) -> gboolean {
+              auto* p = static_cast<PendingRoute*>(data);
+              p->router->route(std::move(p->call), p->key);
+              return G_SOURCE_REMOVE;
+            },
+            pending, [](gpointer data) { delete static_cast<PendingRoute*>(data); });
+      });
 }
 
 }  // namespace
@@ -197,6 +210,7 @@ void serve_ipc_scheme(WebKitURISchemeRequest* request, gpointer user_data) {
 void register_schemes(WebKitWebContext* web_context, SchemeContext* ctx) {
   std::string app_scheme(config::kAppScheme);
   std::string ipc_scheme(config::kIpcScheme);
+  if (!ctx->intake) ctx->intake = std::make_unique<ipc::CallIntake>();
   webkit_web_context_register_uri_scheme(web_context, app_scheme.c_str(), serve_app_scheme, ctx, nullptr);
   webkit_web_context_register_uri_scheme(web_context, ipc_scheme.c_str(), serve_ipc_scheme, ctx, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);

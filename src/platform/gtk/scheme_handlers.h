@@ -4,9 +4,11 @@
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 
 #include "host/app_context.h"
+#include "shell/ipc/call_body.h"
 #include "shell/ipc/router.h"
 
 namespace dw::gtk {
@@ -16,6 +18,7 @@ struct SchemeContext {
   const ipc::Router* router = nullptr;
   std::string app_origin;  // "driftwell://localhost"
   std::string main_label;  // label of the window whose page may call
+  std::unique_ptr<ipc::CallIntake> intake;  // reads and parses call bodies off the UI thread
 };
 
 void register_schemes(WebKitWebContext* web_context, SchemeContext* ctx);

@@ -10,8 +10,30 @@
 
 namespace dw::assets {
 
+namespace {
+
+// The app's scheme with our own host and nothing else: "driftwell://evil/" and
+// "driftwell://localhost.evil/" are other origins and get no page.
+bool is_own_origin(std::string_view url, std::string_view app_origin) {
+  if (!url.starts_with(app_origin)) return false;
+  if (url.size() == app_origin.size()) return true;
+  const char next = url[app_origin.size()];
+  return next == '/' || next == '?' || next == '#';
+}
+
+}  // namespace
+
 AssetResponse serve_asset(const EmbeddedAssetTable& table, std::string_view url, std::string_view policy,
                           std::string_view app_origin) {
+  if (!is_own_origin(url, app_origin)) {
+    AssetResponse refused;
+    refused.status = 403;
+    refused.headers.emplace_back("Access-Control-Allow-Origin", std::string(app_origin));
+    refused.headers.emplace_back("Content-Type", "text/plain");
+    const std::string text = "only " + std::string(app_origin) + " is served";
+    refused.body.assign(text.begin(), text.end());
+    return refused;
+  }
   const std::string name = request_name(url, app_origin);
 
   // The name itself, then a page's document, a folder's index, and the app's

@@ -18,6 +18,14 @@ std::string describe_json(const nlohmann::json& v) {
   }
 }
 
+bool has_control_character(std::string_view text) {
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) return true;
+  }
+  return false;
+}
+
 Args::Args(const Call& call, std::string_view command)
     : args_(call.args), bytes_payload_(call.bytes.has_value()), command_(command) {}
 
@@ -63,6 +71,18 @@ std::optional<std::string> Args::optional_string(std::string_view key) const {
   if (!v || v->is_null()) return std::nullopt;
   if (!v->is_string()) type_error(key, *v, "a string");
   return v->get<std::string>();
+}
+
+std::string Args::required_path(std::string_view key) const {
+  std::string text = required_string(key);
+  if (has_control_character(text)) fail(key, "control characters are not allowed");
+  return text;
+}
+
+std::optional<std::string> Args::optional_path(std::string_view key) const {
+  auto text = optional_string(key);
+  if (text && has_control_character(*text)) fail(key, "control characters are not allowed");
+  return text;
 }
 
 std::uint64_t Args::required_u64(std::string_view key) const {

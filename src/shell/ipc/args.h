@@ -29,6 +29,9 @@ class CommandError : public std::runtime_error {
 // "boolean `true`", "floating point `1.5`", "null", "sequence", "map".
 std::string describe_json(const nlohmann::json& value);
 
+// True when the text holds a control character (U+0000..U+001F or U+007F).
+bool has_control_character(std::string_view text);
+
 class Args {
  public:
   // `command` is the name used in error texts (the command without its service).
@@ -43,6 +46,10 @@ class Args {
   std::string required_string(std::string_view key) const;
   // Absent or null: nothing.
   std::optional<std::string> optional_string(std::string_view key) const;
+  // Paths, file names and URLs: strings without control characters (NUL
+  // included), so every check and every system call sees the same bytes.
+  std::string required_path(std::string_view key) const;
+  std::optional<std::string> optional_path(std::string_view key) const;
   std::uint64_t required_u64(std::string_view key) const;
   std::optional<bool> optional_bool(std::string_view key) const;
   // Any JSON value; absent counts as missing.

@@ -18,7 +18,7 @@ bool DialogService::handle(std::string_view command, ipc::Call& call) {
   if (args.optional_bool("multiple").value_or(false))
     throw ipc::CommandError("choosing several folders is not supported");
   std::string title = args.optional_string("title").value_or("Choose a folder");
-  auto start = args.optional_string("defaultPath");
+  auto start = args.optional_path("defaultPath");
 
   auto responder = call.responder;
   platform_.pick_folder(title, start, [responder](std::optional<std::string> chosen) {

@@ -79,7 +79,7 @@ bool FsService::handle(std::string_view command, ipc::Call& call) {
     return true;
   }
 
-  std::string path = checked_path(call, args.required_string("path"));
+  std::string path = checked_path(call, args.required_path("path"));
   bool recursive = args.optional_bool("recursive").value_or(false);
   std::string name(command);
   pool_.spawn([this, name, path, recursive, responder] {

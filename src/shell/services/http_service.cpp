@@ -7,6 +7,7 @@
 #include "shell/authority/http_scope.h"
 #include "shell/authority/url_encoding.h"
 #include "shell/ipc/args.h"
+#include "shell/ipc/json_limits.h"
 #include "shell/services/data_url.h"
 #include "shell/services/header_text.h"
 
@@ -119,6 +120,9 @@ void HttpService::fetch(ipc::Call& call) {
     const ipc::Bytes& frame = *call.bytes;
     auto nul = std::find(frame.begin(), frame.end(), std::uint8_t{0});
     if (nul == frame.end()) throw CommandError("invalid args for command `fetch`: the bytes payload has no JSON part");
+    if (auto too_deep = ipc::json_depth_refusal(
+            std::string_view(reinterpret_cast<const char*>(frame.data()), static_cast<std::size_t>(nul - frame.begin()))))
+      throw CommandError("invalid args for command `fetch`: " + *too_deep);
     header = nlohmann::json::parse(frame.begin(), nul, nullptr, false);
     if (header.is_discarded()) throw CommandError("invalid args for command `fetch`: the JSON part does not parse");
     body = ipc::Bytes(nul + 1, frame.end());
@@ -126,7 +130,7 @@ void HttpService::fetch(ipc::Call& call) {
     header = call.args;
   }
   ipc::Args args(header, "fetch");
-  std::string url_text = args.required_string("url");
+  std::string url_text = args.required_path("url");
   std::string method = normalise_method(args.optional_string("method").value_or("GET"));
   HeaderList headers = read_headers(args);
 

@@ -52,8 +52,8 @@ void OpenerService::run(std::shared_ptr<ipc::Responder> responder, std::function
 
 void OpenerService::open_url(ipc::Call& call) {
   ipc::Args args(call, "open_url");
-  std::string url = args.required_string("url");
-  auto program = args.optional_string("with");
+  std::string url = args.required_path("url");
+  auto program = args.optional_path("with");
   authority::ResolvedScope scope;
   if (call.authority) scope = call.authority->resolve_scope("opener", call.grants);
   auto verdict = authority::opener_url_allowed(scope, url, program ? std::optional<std::string_view>(*program) : std::nullopt);
@@ -64,8 +64,8 @@ void OpenerService::open_url(ipc::Call& call) {
 
 void OpenerService::open_path(ipc::Call& call) {
   ipc::Args args(call, "open_path");
-  std::string path = args.required_string("path");
-  auto program = args.optional_string("with");
+  std::string path = args.required_path("path");
+  auto program = args.optional_path("with");
   std::string refusal = "Not allowed to open path " + path + with_program(program);
   // A program is never named by our grants; the file must be one a download
   // completed during this run, compared in its canonical form.
@@ -85,10 +85,11 @@ void OpenerService::reveal(ipc::Call& call) {
     if (!many->is_array()) args.type_error("paths", *many, "a sequence of strings");
     for (const auto& p : *many) {
       if (!p.is_string()) args.type_error("paths", p, "a string");
+      if (ipc::has_control_character(p.get_ref<const std::string&>())) args.fail("paths", "control characters are not allowed");
       paths.push_back(p.get<std::string>());
     }
   } else {
-    paths.push_back(args.required_string("path"));
+    paths.push_back(args.required_path("path"));
   }
   for (const auto& p : paths) {
     if (p.empty() || p.front() != '/') throw ipc::CommandError("the path " + p + " is not absolute");

@@ -29,6 +29,7 @@ bool PathService::handle(std::string_view command, ipc::Call& call) {
     std::vector<std::string> pieces;
     for (const auto& p : v) {
       if (!p.is_string()) args.type_error("paths", p, "a string");
+      if (ipc::has_control_character(p.get_ref<const std::string&>())) args.fail("paths", "control characters are not allowed");
       pieces.push_back(p.get<std::string>());
     }
     call.responder->resolve(join(pieces));
@@ -51,7 +52,7 @@ bool PathService::handle(std::string_view command, ipc::Call& call) {
       base = platform_.known_folder(it->second);
     }
     if (!base || base->empty()) throw ipc::CommandError("the folder " + which + " is not known on this system");
-    auto sub = args.optional_string("path");
+    auto sub = args.optional_path("path");
     call.responder->resolve(sub ? join({*base, *sub}) : *base);
     return true;
   }

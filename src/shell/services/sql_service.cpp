@@ -70,16 +70,16 @@ bool SqlService::handle(std::string_view command, ipc::Call& call) {
   ipc::Args args(call, command);
   std::function<nlohmann::json()> work;
   if (command == "load") {
-    work = [this, db = args.required_string("db")] { return load(db); };
+    work = [this, db = args.required_path("db")] { return load(db); };
   } else if (command == "select") {
-    std::string db = args.required_string("db");
+    std::string db = args.required_path("db");
     std::string query = args.required_string("query");
     const auto* values = args.find("values");
     nlohmann::json v = values && !values->is_null() ? *values : nlohmann::json::array();
     if (!v.is_array()) args.type_error("values", v, "a sequence");
     work = [this, db, query, v] { return select(db, query, v); };
   } else {
-    work = [this, db = args.optional_string("db")] { return close(db); };
+    work = [this, db = args.optional_path("db")] { return close(db); };
   }
   auto responder = call.responder;
   pool_.spawn([responder, work] {

@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
+
+#include "shell/ipc/json_limits.h"
 
 namespace dw::services {
 
@@ -46,10 +50,63 @@ void make_dirs(const std::string& dir) {
   if (ec) throw std::runtime_error("cannot create the folder " + dir + ": " + ec.message());
 }
 
+constexpr std::string_view kTempInfix = ".tmp-";
+constexpr std::size_t kTempSuffixLength = 6;  // mkostemp's XXXXXX
+
+// "<store>.tmp-XXXXXX" files of saves that never reached their rename.
+void remove_stale_temporaries(const std::string& path) {
+  std::filesystem::path p(path);
+  const std::string dir = p.parent_path().empty() ? "." : p.parent_path().string();
+  const std::string prefix = p.filename().string() + std::string(kTempInfix);
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  while (dirent* e = ::readdir(d)) {
+    std::string_view name(e->d_name);
+    if (name.size() != prefix.size() + kTempSuffixLength || !name.starts_with(prefix)) continue;
+    ::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
+}
+
+// Nesting up to this depth is indented; below it, compact.
+constexpr std::size_t kIndentedLevels = 16;
+
+void append_value(std::string& out, const nlohmann::ordered_json& v, std::size_t level) {
+  using nlohmann::ordered_json;
+  const bool nested = v.is_object() || v.is_array();
+  if (!nested || v.empty() || level >= kIndentedLevels) {
+    out += v.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    return;
+  }
+  const std::string inner(2 * (level + 1), ' ');
+  out += v.is_object() ? '{' : '[';
+  bool first = true;
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    out += first ? "\n" : ",\n";
+    first = false;
+    out += inner;
+    if (v.is_object()) {
+      out += ordered_json(it.key()).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+      out += ": ";
+    }
+    append_value(out, *it, level + 1);
+  }
+  out += '\n';
+  out.append(2 * level, ' ');
+  out += v.is_object() ? '}' : ']';
+}
+
 }  // namespace
+
+std::string store_file_text(const nlohmann::ordered_json& entries) {
+  std::string out;
+  append_value(out, entries, 0);
+  return out;
+}
 
 StoreFileRead read_store_file(const std::string& path) {
   StoreFileRead out;
+  remove_stale_temporaries(path);
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return out;
@@ -71,15 +128,19 @@ StoreFileRead read_store_file(const std::string& path) {
   ::close(fd);
 
   std::string reason;
-  try {
-    auto parsed = nlohmann::ordered_json::parse(text);
-    if (parsed.is_object()) {
-      out.entries = std::move(parsed);
-      return out;
+  if (auto too_deep = ipc::json_depth_refusal(text)) {
+    reason = *too_deep;
+  } else {
+    try {
+      auto parsed = nlohmann::ordered_json::parse(text);
+      if (parsed.is_object()) {
+        out.entries = std::move(parsed);
+        return out;
+      }
+      reason = "the file holds no JSON object";
+    } catch (const nlohmann::json::exception& e) {
+      reason = e.what();
     }
-    reason = "the file holds no JSON object";
-  } catch (const nlohmann::json::exception& e) {
-    reason = e.what();
   }
 
   // Keep the damaged file for the user: move it aside, never over anything.

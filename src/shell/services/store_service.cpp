@@ -79,7 +79,7 @@ bool StoreService::handle(std::string_view command, ipc::Call& call) {
 
 void StoreService::load(ipc::Call& call) {
   ipc::Args args(call, "load");
-  std::string name = args.required_string("path");
+  std::string name = args.required_path("path");
   if (!is_plain_file_name(name))
     throw CommandError("a store is a plain file name in the app-data folder, not " + name);
   auto responder = call.responder;
@@ -145,7 +145,7 @@ void StoreService::writer() {
       std::string text;
       {
         std::lock_guard<std::mutex> s(store->mu);
-        text = store->entries.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+        text = store_file_text(store->entries);
       }
       write_store_file_atomically(store->path, text);
     } catch (const std::exception& e) {

@@ -68,6 +68,22 @@ TEST(PolicyHeader, DocumentCarriesStoredDirectivesAndOneDigestPerScript) {
   }
 }
 
+// What default-src does not cover: a <base> or a form could send the page's
+// links elsewhere, plugins and being framed are never needed.
+TEST(PolicyHeader, DocumentPolicyClosesWhatDefaultSrcLeavesOpen) {
+  const AssetResponse res =
+      serve_asset(embedded_assets(), testing::url("/"), dw::config::kContentSecurityPolicy, testing::kOrigin);
+  const Policy served = parse_policy(res.header("Content-Security-Policy"));
+  const Policy expected = {{"base-uri", {"'self'"}},
+                           {"form-action", {"'none'"}},
+                           {"object-src", {"'none'"}},
+                           {"frame-ancestors", {"'none'"}}};
+  for (const auto& [name, sources] : expected) {
+    ASSERT_TRUE(served.contains(name)) << name;
+    EXPECT_EQ(served.at(name), sources) << name;
+  }
+}
+
 TEST(PolicyHeader, OnlyDocumentsCarryAPolicy) {
   for (const StoredFile& f : embedded_assets().files()) {
     const AssetResponse res = serve_asset(embedded_assets(), testing::url(f.key), dw::config::kContentSecurityPolicy,

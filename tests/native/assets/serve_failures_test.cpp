@@ -104,13 +104,48 @@ TEST(ServeFailures, RequestNameIsDecodedPercentAndUtf8) {
       {url("/%f0%9f%98%80"), "\xf0\x9f\x98\x80"},
       {url("/\xc3"), fffd},
       {url("/%2e%2e/x"), "../x"},
-      {"https://elsewhere.example/a", "index.html"},
-      {"driftwell:/localhost/a", "index.html"},
   };
   for (const Case& c : cases) {
     const AssetResponse res = serve_asset(empty, c.url, kPolicy, testing::kOrigin);
     EXPECT_EQ(res.status, 500);
     EXPECT_EQ(text_of(res.body), "asset not found: " + c.name) << c.url;
+  }
+}
+
+// The page is served for the app's own host only; a web view sent to another
+// host of the scheme, or any other URL, gets a refusal and no document.
+TEST(ServeFailures, OnlyTheAppsOwnOriginIsServed) {
+  FakeTable fake;
+  fake.add_file("/index.html", "<!doctype html>");
+  const EmbeddedAssetTable table = fake.table();
+  const std::string origin(testing::kOrigin);
+  const std::string scheme = origin.substr(0, origin.find("://") + 3);
+  struct Case {
+    std::string url;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {origin, 200},
+      {origin + "/board/g", 200},
+      {origin + "?q", 200},
+      {origin + "#top", 200},
+      {scheme + "evil/", 403},
+      {scheme + "evil", 403},
+      {origin + ".evil/", 403},
+      {origin + "evil/", 403},
+      {origin + ":8080/", 403},
+      {origin + "@evil/", 403},
+      {scheme, 403},
+      {"https://elsewhere.example/a", 403},
+      {"driftwell:/localhost/a", 403},
+  };
+  for (const Case& c : cases) {
+    const AssetResponse res = serve_asset(table, c.url, kPolicy, testing::kOrigin);
+    EXPECT_EQ(res.status, c.status) << c.url;
+    if (c.status == 403) {
+      EXPECT_EQ(res.header("Content-Security-Policy"), "") << c.url;
+      EXPECT_EQ(text_of(res.body), "only " + origin + " is served") << c.url;
+    }
   }
 }
 

@@ -70,8 +70,6 @@ std::vector<RouteCase> route_cases(const PageNames& n) {
       {"dot-dot is not resolved", url(with_last_separator(n.css, "/../assets/")), doc, html},
       {"encoded dot-dot", url("/%2e%2e/%2E%2E" + n.css), doc, html},
       {"unknown chunk gets the document", url("/assets/NoSuchView-0000aaaa.js"), doc, html},
-      {"another origin", "https://example.com" + n.css, doc, html},
-      {"empty url", "", doc, html},
       {"NUL byte", url("/index.html%00"), doc, html},
       {"raw NUL byte", url(std::string("/index.html\0x", 13)), doc, html},
       {"invalid percent escapes", url("/%zz%4%"), doc, html},

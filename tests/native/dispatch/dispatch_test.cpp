@@ -116,6 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "invalid args `id` for command `downloads_start`: invalid type: map, expected a string"},
         ArgCase{"array_arguments", "downloads_start", json::array({"http://x/", "/a.bin"}),
                 "invalid args `url` for command `downloads_start`: command downloads_start missing required key url"},
+        ArgCase{"nul_in_dest", "downloads_start", {{"url", "http://x/"}, {"destPath", std::string("/a.bin\0", 7)}},
+                "invalid args `destPath` for command `downloads_start`: control characters are not allowed"},
+        ArgCase{"newline_in_dest", "downloads_start", {{"url", "http://x/"}, {"destPath", "/a\n.bin"}},
+                "invalid args `destPath` for command `downloads_start`: control characters are not allowed"},
+        ArgCase{"delete_in_url", "downloads_start", {{"url", "http://x/\x7f"}, {"destPath", kDest}},
+                "invalid args `url` for command `downloads_start`: control characters are not allowed"},
         ArgCase{"cancel_without_id", "downloads_cancel", {{"ID", "x"}},
                 "invalid args `id` for command `downloads_cancel`: command downloads_cancel missing required key id"},
         ArgCase{"cancel_null_id", "downloads_cancel", {{"id", nullptr}},
@@ -146,6 +152,18 @@ TEST_F(DispatchTest, StartAnswersTheGivenIdOrANewUuidAndTheTaskReportsLater) {
   auto failed = events_.wait_final("mine");
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->payload["error"], "url is required");
+}
+
+// The call is answered with the refusal: a "failed" event under that id would
+// read as the end of the download that holds it.
+TEST_F(DispatchTest, StartUnderTheIdOfARunningDownloadIsRefusedAsTheAnswer) {
+  downloads::CancelToken token;
+  ASSERT_TRUE(manager_.cancel_tokens->insert_if_absent("busy", token));
+  const ipc::Reply reply = answer_of("downloads_start", {{"url", "http://127.0.0.1:1/"}, {"destPath", dest("b.bin")}, {"id", "busy"}});
+  ASSERT_EQ(reply.kind, ipc::Reply::Kind::Error) << reply.json.dump();
+  EXPECT_EQ(reply.error, "download id already in use");
+  EXPECT_FALSE(events_.wait_final("busy", std::chrono::milliseconds(300))) << "no event under the running id";
+  EXPECT_FALSE(token.is_cancelled());
 }
 
 TEST_F(DispatchTest, CancelAnswersUnknownIdForADownloadThatIsNotRunning) {

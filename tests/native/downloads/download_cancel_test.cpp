@@ -61,12 +61,16 @@ TEST_F(DownloadCancel, SecondStartUnderARunningIdIsRefusedAndTheFirstStaysCancel
   const std::string id = start("/stall-body/100000", first, std::string("dup"));
   ASSERT_TRUE(eventually([&] { return fs::exists(first.string() + ".part"); }));
 
-  EXPECT_EQ(start("/bytes/10", downloads_ / "second.bin", std::string("dup")), "dup");
-  const RecordedEvent refused = final_event("dup");
-  EXPECT_EQ(refused.payload, (nlohmann::json{{"id", "dup"}, {"error", "download id already in use"}}));
+  EXPECT_THROW(start("/bytes/10", downloads_ / "second.bin", std::string("dup")), downloads::DownloadIdInUse);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (const RecordedEvent& e : events_.events_for("dup"))
+    EXPECT_EQ(e.name, "downloads://progress") << "the refusal sends nothing under the running id";
 
   EXPECT_EQ(downloads::downloads_cancel(manager_, "dup"), std::nullopt);
-  ASSERT_TRUE(eventually([&] { return events_.events_for("dup").back().name == "downloads://cancelled"; }));
+  ASSERT_TRUE(eventually([&] {
+    const auto events = events_.events_for("dup");
+    return !events.empty() && events.back().name == "downloads://cancelled";
+  }));
   EXPECT_FALSE(fs::exists(downloads_ / "second.bin"));
   EXPECT_FALSE(fs::exists(first.string() + ".part"));
 

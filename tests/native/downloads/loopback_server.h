@@ -96,6 +96,18 @@ class LoopbackServer {
       res.set_content_provider(std::stoul(req.matches[1]), "application/octet-stream",
                                [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
     });
+    // Announces n bytes, sends half of them, then drops the connection.
+    svr_.Get(R"(/cut-body/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      const std::size_t n = std::stoul(req.matches[1]);
+      res.set_content_provider(n, "application/octet-stream",
+                               [n](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                 if (offset >= n / 2) return false;
+                                 const std::size_t count = std::min(n / 2 - offset, length);
+                                 std::string block(count, '\0');
+                                 for (std::size_t i = 0; i < count; ++i) block[i] = pattern_byte(offset + i);
+                                 return sink.write(block.data(), block.size());
+                               });
+    });
     port_ = svr_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { svr_.listen_after_bind(); });
     while (!svr_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -137,5 +137,58 @@ TEST_F(services_store, UnknownStoreIdIsAnError) {
   EXPECT_EQ(error_of(call("get", {{"rid", 99}, {"key", "a"}})), "store resource id 99 is invalid");
 }
 
+// Arrays nested `depth` levels around the number 1.
+json nested_arrays(std::size_t depth) {
+  json v = 1;
+  for (std::size_t i = 0; i < depth; ++i) {
+    json outer = json::array();
+    outer.push_back(std::move(v));
+    v = std::move(outer);
+  }
+  return v;
+}
+
+// Such a file parses, but copying or writing its values would overflow the
+// stack at every start; it is set aside like a damaged one.
+TEST_F(services_store, FileNestedTooDeepIsMovedAsideAndTheStoreStartsEmpty) {
+  const std::string deep = "{\"ok\": 1, \"deep\": " + std::string(50000, '[') + std::string(50000, ']') + "}";
+  write_file(dir_.file("app-data.json"), deep);
+  json r = ok("load", {{"path", "app-data.json"}});
+  ASSERT_TRUE(r["recovered"].is_object()) << r.dump();
+  EXPECT_EQ(r["recovered"]["reason"], "JSON nested deeper than 256 levels is not accepted");
+  EXPECT_EQ(read_file(r["recovered"]["movedTo"]), deep);
+  auto rid = r["rid"].get<std::uint64_t>();
+  EXPECT_EQ(ok("get", {{"rid", rid}, {"key", "deep"}}), json::array({nullptr, false}));
+  EXPECT_EQ(ok("get", {{"rid", rid}, {"key", "ok"}}), json::array({nullptr, false}));
+}
+
+// The deepest value a call can carry (its arguments are one level) is kept,
+// and the file grows with the value, not with the square of its depth.
+TEST_F(services_store, DeepestValueACallCarriesIsSavedCompactlyAndReadBack) {
+  const json value = nested_arrays(255);
+  auto rid = load();
+  ok("set", {{"rid", rid}, {"key", "deep"}, {"value", value}});
+  ok("save", {{"rid", rid}});
+  const std::string text = read_file(dir_.file("app-data.json"));
+  EXPECT_LT(text.size(), value.dump().size() + 2048) << "indentation stops a few levels down";
+  EXPECT_EQ(json::parse(text)["deep"], value);
+
+  store_ = std::make_unique<services::StoreService>(dir_.str());
+  json again = ok("load", {{"path", "app-data.json"}});
+  EXPECT_TRUE(again["recovered"].is_null()) << again.dump();
+  EXPECT_EQ(ok("get", {{"rid", again["rid"]}, {"key", "deep"}}), json::array({value, true}));
+}
+
+TEST_F(services_store, TemporaryFilesOfAnInterruptedSaveAreRemovedWhenTheStoreLoads) {
+  for (const char* name : {"app-data.json.tmp-Ab3xYz", "app-data.json.tmp-000000"}) write_file(dir_.file(name), "{\"half");
+  // Not ours: another store's, and names that only look alike.
+  for (const char* name : {"other.json.tmp-Ab3xYz", "app-data.json.tmp-long-name", "app-data.json.tmp-"})
+    write_file(dir_.file(name), "keep");
+  write_file(dir_.file("app-data.json"), "{\"a\": 1}");
+  load();
+  EXPECT_EQ(names_in_dir(), (std::vector<std::string>{"app-data.json", "app-data.json.tmp-", "app-data.json.tmp-long-name",
+                                                      "other.json.tmp-Ab3xYz"}));
+}
+
 }  // namespace
 }  // namespace dw::test

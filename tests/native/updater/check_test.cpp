@@ -76,6 +76,9 @@ TEST_F(updater_check, AnswersPerFeed) {
        Row::Error, "could not parse the update feed: `platforms.linux-x86_64.url` is missing"},
       {"missing platform", 200, feed("0.1.47", "windows-x86_64"), Row::Error,
        "the update feed offers no package for linux-x86_64"},
+      {"deep extra member", 200,
+       R"({"version":"0.1.47","platforms":{},"extra":)" + std::string(40000, '[') + std::string(40000, ']') + "}",
+       Row::Error, "could not parse the update feed: JSON nested deeper than 256 levels is not accepted"},
       {"HTTP error", 404, "nope", Row::Error, "could not fetch the update feed: HTTP 404"},
       {"server error", 503, "", Row::Error, "could not fetch the update feed: HTTP 503"},
   };

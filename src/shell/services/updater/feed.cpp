@@ -1,5 +1,7 @@
 #include "shell/services/updater/feed.h"
 
+#include "shell/ipc/json_limits.h"
+
 namespace dw::updater {
 namespace {
 
@@ -21,6 +23,7 @@ std::string required_text(const nlohmann::json& obj, const std::string& where, c
 
 Feed parse_feed(std::string_view body) {
   Feed feed;
+  if (auto too_deep = ipc::json_depth_refusal(body)) throw FeedError(*too_deep);
   try {
     feed.raw = nlohmann::json::parse(body);
   } catch (const nlohmann::json::parse_error& e) {
