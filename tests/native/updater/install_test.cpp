@@ -102,6 +102,7 @@ class updater_install : public ::testing::Test {
     s.allow_insecure = true;
     s.current_version = "0.1.46";
     s.target = "linux-x86_64";
+    if (max_package_) s.max_package_bytes = *max_package_;
     return s;
   }
 
@@ -129,6 +130,7 @@ class updater_install : public ::testing::Test {
   std::optional<Bytes> tampered_;
   std::string signature_;
   std::string package_path_ = "/pkg";
+  std::optional<std::uint64_t> max_package_;
   std::atomic<bool> failing_{false};
   testing::LoopbackServer server_;
   std::mutex events_mu_;
@@ -228,12 +230,37 @@ TEST_F(updater_install, RefusesWithoutWritingAnything) {
        "the update signature's trusted comment does not match its global signature"},
       {"signature that is not minisign", [&] { signature_ = "hello"; }, "the update signature is malformed: "},
       {"package not found", [&] { package_path_ = "/missing"; }, "could not download the update: HTTP 404"},
+      // Well signed, but for another release: an old package offered as new.
+      {"package signed for an older version",
+       [&] { signature_ = testing::sign(key_, package_, true, testing::signed_for("0.1.40")); },
+       "the update package is not shown to be version 0.1.47: it is signed as version 0.1.40"},
+      {"legacy signature for an older version",
+       [&] { signature_ = testing::sign(key_, package_, false, testing::signed_for("0.1.40")); },
+       "the update package is not shown to be version 0.1.47: it is signed as version 0.1.40"},
+      {"signature that names no version",
+       [&] { signature_ = testing::sign(key_, package_, true, "timestamp:1700000000\tfile:driftwell-0.1.47"); },
+       "the update package is not shown to be version 0.1.47: its signature names no version"},
+      {"version only as part of another field",
+       [&] { signature_ = testing::sign(key_, package_, true, "timestamp:1\tsubversion:0.1.47\tfile:version:0.1.47"); },
+       "the update package is not shown to be version 0.1.47: its signature names no version"},
+      {"version with more after it",
+       [&] { signature_ = testing::sign(key_, package_, true, testing::signed_for("0.1.47.1")); },
+       "the update package is not shown to be version 0.1.47: it is signed as version 0.1.47.1"},
+      {"announced length over the cap", [&] { max_package_ = package_.size() - 1; },
+       "could not download the update: the package is larger than 299999 bytes"},
+      {"unannounced length over the cap",
+       [&] {
+         max_package_ = std::uint64_t{1} << 17;
+         package_path_ = "/pkg-chunked";
+       },
+       "could not download the update: the package is larger than 131072 bytes"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     tampered_.reset();
     signature_ = testing::sign(key_, package_, true);
     package_path_ = "/pkg";
+    max_package_.reset();
     row.arrange();
     auto svc = service();
     std::uint64_t rid = offered(svc);
@@ -255,6 +282,53 @@ TEST_F(updater_install, RefusesWithoutWritingAnything) {
     EXPECT_EQ(slurp(exe_), "old executable");
     EXPECT_EQ(names_in(dir_), std::vector<std::string>{"driftwell"});
   }
+}
+
+// The package goes to a file without a name in the download folder, written
+// as it arrives, not into memory; nothing of it stays there afterwards.
+TEST_F(updater_install, StreamsThePackageIntoAnUnnamedFileAndLeavesNothingBehind) {
+  const fs::path downloads = dir_ / "cache";
+  fs::create_directory(downloads);
+  auto open_package_size = [&]() -> std::optional<std::uintmax_t> {
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      const std::string target = fs::read_symlink(fd.path(), ec).string();
+      if (!ec && target.starts_with((downloads / "driftwell-update-").string()) && target.ends_with(" (deleted)")) {
+        struct stat st {};
+        if (::stat(fd.path().c_str(), &st) == 0) return static_cast<std::uintmax_t>(st.st_size);
+      }
+    }
+    return std::nullopt;
+  };
+  const std::string signature_b64 = encode_base64(testing::bytes_of(signature_));
+  std::vector<std::optional<std::uintmax_t>> seen;  // the file's size as each piece arrives
+  HttpFetch fake = [&](const std::string& url, bool, const FetchCallbacks& cb) {
+    if (url.ends_with("latest.json")) {
+      const std::string body =
+          nlohmann::json{{"version", "0.1.47"},
+                         {"platforms", {{"linux-x86_64", {{"url", "https://u.invalid/pkg"}, {"signature", signature_b64}}}}}}
+              .dump();
+      cb.on_chunk(reinterpret_cast<const std::uint8_t*>(body.data()), body.size());
+      return FetchResult{200, ""};
+    }
+    cb.on_start(package_.size());
+    for (std::size_t at = 0; at < package_.size(); at += 100000) {
+      seen.push_back(open_package_size());
+      if (!cb.on_chunk(package_.data() + at, std::min<std::size_t>(100000, package_.size() - at))) break;
+    }
+    return FetchResult{200, ""};
+  };
+  UpdaterSettings s = settings();
+  s.endpoints = {"https://u.invalid/latest.json"};
+  s.allow_insecure = false;
+  s.download_dir = downloads.string();
+  UpdaterService svc(s, exe_.string(), nullptr, fake, &testing::run_inline);
+  auto reply = invoke(svc, "download_and_install", {{"rid", offered(svc)}, {"onEvent", 1}});
+  ASSERT_EQ(reply->kind, ipc::Reply::Kind::Json) << reply->error;
+  EXPECT_EQ(seen, (std::vector<std::optional<std::uintmax_t>>{0, 100000, 200000}));
+  EXPECT_EQ(open_package_size(), std::nullopt) << "closed once installed";
+  EXPECT_TRUE(fs::is_empty(downloads));
+  EXPECT_EQ(slurp(exe_), std::string(package_.begin(), package_.end()));
 }
 
 // A failed attempt keeps the handle, so the page's "Retry" installs the same update.

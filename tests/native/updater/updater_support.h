@@ -51,9 +51,14 @@ inline std::string public_key_text(const TestKey& k) {
 // The form the build configuration holds: Base64 of the text above.
 inline std::string public_key_config(const TestKey& k) { return encode_base64(bytes_of(public_key_text(k))); }
 
+// The trusted comment of a release: minisign's fields and the version.
+inline std::string signed_for(const std::string& version) {
+  return "timestamp:1700000000\tfile:driftwell-" + version + "\tversion:" + version;
+}
+
 // A .minisig text: "Ed" signs the bytes, "ED" their BLAKE2b-512 digest.
 inline std::string sign(const TestKey& k, const Bytes& data, bool prehashed,
-                        const std::string& trusted_comment = "timestamp:1700000000\tfile:driftwell") {
+                        const std::string& trusted_comment = signed_for("0.1.47")) {
   std::array<std::uint8_t, crypto_sign_BYTES> sig{};
   if (prehashed) {
     std::array<std::uint8_t, 64> digest{};

@@ -133,6 +133,19 @@ Signature parse_signature(std::string_view text) {
   return sig;
 }
 
+std::optional<std::string> trusted_comment_field(std::string_view comment, std::string_view key) {
+  std::size_t start = 0;
+  while (start <= comment.size()) {
+    std::size_t tab = comment.find('\t', start);
+    if (tab == std::string_view::npos) tab = comment.size();
+    std::string_view field = comment.substr(start, tab - start);
+    if (field.size() > key.size() && field.starts_with(key) && field[key.size()] == ':')
+      return std::string(field.substr(key.size() + 1));
+    start = tab + 1;
+  }
+  return std::nullopt;
+}
+
 void verify(const PublicKey& key, const Signature& sig, std::span<const std::uint8_t> data) {
   ensure_sodium();
   if (sig.key_id != key.key_id) {

@@ -54,6 +54,10 @@ PublicKey parse_public_key_base64(std::string_view base64_text);
 // Parses the four lines of a .minisig file. Throws VerifyError(MalformedSignature).
 Signature parse_signature(std::string_view text);
 
+// A field of a trusted comment written as tab-separated "<key>:<value>" pairs
+// (minisign's own form: "timestamp:<t>\tfile:<name>"); nothing when absent.
+std::optional<std::string> trusted_comment_field(std::string_view comment, std::string_view key);
+
 // Checks the key id, the signature over the data and the global signature over
 // the signature and its trusted comment. Throws VerifyError on any mismatch.
 void verify(const PublicKey& key, const Signature& sig, std::span<const std::uint8_t> data);

@@ -15,6 +15,7 @@
 #include "shell/ipc/task_pool.h"
 #include "shell/services/updater/installer.h"
 #include "shell/services/updater/minisign.h"
+#include "shell/services/updater/package_file.h"
 #include "shell/services/updater/version.h"
 
 namespace dw::updater {
@@ -22,7 +23,6 @@ namespace {
 
 constexpr std::size_t kMaxFeedBytes = 1 << 20;
 constexpr std::size_t kMaxPending = 16;
-constexpr std::uint64_t kMaxReserve = 256u << 20;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -35,7 +35,7 @@ struct Pending {
   Feed feed;
   PlatformPackage package;
   bool busy = false;
-  std::optional<Bytes> verified;  // held by `download` for `install`
+  std::shared_ptr<PackageFile> verified;  // held by `download` for `install`
 };
 
 bool starts_with_ci(std::string_view s, std::string_view prefix) {
@@ -172,7 +172,7 @@ struct UpdaterService::State {
       if (oldest == pending.end()) break;
       pending.erase(oldest);
     }
-    pending[rid] = Pending{std::move(*feed), std::move(*package), false, std::nullopt};
+    pending[rid] = Pending{std::move(*feed), std::move(*package), false, nullptr};
     answer["rid"] = rid;
     return answer;
   }
@@ -211,38 +211,64 @@ struct UpdaterService::State {
     emit(kProgressEvent, payload);
   }
 
-  // Downloads the package and checks its signature; nothing touches the disk.
-  Bytes download_verified(const Claim& claim, const nlohmann::json& channel) {
+  std::string size_cap_text() const {
+    const std::uint64_t cap = settings.max_package_bytes;
+    return cap % (1u << 20) == 0 ? std::to_string(cap >> 20) + " MiB" : std::to_string(cap) + " bytes";
+  }
+
+  // Streams the package into a temporary file away from the executable and
+  // checks its signature and the version it is signed for; nothing is put
+  // beside the executable before that.
+  std::shared_ptr<PackageFile> download_verified(const Claim& claim, const nlohmann::json& channel) {
     PublicKey key = public_key();
     check_url(claim.package.url, "package");
-    Bytes body;
+    auto sig_text = decode_base64(claim.package.signature);
+    if (!sig_text) throw Failure("the update signature is malformed: the feed's signature is not Base64");
+    Signature sig = parse_signature(std::string_view(reinterpret_cast<const char*>(sig_text->data()), sig_text->size()));
+
+    auto file = std::make_shared<PackageFile>(settings.download_dir);
+    const std::uint64_t cap = settings.max_package_bytes;
+    bool too_large = false;
+    std::string write_error;
     FetchCallbacks cb;
     cb.on_start = [&](std::optional<std::uint64_t> length) {
-      // The announced length is only a hint: a lying server gets no huge allocation.
-      if (length) body.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(*length, kMaxReserve)));
+      if (length && *length > cap) {
+        too_large = true;
+        return;
+      }
       progress(channel, "Started",
                nlohmann::json{{"contentLength", length ? nlohmann::json(*length) : nlohmann::json(nullptr)}});
     };
     cb.on_chunk = [&](const std::uint8_t* data, std::size_t n) {
-      body.insert(body.end(), data, data + n);
+      if (too_large || n > cap - file->size()) {
+        too_large = true;
+        return false;
+      }
+      if (!file->append(data, n, write_error)) return false;
       progress(channel, "Progress", nlohmann::json{{"chunkLength", n}});
       return true;
     };
     FetchResult r = fetch(claim.package.url, settings.allow_insecure, cb);
+    if (too_large) throw Failure("could not download the update: the package is larger than " + size_cap_text());
+    if (!write_error.empty()) throw Failure("could not download the update: cannot write it: " + write_error);
     if (!r.error.empty()) throw Failure("could not download the update: " + r.error);
     if (r.status < 200 || r.status >= 300) throw Failure("could not download the update: HTTP " + std::to_string(r.status));
     progress(channel, "Finished", std::nullopt);
 
-    auto sig_text = decode_base64(claim.package.signature);
-    if (!sig_text) throw Failure("the update signature is malformed: the feed's signature is not Base64");
-    Signature sig = parse_signature(std::string_view(reinterpret_cast<const char*>(sig_text->data()), sig_text->size()));
-    verify(key, sig, body);
-    return body;
+    verify(key, sig, file->map()->bytes());
+    // The trusted comment is covered by the global signature just checked.
+    auto signed_for = trusted_comment_field(sig.trusted_comment, "version");
+    if (!signed_for || *signed_for != claim.version_text) {
+      throw Failure("the update package is not shown to be version " + claim.version_text +
+                    (signed_for ? ": it is signed as version " + *signed_for
+                                : ": its signature names no version"));
+    }
+    return file;
   }
 
-  void install(std::uint64_t rid, const Version& version, const Bytes& bytes) {
+  void install(std::uint64_t rid, const Version& version, const PackageFile& package) {
     std::lock_guard<std::mutex> install_lock(install_mu);
-    std::string error = replace_executable(exe, bytes);
+    std::string error = replace_executable(exe, package.map()->bytes());
     if (!error.empty()) throw Failure(error);
     std::lock_guard<std::mutex> l(mu);
     if (!installed || version > *installed) installed = version;
@@ -251,28 +277,27 @@ struct UpdaterService::State {
 
   void download_only(std::uint64_t rid, const nlohmann::json& channel) {
     Claim claim(*this, rid);
-    Bytes bytes = download_verified(claim, channel);
+    auto file = download_verified(claim, channel);
     std::lock_guard<std::mutex> l(mu);
     auto it = pending.find(rid);
-    if (it != pending.end()) it->second.verified = std::move(bytes);
+    if (it != pending.end()) it->second.verified = std::move(file);
   }
 
   void install_downloaded(std::uint64_t rid) {
     Claim claim(*this, rid);
-    Bytes bytes;
+    std::shared_ptr<PackageFile> held;
     {
       std::lock_guard<std::mutex> l(mu);
-      const auto& held = pending.at(rid).verified;  // the claim keeps the entry
+      held = pending.at(rid).verified;  // the claim keeps the entry; kept there too, so a failed install can be retried
       if (!held) throw Failure("the update " + claim.version_text + " has not been downloaded yet");
-      bytes = *held;  // kept there too, so a failed install can be retried
     }
-    install(rid, claim.version, bytes);
+    install(rid, claim.version, *held);
   }
 
   void download_and_install(std::uint64_t rid, const nlohmann::json& channel) {
     Claim claim(*this, rid);
-    Bytes bytes = download_verified(claim, channel);
-    install(rid, claim.version, bytes);
+    auto file = download_verified(claim, channel);
+    install(rid, claim.version, *file);
   }
 };
 
@@ -350,6 +375,9 @@ std::unique_ptr<ipc::Service> make_updater_service(Platform& platform) {
   settings.pubkey = std::string(config::kUpdaterPubkey);
   settings.allow_insecure = config::kUpdaterAllowInsecure;
   settings.current_version = std::string(config::kVersion);
+  // Streamed into the cache folder rather than the temporary one, which is
+  // often held in memory.
+  settings.download_dir = platform.known_folder(KnownFolder::Cache).value_or("");
   return std::make_unique<updater::UpdaterService>(
       std::move(settings), executable_path(),
       [&platform](std::string_view name, const nlohmann::json& payload) { platform.emit_event(name, payload); },

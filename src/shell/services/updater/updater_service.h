@@ -1,6 +1,8 @@
 // The "updater" service: checks the update feed, downloads the package with
 // progress events, verifies its minisign signature and puts it in place of
-// the running executable.
+// the running executable. A package is installed only when its signed trusted
+// comment names the version the feed offers ("version:<version>"), so an old
+// package, however well signed, cannot pass for a newer one.
 //
 //   check                              -> null | {rid, currentVersion, version, date, body, rawJson}
 //   download_and_install {rid, onEvent} -> null once the new executable is in place
@@ -11,6 +13,7 @@
 // "Started" {contentLength | null}, "Progress" {chunkLength} per piece, "Finished".
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +44,8 @@ struct UpdaterSettings {
   bool allow_insecure = false;         // admit plain-http feeds and packages (demo builds only)
   std::string current_version;         // the running build's version
   std::string target = current_target();
+  std::uint64_t max_package_bytes = std::uint64_t{256} << 20;  // larger packages are refused
+  std::string download_dir;            // where the package is streamed; empty: the temporary folder
 };
 
 class UpdaterService : public ipc::Service {

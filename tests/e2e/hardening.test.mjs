@@ -1,0 +1,59 @@
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchApp } from './harness.mjs';
+import { callCommand } from './channel-client.mjs';
+
+let app;
+before(async () => {
+  app = await launchApp();
+});
+after(async () => {
+  await app?.close();
+});
+
+// Sends two hostile calls with raw bodies built in the page, one nested far
+// too deep and one over the size cap, while small calls keep going out one
+// after another; answers what each got.
+const HOSTILE = `
+  const [rid, done] = arguments;
+  const send = (command, body) => {
+    const url = 'ipc://localhost/' + encodeURIComponent(command) + '?key=' + encodeURIComponent(window.__DW_IPC_KEY__) + '&kind=json';
+    return fetch(url, { method: 'POST', body }).then(async (r) => ({ status: r.status, text: await r.text() }));
+  };
+  const deep = '{"rid":' + rid + ',"key":"deep","value":' + '['.repeat(50000) + ']'.repeat(50000) + '}';
+  const huge = '{"rid":' + rid + ',"key":"huge","value":"' + 'x'.repeat(65 * 1024 * 1024) + '"}';
+  let finished = 0;
+  const small = [];
+  const loop = async () => {
+    while (finished < 2) small.push(await send('app|version', '{}'));
+  };
+  const hostile = [send('store|set', deep), send('store|set', huge)].map((p) => p.finally(() => finished++));
+  Promise.all([...hostile, loop()])
+    .then(([d, h]) => done({ deep: d, huge: h, small }))
+    .catch((e) => done({ error: String(e) }));
+`;
+
+test('an over-deep and an oversized call are refused with clear errors while other calls are answered', async () => {
+  const { session } = app;
+  const loaded = await callCommand(session, 'store|load', { path: 'hardening-e2e.json' });
+  assert.equal(loaded.ok, true, loaded.message);
+  const rid = loaded.value.rid;
+
+  const r = await session.executeAsync(HOSTILE, rid);
+  assert.equal(r.error, undefined, r.error);
+  assert.deepEqual(r.deep, {
+    status: 400,
+    text: 'command store|set refused: JSON nested deeper than 256 levels is not accepted',
+  });
+  assert.deepEqual(r.huge, { status: 400, text: 'command store|set refused: its body is larger than 64 MiB' });
+  assert.ok(r.small.length >= 1, 'calls sent meanwhile were answered');
+  for (const s of r.small) assert.deepEqual(s, { status: 200, text: '"0.1.46"' });
+
+  // The host is still there, and neither value was stored.
+  for (const key of ['deep', 'huge']) {
+    assert.deepEqual(await callCommand(session, 'store|get', { rid, key }), { ok: true, value: [null, false] });
+  }
+  const deepest = JSON.parse('['.repeat(200) + ']'.repeat(200));
+  assert.deepEqual(await callCommand(session, 'store|set', { rid, key: 'ok', value: deepest }), { ok: true, value: null });
+  assert.deepEqual(await callCommand(session, 'store|get', { rid, key: 'ok' }), { ok: true, value: [deepest, true] });
+});
