@@ -8,6 +8,7 @@
 //   /stall-head                      holds the response head until released
 //   /stall-body/<n>                  1024 bytes of n, then holds the rest until released
 //   /head-then-close/<n>             a 200 head announcing n bytes, then the connection closes
+//   /cut-body/<n>                    a 200 head announcing n bytes, half of them, then the connection closes
 #pragma once
 
 #include "support/httplib.h"
