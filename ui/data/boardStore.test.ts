@@ -32,7 +32,25 @@ describe('board list', () => {
     await settle();
     await http.waiting('boards.json')[1].answer({}, 502);
     await forced;
-    expect(store.getState()).toMatchObject({ boards: [{ board: 'g' }], boardsLoaded: true, error: 'Failed to fetch boards: 502' });
+    expect(store.getState()).toMatchObject({ boards: [{ board: 'g' }], boardsLoaded: true, boardsError: 'Failed to fetch boards: 502' });
+
+    const retried = store.getState().fetchBoards(true, false, '4chan');
+    await settle();
+    await http.waiting('boards.json')[2].answer({ boards: [{ board: 'g', title: 'Technology' }, { board: 'v', title: 'Video Games' }] });
+    await retried;
+    expect(store.getState()).toMatchObject({ boards: [{ board: 'g' }, { board: 'v' }], boardsError: null });
+  });
+
+  it('a failed board list never takes the place of a good catalog', async () => {
+    const store = await freshStore();
+    const http = scriptHttp();
+    const threads = [{ op: { no: 1 }, recentReplies: [], boardId: 'g' }];
+    store.setState({ boards: [{ board: 'g', title: 'g' }], boardsLoaded: true, currentBoardId: 'g', threads, error: null });
+    const forced = store.getState().fetchBoards(true, false, '4chan');
+    await settle();
+    await http.waiting('boards.json')[0].answer({}, 500);
+    await forced;
+    expect(store.getState()).toMatchObject({ threads, error: null, boardsError: 'Failed to fetch boards: 500' });
   });
 
   it('a source change empties the list and the catalog at once', async () => {
@@ -62,7 +80,7 @@ describe('board list', () => {
     await a.answer({ boards: [{ board: 'sfw', title: 'sfw' }] });
     await m.answer({}, 500);
     await Promise.all([minimal, appstore]);
-    expect(store.getState()).toMatchObject({ boards: [{ board: 'sfw' }], error: null });
+    expect(store.getState()).toMatchObject({ boards: [{ board: 'sfw' }], error: null, boardsError: null });
   });
 
   it('loads the list again when the NSFW mode asked for differs from the loaded one', async () => {

@@ -28,7 +28,10 @@ export interface BoardState {
   viewMode: BoardViewMode | string;
   isLoading: boolean;
   isRefreshing: boolean;
+  /** Why the last catalog request failed. */
   error: string | null;
+  /** Why the last board-list request failed; cleared by a successful one. */
+  boardsError: string | null;
 
   fetchBoards(force?: boolean, showNsfw?: boolean, source?: string): Promise<void>;
   fetchCatalog(boardId: string, showNsfw?: boolean, source?: string, force?: boolean): Promise<void>;
@@ -57,6 +60,7 @@ export const useBoardStore = create<BoardState>()((set, get) => ({
   isLoading: false,
   isRefreshing: false,
   error: null,
+  boardsError: null,
 
   async fetchBoards(force = false, showNsfw = false, source = DEFAULT_SOURCE_ID) {
     const state = get();
@@ -77,6 +81,7 @@ export const useBoardStore = create<BoardState>()((set, get) => ({
         lastLoadedBoardKey: null,
         threads: [],
         error: null,
+        boardsError: null,
       });
     }
     const wanted: NonNullable<typeof boardsWanted> = { source, mode, pending: true };
@@ -84,9 +89,10 @@ export const useBoardStore = create<BoardState>()((set, get) => ({
     const stillWanted = () => boardsWanted?.source === source && boardsWanted.mode === mode;
     try {
       const boards = await fetchBoardList(showNsfw, source);
-      if (stillWanted()) set({ boards, boardsLoaded: true, boardsSource: source, boardsMode: mode });
+      if (stillWanted()) set({ boards, boardsLoaded: true, boardsSource: source, boardsMode: mode, boardsError: null });
     } catch (e) {
-      if (stillWanted()) set({ boardsLoaded: true, boardsSource: source, error: errorMessage(e) });
+      // The list keeps its own error: a failed reload never takes the place of a good catalog.
+      if (stillWanted()) set({ boardsLoaded: true, boardsSource: source, boardsError: errorMessage(e) });
     } finally {
       if (boardsWanted === wanted) wanted.pending = false;
     }

@@ -2,8 +2,9 @@
 // adds the access token). Nothing is cached here: the stores cache.
 import { platformService } from '../shell/platformService';
 import { boardListUrl, catalogUrl, threadUrl } from './apiUrls';
+import { catalogPosts } from './catalogEntries';
 import { DEFAULT_SOURCE_ID } from './imageboardSources';
-import type { Board, CatalogPage, Post } from './imageboardTypes';
+import type { Board, Post } from './imageboardTypes';
 
 async function getJson(url: string, what: string): Promise<unknown> {
   const response = await platformService.fetch(url);
@@ -22,14 +23,9 @@ export async function fetchBoardList(showNsfw = false, source: string = DEFAULT_
   return listOf<Board>(answer?.boards, 'boards');
 }
 
-/** The threads of every catalog page, in page order; a page without a thread list adds nothing. */
+/** The threads of every catalog page, in page order, cleaned of malformed entries. */
 export function catalogEntries(pages: unknown): Post[] {
-  const out: Post[] = [];
-  for (const page of listOf<CatalogPage | null>(pages, 'catalog')) {
-    const threads = page?.threads;
-    if (Array.isArray(threads)) for (const t of threads) out.push(t);
-  }
-  return out;
+  return catalogPosts(listOf<unknown>(pages, 'catalog'));
 }
 
 /** A board's catalog: the opening posts of its threads, as the proxy orders them. */

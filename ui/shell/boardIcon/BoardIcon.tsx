@@ -5,7 +5,7 @@ import type { Board } from '../../data/imageboardTypes';
 import { isNsfwBoard } from '../../data/nsfwRule';
 import { useProxiedImage } from '../../data/useProxiedImage';
 import { useInView } from '../hooks/useInView';
-import { boardIconCache, boardIconKey, loadBoardIconUrl } from './loadBoardIconUrl';
+import { boardIconKey, cachedBoardIconUrl, loadBoardIconUrl } from './loadBoardIconUrl';
 
 export interface BoardIconProps {
   boardId: string;
@@ -24,14 +24,14 @@ const EYE = 'M2.5 12S6 5 12 5s9.5 7 9.5 7-3.5 7-9.5 7-9.5-7-9.5-7ZM12 15a3 3 0 1
 export function BoardIcon({ boardId, board, showNsfw, source = DEFAULT_SOURCE_ID, blurNsfw = false }: BoardIconProps) {
   const key = boardIconKey(boardId, showNsfw, source);
   const { ref, isVisible } = useInView({ rootMargin: '220px' });
-  const [url, setUrl] = useState<string | null>(() => boardIconCache.get(key) ?? null);
+  const [url, setUrl] = useState<string | null>(() => cachedBoardIconUrl(key));
   const [imageFailed, setImageFailed] = useState(false);
   const [retry, setRetry] = useState(0);
 
   useEffect(() => {
     setImageFailed(false);
     setRetry(0);
-    const cached = boardIconCache.get(key);
+    const cached = cachedBoardIconUrl(key);
     if (cached) {
       setUrl(cached);
       return;

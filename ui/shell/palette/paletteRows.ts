@@ -3,6 +3,7 @@
 // that opens a board id the list lacks. Plain substring matching, no ranking.
 import type { Board } from '../../data/imageboardTypes';
 import { navIcons } from '../navigation/navItems';
+import { boardPath, threadPath } from '../routes/paths';
 import { normalizePaletteQuery, parseThreadReference } from './parseThreadReference';
 
 export interface ActionRow {
@@ -99,11 +100,11 @@ export function buildPaletteRows(
 ): PaletteItem[] {
   const q = query.trim();
   const rows: PaletteItem[] = [];
-  const boardRow = (id: string, title?: string): BoardRow => ({ kind: 'board', id, title, run: () => navigate(`/board/${id}`) });
+  const boardRow = (id: string, title?: string): BoardRow => ({ kind: 'board', id, title, run: () => navigate(boardPath(id)) });
 
   const ref = parseThreadReference(q);
   if (ref) {
-    rows.push({ kind: 'thread', ...ref, run: () => navigate(`/board/${ref.boardId}/thread/${ref.threadNo}`) });
+    rows.push({ kind: 'thread', ...ref, run: () => navigate(threadPath(ref.boardId, ref.threadNo)) });
   }
 
   if (q === '') {

@@ -26,10 +26,11 @@ describe('routes inside the frame', () => {
   });
   afterEach(() => consoleError.mockRestore());
 
-  it('shows Home at /', () => {
+  it('shows Home at /', async () => {
     showAt('/');
     const frame = screen.getByTestId('app-frame');
-    expect(within(frame).getByRole('heading', { name: 'Home' })).toBeTruthy();
+    expect(within(frame).getByTestId('home-view')).toBeTruthy();
+    expect(await within(frame).findByRole('heading', { name: 'Boards' }, slow)).toBeTruthy();
   });
 
   it('shows the board layout with the thread inside it, after the loading skeleton', async () => {

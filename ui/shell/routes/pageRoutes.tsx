@@ -3,9 +3,9 @@ import { createBrowserRouter, type RouteObject } from 'react-router';
 import { AppShell } from '../frame/AppShell';
 import { RouteErrorView } from '../frame/RouteErrorView';
 import { NotFoundView } from '../frame/NotFoundView';
-import { HomeView } from '../../data/HomeView';
-import { BoardLayout } from '../../data/BoardLayout';
-import { BoardIndex } from '../../data/BoardIndex';
+import { HomeView } from '../../browse/home/HomeView';
+import { BoardLayout } from '../../browse/layout/BoardLayout';
+import { BoardIndexView } from '../../browse/layout/BoardIndexView';
 import { lazyView, withViewFallback } from './lazyView';
 import type { ViewChunkName } from './viewChunks';
 
@@ -34,7 +34,7 @@ export const pageRoutes: RouteObject[] = [
           {
             path: 'board/:boardId',
             element: <BoardLayout />,
-            children: [{ index: true, element: <BoardIndex /> }, lazyRoute('thread/:threadNo', 'ThreadView')],
+            children: [{ index: true, element: <BoardIndexView /> }, lazyRoute('thread/:threadNo', 'ThreadView')],
           },
           lazyRoute('video', 'VideoFeedView'),
           lazyRoute('bookmarks', 'BookmarksView'),

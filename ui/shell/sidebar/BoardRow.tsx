@@ -1,6 +1,7 @@
 import { NavLink } from 'react-router';
 import type { Board } from '../../data/imageboardTypes';
 import { BoardIcon } from '../boardIcon/BoardIcon';
+import { boardPath } from '../routes/paths';
 
 export interface BoardIconSettings {
   showNsfw: boolean;
@@ -14,7 +15,7 @@ const activeClass = 'bg-[color-mix(in_oklab,var(--accent)_10%,transparent)] font
 export function BoardRow({ board, icon }: { board: Board; icon: BoardIconSettings }) {
   return (
     <NavLink
-      to={`/board/${board.board}`}
+      to={boardPath(board.board)}
       className={({ isActive }) =>
         'flex items-center gap-2 rounded-lg px-2.5 py-1 transition-colors ' +
         (isActive ? activeClass : 'text-zinc-600 hover:bg-zinc-100 dark:text-zinc-400 dark:hover:bg-zinc-900')
@@ -33,7 +34,7 @@ export function BoardRow({ board, icon }: { board: Board; icon: BoardIconSetting
 export function BoardTile({ board, icon }: { board: Board; icon: BoardIconSettings }) {
   return (
     <NavLink
-      to={`/board/${board.board}`}
+      to={boardPath(board.board)}
       title={`/${board.board}/ ${board.title ?? ''}`}
       aria-label={`/${board.board}/`}
       className={({ isActive }) =>

@@ -136,7 +136,7 @@ describe('Sidebar source and NSFW switches', () => {
     await act(() => flushPlatform());
     expect(settings.getState().selectedSource).toBe('lainchan');
     expect(boardRequests()).toEqual(['4chan/appstore', '4chan/minimal', 'lainchan/minimal', 'lainchan/minimal']);
-    expect(rowIds()).toEqual(['/board/g', '/board/λ', '/board/drg', '/board/g']);
+    expect(rowIds()).toEqual(['/board/g', '/board/%CE%BB', '/board/drg', '/board/g']);
   });
 
   it('NSFW off while another source is selected returns to 4chan and its work-safe list', async () => {
@@ -178,5 +178,30 @@ describe('Sidebar frame controls', () => {
     await act(() => flushPlatform());
     expect(targets).toEqual([{ target: 'global' }, { target: 'global' }]);
     expect(boardRequests()).toEqual(['4chan/appstore']);
+  });
+
+  it('a failed list shows its error with Retry, and Refresh asks for it again', async () => {
+    vi.resetModules();
+    let fail = true;
+    fakePlatform.seed(SETTINGS, JSON.stringify({ state: {}, version: 0 }));
+    fakePlatform.httpHandler = (request) => {
+      if (!new URL(request.url).pathname.endsWith('/boards.json')) return new Response('no', { status: 404 });
+      return fail ? new Response('down', { status: 503 }) : Response.json({ boards: lists['4chan'] });
+    };
+    const { Sidebar } = await import('./Sidebar');
+    render(createElement(MemoryRouter, null, createElement(Sidebar)));
+    await act(() => flushPlatform());
+    expect(screen.getByTestId('sidebar-boards-error').textContent).toContain('Failed to fetch boards: 503');
+
+    fireEvent.click(screen.getByTitle('Refresh board list'));
+    await act(() => flushPlatform());
+    expect(boardRequests()).toEqual(['4chan/appstore', '4chan/appstore']);
+    expect(screen.getByTestId('sidebar-boards-error')).toBeTruthy();
+
+    fail = false;
+    fireEvent.click(within(screen.getByTestId('sidebar-boards-error')).getByRole('button', { name: 'Retry' }));
+    await act(() => flushPlatform());
+    expect(screen.queryByTestId('sidebar-boards-error')).toBeNull();
+    expect(rowIds()).toContain('/board/g');
   });
 });

@@ -1,6 +1,8 @@
 import { useMemo, useState } from 'react';
+import { useBoardStore } from '../../data/boardStore';
 import { OutlineIcon } from '../navigation/OutlineIcon';
 import { BoardRow, type BoardIconSettings } from './BoardRow';
+import { retryFailedBoards } from './sidebarActions';
 import { boardQuery, categoryRows, favouriteRows, flatRows } from './sidebarBoards';
 import { sidebarIcons } from './sidebarIcons';
 import type { SidebarData } from './useSidebarData';
@@ -12,6 +14,7 @@ export function SidebarBoardArea({ data, filterText, icon }: { data: SidebarData
   const [collapsedCategories, setCollapsedCategories] = useState<ReadonlySet<string>>(() => new Set());
   const query = boardQuery(filterText);
   const { boards, boardMap, favoriteBoards, showNsfw, selectedSource } = data;
+  const boardsError = useBoardStore((s) => s.boardsError);
 
   const favourites = useMemo(() => favouriteRows(favoriteBoards, boardMap, showNsfw), [favoriteBoards, boardMap, showNsfw]);
   const categories = useMemo(() => categoryRows(selectedSource, showNsfw, boardMap, query), [selectedSource, showNsfw, boardMap, query]);
@@ -27,6 +30,15 @@ export function SidebarBoardArea({ data, filterText, icon }: { data: SidebarData
 
   return (
     <div data-testid="sidebar-boards" className="pane-scrollbar min-h-0 flex-1 overflow-y-auto px-2 pb-2">
+      {boardsError && (
+        <div role="alert" data-testid="sidebar-boards-error" className="mx-1 mt-2 rounded-lg border border-red-500/30 bg-red-500/5 p-2 text-[11px] text-red-600 dark:text-red-400">
+          <div className="font-medium">Could not load the boards</div>
+          <div className="mt-0.5 break-words text-zinc-500">{boardsError}</div>
+          <button type="button" onClick={retryFailedBoards} className="mt-1.5 rounded-md bg-[var(--accent)] px-2 py-0.5 font-semibold text-white">
+            Retry
+          </button>
+        </div>
+      )}
       {favourites.length > 0 && query === '' && (
         <section aria-label="Favorites">
           <div className={headingClass}>Favorites</div>

@@ -18,7 +18,15 @@ export function toggleNsfw(): void {
   void useBoardStore.getState().fetchBoards(true, next, next ? settings.selectedSource : DEFAULT_SOURCE_ID);
 }
 
-/** Asks every view on screen to reload; the sidebar's own list is not reloaded. */
+/** Asks every view on screen to reload; the sidebar's own list is reloaded only when it failed. */
 export function refreshViews(): void {
+  retryFailedBoards();
   dispatchViewEvent(REFRESH_EVENT, 'global');
+}
+
+/** Asks again for a board list whose last request failed. */
+export function retryFailedBoards(): void {
+  if (!useBoardStore.getState().boardsError) return;
+  const { showNsfw, selectedSource } = useSettingsStore.getState();
+  void useBoardStore.getState().fetchBoards(true, showNsfw, selectedSource);
 }

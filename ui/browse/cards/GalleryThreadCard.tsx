@@ -1,0 +1,35 @@
+import { CardImage, CountIcon, MediaBadge, NoImageBlock, RevealOverlay } from './cardParts';
+import { CardLink, highlightRing } from './CardLink';
+import type { CatalogCardProps } from './ThreadCard';
+import { useCardMedia } from './useCardMedia';
+
+/** The thumbnail's own shape when both sizes are known, else 4:3. */
+export function galleryAspect(tnW: number | undefined, tnH: number | undefined): string {
+  return tnW && tnH ? `${tnW} / ${tnH}` : '4 / 3';
+}
+
+/** The image-only card of the gallery. */
+export function GalleryThreadCard({ thread, blurNsfw = false, highlighted = false }: CatalogCardProps) {
+  const media = useCardMedia(thread, blurNsfw);
+  const { op } = media;
+  return (
+    <CardLink
+      thread={thread}
+      className={'relative mb-2 block break-inside-avoid overflow-hidden rounded-lg bg-zinc-200 dark:bg-zinc-800 ' + (highlighted ? highlightRing : '')}
+    >
+      <div className="relative w-full" style={{ aspectRatio: galleryAspect(op.tn_w, op.tn_h) }}>
+        {media.showsImage ? <CardImage media={media} zoom="normal" /> : <NoImageBlock media={media} />}
+        {media.showsImage && media.blurred && <RevealOverlay media={media} hint={false} />}
+        {!media.blurred && media.kind && <MediaBadge ext={op.ext!} className="bottom-2 left-2" />}
+        <span className="pointer-events-none absolute right-2 bottom-2 rounded-full bg-black/70 px-2 py-0.5 text-[10px] font-semibold text-white">
+          R:{op.replies ?? 0}
+        </span>
+        {op.sticky === 1 && (
+          <span title="Sticky" className="absolute top-2 right-2 text-amber-400">
+            <CountIcon kind="sticky" />
+          </span>
+        )}
+      </div>
+    </CardLink>
+  );
+}

@@ -1,0 +1,64 @@
+import type { CatalogThread } from '../../data/imageboardTypes';
+import { truncate } from '../../data/textUtils';
+import { CardImage, CountIcon, MediaBadge, NoImageBlock, RevealOverlay } from './cardParts';
+import { cardComment, cardSubject } from './cardText';
+import { CardLink, highlightRing } from './CardLink';
+import { useCardMedia } from './useCardMedia';
+
+export interface CatalogCardProps {
+  thread: CatalogThread;
+  blurNsfw?: boolean;
+  highlighted?: boolean;
+}
+
+/** The grid card: picture, subject, excerpt, counts and marks. */
+export function ThreadCard({ thread, blurNsfw = false, highlighted = false }: CatalogCardProps) {
+  const media = useCardMedia(thread, blurNsfw);
+  const { op } = media;
+  const subject = cardSubject(op);
+  const comment = cardComment(op);
+  return (
+    <CardLink
+      thread={thread}
+      className={
+        'flex flex-col overflow-hidden rounded-xl bg-white shadow-sm transition-shadow hover:shadow-lg hover:outline hover:outline-1 hover:outline-[color-mix(in_oklab,var(--accent)_30%,transparent)] dark:bg-zinc-900 ' +
+        (highlighted ? highlightRing : '')
+      }
+    >
+      <div className="relative aspect-[4/3] overflow-hidden bg-zinc-200 dark:bg-zinc-800">
+        {media.showsImage ? <CardImage media={media} zoom="normal" /> : <NoImageBlock media={media} />}
+        {media.showsImage && !media.blurred && media.kind && <MediaBadge ext={op.ext!} className="bottom-2 left-2" />}
+        {media.showsImage && media.blurred && <RevealOverlay media={media} hint />}
+      </div>
+      <div className="flex flex-1 flex-col gap-1 p-2.5">
+        {subject && <div className="line-clamp-2 text-sm font-semibold text-zinc-800 dark:text-zinc-100">{truncate(subject, 80)}</div>}
+        {comment && <div className="line-clamp-3 text-xs text-zinc-500 dark:text-zinc-400">{truncate(comment, 150)}</div>}
+        <div className="mt-auto flex items-center gap-2 pt-1 text-[11px] text-zinc-500">
+          <span className="flex items-center gap-0.5" data-testid="reply-count">
+            <CountIcon kind="replies" />
+            {op.replies ?? 0}
+          </span>
+          <span className="flex items-center gap-0.5">
+            <CountIcon kind="images" />
+            {op.images ?? 0}
+          </span>
+          {op.sticky === 1 && (
+            <span title="Sticky" className="text-amber-500">
+              <CountIcon kind="sticky" />
+            </span>
+          )}
+          {op.closed === 1 && (
+            <span title="Closed" className="text-red-500">
+              <CountIcon kind="closed" />
+            </span>
+          )}
+          {op.archived === 1 && (
+            <span title="Archived" className="text-zinc-400">
+              <CountIcon kind="archived" />
+            </span>
+          )}
+        </div>
+      </div>
+    </CardLink>
+  );
+}

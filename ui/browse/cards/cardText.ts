@@ -1,0 +1,36 @@
+// What a catalog card reads from its opening post, as plain text and flags.
+import type { Post } from '../../data/imageboardTypes';
+import { decodeEntities, htmlToText } from '../../data/textUtils';
+
+export type MediaKind = 'video' | 'gif' | 'pdf' | null;
+
+/** Videos, GIFs and PDFs get a badge; letter case of the extension does not matter. */
+export function mediaKind(ext: string | null | undefined): MediaKind {
+  switch ((ext ?? '').toLowerCase()) {
+    case '.webm':
+    case '.mp4':
+    case '.mov':
+      return 'video';
+    case '.gif':
+      return 'gif';
+    case '.pdf':
+      return 'pdf';
+    default:
+      return null;
+  }
+}
+
+/** "WEBM", "GIF": the extension without its dot, in upper case. */
+export function badgeLabel(ext: string): string {
+  return ext.replace(/^\./, '').toUpperCase();
+}
+
+/** The OP has a file it can show or hand out: a media id, an extension, and the file not deleted. */
+export function hasLiveMedia(op: Post): boolean {
+  return op.tim !== undefined && op.tim !== null && !!op.ext && op.filedeleted !== 1;
+}
+
+export const cardSubject = (op: Post): string => decodeEntities(op.sub);
+export const cardComment = (op: Post): string => htmlToText(op.com);
+/** The poster's name as text (the boards send it entity-encoded). */
+export const cardName = (op: Post): string => decodeEntities(op.name) || 'Anonymous';

@@ -1,0 +1,127 @@
+import { useEffect, useMemo, useRef } from 'react';
+import { useParams } from 'react-router';
+import { useShallow } from 'zustand/react/shallow';
+import { useBoardStore } from '../../data/boardStore';
+import { filterCatalog } from '../../data/catalogSearch';
+import { useFiltersStore } from '../../data/filtersStore';
+import { isNsfwBoard } from '../../data/nsfwRule';
+import { EmptyState } from '../../shell/controls/EmptyState';
+import { normalizeBoardViewMode } from '../../shell/settings/normalizers';
+import { useSettingsStore } from '../../shell/settings/settingsStore';
+import { REFRESH_EVENT, SEARCH_EVENT, isMeantFor } from '../../shell/shortcuts/viewEvents';
+import { useCatalogScrollElement } from '../layout/scrollPane';
+import { CatalogHeader } from './CatalogHeader';
+import { applyFilterRules, catalogBodyState, effectiveViewMode } from './catalogRows';
+import { CatalogSkeleton } from './CatalogSkeleton';
+import { CatalogThreads } from './CatalogThreads';
+import { useCatalogHeader } from './useCatalogHeader';
+
+/** One board's catalog: header, then the threads in the chosen mode, or its loading, error or empty state. */
+export function CatalogView() {
+  const { boardId = '' } = useParams();
+  const settings = useSettingsStore(
+    useShallow((s) => ({
+      hasHydrated: s.hasHydrated,
+      showNsfw: s.showNsfw,
+      source: s.selectedSource,
+      defaultBoardViewMode: s.defaultBoardViewMode,
+      textOnlyMode: s.textOnlyMode,
+    })),
+  );
+  const store = useBoardStore(
+    useShallow((s) => ({
+      threads: s.threads,
+      searchText: s.searchText,
+      sortOption: s.sortOption,
+      viewMode: s.viewMode,
+      isLoading: s.isLoading,
+      isRefreshing: s.isRefreshing,
+      error: s.error,
+      currentBoardId: s.currentBoardId,
+      boards: s.boards,
+    })),
+  );
+  const { fetchCatalog, setSearchText, setSortOption, setViewMode } = useBoardStore.getState();
+  const filters = useFiltersStore((s) => s.filters);
+  const { hasHydrated, showNsfw, source, textOnlyMode } = settings;
+  const searchRef = useRef<HTMLInputElement>(null);
+  const scroller = useCatalogScrollElement();
+  const { headerRef, headerHeight, headerVisible } = useCatalogHeader(scroller, boardId);
+
+  useEffect(() => {
+    if (hasHydrated && boardId) void fetchCatalog(boardId, showNsfw, source);
+  }, [hasHydrated, boardId, showNsfw, source, fetchCatalog]);
+
+  useEffect(() => {
+    if (hasHydrated && boardId) setViewMode(normalizeBoardViewMode(settings.defaultBoardViewMode));
+  }, [hasHydrated, boardId, settings.defaultBoardViewMode, setViewMode]);
+
+  useEffect(() => {
+    const onRefresh = (e: Event) => {
+      if (hasHydrated && boardId && isMeantFor(e, 'catalog')) void fetchCatalog(boardId, showNsfw, source, true);
+    };
+    const onSearch = (e: Event) => {
+      if (isMeantFor(e, 'catalog')) searchRef.current?.focus();
+    };
+    window.addEventListener(REFRESH_EVENT, onRefresh);
+    window.addEventListener(SEARCH_EVENT, onSearch);
+    return () => {
+      window.removeEventListener(REFRESH_EVENT, onRefresh);
+      window.removeEventListener(SEARCH_EVENT, onSearch);
+    };
+  }, [hasHydrated, boardId, showNsfw, source, fetchCatalog]);
+
+  const board = store.boards.find((b) => b.board === boardId);
+  const blurNsfw = isNsfwBoard(boardId, board);
+  // The store's search and sort, computed once per change of their inputs.
+  const filtered = useMemo(() => filterCatalog(store.threads, store.searchText, store.sortOption), [store.threads, store.searchText, store.sortOption]);
+  const shown = useMemo(() => applyFilterRules(filtered, filters), [filtered, filters]);
+  const mode = effectiveViewMode(store.viewMode, textOnlyMode);
+  const boardChangePending = !!boardId && store.currentBoardId !== boardId;
+  const body = catalogBodyState({
+    hasHydrated,
+    isLoading: store.isLoading,
+    isRefreshing: store.isRefreshing,
+    error: store.error,
+    shownCount: shown.threads.length,
+    boardChangePending,
+  });
+  const refresh = () => void fetchCatalog(boardId, showNsfw, source, true);
+
+  return (
+    <div data-testid="catalog-view" className="relative min-h-full">
+      <CatalogHeader
+        boardId={boardId}
+        title={board?.title}
+        count={shown.threads.length}
+        sortOption={store.sortOption}
+        onSort={setSortOption}
+        mode={mode}
+        textOnlyMode={textOnlyMode}
+        onMode={setViewMode}
+        searchText={store.searchText}
+        onSearch={setSearchText}
+        onRefresh={refresh}
+        searchRef={searchRef}
+        headerRef={headerRef}
+        visible={headerVisible}
+      />
+      <div className="p-4" style={{ paddingTop: headerHeight + 16 }} data-testid="catalog-body" data-state={body}>
+        {body === 'skeleton' && <CatalogSkeleton mode={mode} />}
+        {body === 'error' && (
+          <EmptyState tone="error" title="Could not load this catalog" description={store.error ?? undefined} actionLabel="Retry" onAction={refresh} />
+        )}
+        {body === 'empty' && <EmptyState title="No threads found" description={store.searchText ? 'Try a different search' : undefined} />}
+        {body === 'threads' && <CatalogThreads mode={mode} threads={shown.threads} highlighted={shown.highlighted} blurNsfw={blurNsfw} />}
+      </div>
+      {store.isRefreshing && body !== 'skeleton' && (
+        <div
+          data-testid="refresh-pill"
+          className="pointer-events-none fixed right-4 bottom-4 z-30 rounded-full bg-zinc-900/85 px-3 py-1.5 text-xs font-medium text-white shadow-lg"
+        >
+          Refreshing /{boardId}/...
+        </div>
+      )}
+    </div>
+  );
+}
