@@ -1,0 +1,159 @@
+import { fireEvent, render, screen } from '@testing-library/react';
+import type { ReactElement } from 'react';
+import { MemoryRouter, Route, Routes } from 'react-router';
+import { beforeEach, describe, expect, it } from 'vitest';
+import type { CatalogThread, Post } from '../../data/imageboardTypes';
+import { useSettingsStore } from '../../shell/settings/settingsStore';
+import { fakePlatform } from '../../test/fakePlatform';
+import { GalleryThreadCard } from './GalleryThreadCard';
+import { LargeThreadCard } from './LargeThreadCard';
+import { ThreadCard } from './ThreadCard';
+
+const thread = (op: Partial<Post>): CatalogThread => ({ op: { no: 77, ...op }, recentReplies: [], boardId: 'g' });
+const withImage: Partial<Post> = { tim: 1700000000000, ext: '.jpg', tn_w: 250, tn_h: 125 };
+
+function show(card: ReactElement) {
+  return render(
+    <MemoryRouter initialEntries={['/board/g']}>
+      <Routes>
+        <Route path="/board/g" element={card} />
+        <Route path="/board/g/thread/77" element={<div data-testid="thread-page" />} />
+      </Routes>
+    </MemoryRouter>,
+  );
+}
+
+const img = () => document.querySelector('img');
+
+beforeEach(() => {
+  fakePlatform.reset();
+  useSettingsStore.setState({ textOnlyMode: false });
+});
+
+describe('catalog cards', () => {
+  it.each([
+    ['a spoiler on a work-safe board', { ...withImage, spoiler: 1 }, false, 'SPOILER'],
+    ['an NSFW board asking for blur', withImage, true, 'NSFW'],
+  ])('%s is veiled with %s; a click reveals that card only and opens nothing', (_n, op, blur, label) => {
+    show(
+      <>
+        <ThreadCard thread={thread(op)} blurNsfw={blur} />
+        <ThreadCard thread={thread({ ...op, no: 78 })} blurNsfw={blur} />
+      </>,
+    );
+    const overlays = screen.getAllByTestId('reveal-overlay');
+    expect(overlays[0].textContent).toContain(label);
+    expect(overlays[0].textContent).toContain('Click to reveal');
+    fireEvent.click(overlays[0]);
+    expect(screen.queryByTestId('thread-page')).toBeNull();
+    expect(screen.getAllByTestId('reveal-overlay')).toHaveLength(1);
+  });
+
+  it.each([
+    ['text-only with a file', withImage, true, 'Media hidden'],
+    ['no file', {}, false, 'No image'],
+    ['a deleted file', { ...withImage, filedeleted: 1 }, false, 'No image'],
+    ['a media id without extension', { tim: 1700000000000 }, false, 'No image'],
+    ['text-only without media', {}, true, 'No image'],
+  ])('%s shows "%s" and no Retry', (_n, op, textOnly, text) => {
+    useSettingsStore.setState({ textOnlyMode: textOnly as boolean });
+    show(<ThreadCard thread={thread(op)} />);
+    expect(screen.getByTestId('no-image').textContent).toBe(text);
+    expect(img()).toBeNull();
+  });
+
+  it('a thumbnail that fails offers Retry, which asks with dw_retry 1, then 2, without opening the thread', () => {
+    show(<ThreadCard thread={thread(withImage)} />);
+    expect(img()?.getAttribute('src')).toMatch(/\/g\/1700000000000s\.jpg$/);
+    fireEvent.error(img()!);
+    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    expect(screen.queryByTestId('thread-page')).toBeNull();
+    expect(img()?.getAttribute('src')).toMatch(/s\.jpg\?dw_retry=1$/);
+    fireEvent.error(img()!);
+    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    expect(img()?.getAttribute('src')).toMatch(/s\.jpg\?dw_retry=2$/);
+  });
+
+  it.each([
+    ['.webm', 'WEBM', true],
+    ['.MP4', 'MP4', true],
+    ['.mov', 'MOV', true],
+    ['.gif', 'GIF', false],
+    ['.pdf', 'PDF', false],
+  ])('a %s OP shows the badge %s', (ext, label, video) => {
+    show(<ThreadCard thread={thread({ ...withImage, ext })} />);
+    const badge = screen.getByTestId('media-badge');
+    expect(badge.textContent).toBe(label);
+    expect(!!badge.querySelector('svg')).toBe(video);
+  });
+
+  it('a .jpg OP has no badge; a blurred .gif has none until revealed', () => {
+    show(
+      <>
+        <ThreadCard thread={thread(withImage)} />
+        <ThreadCard thread={thread({ ...withImage, no: 78, ext: '.gif', spoiler: 1 })} />
+      </>,
+    );
+    expect(screen.queryByTestId('media-badge')).toBeNull();
+    fireEvent.click(screen.getByTestId('reveal-overlay'));
+    expect(screen.getByTestId('media-badge').textContent).toBe('GIF');
+  });
+
+  it('subjects and names show decoded, as text, never as markup', () => {
+    const op = { sub: '&lt;b&gt;Tea &amp; cake&#039;s&lt;/b&gt;', com: 'a &gt;b<br>c', name: '&lt;i&gt;Anon&lt;/i&gt;' };
+    const { container } = show(
+      <>
+        <ThreadCard thread={thread(op)} />
+        <LargeThreadCard thread={thread({ no: 78, name: op.name, com: op.com })} />
+      </>,
+    );
+    expect(container.textContent).toContain("<b>Tea & cake's</b>");
+    expect(container.textContent).toContain('<i>Anon</i>');
+    expect(container.querySelector('b, i')).toBeNull();
+  });
+
+  it('the large card shows Anonymous without subject or name, and " replies" for one reply', () => {
+    show(<LargeThreadCard thread={thread({ replies: 1, images: 0 })} />);
+    expect(screen.getByText('Anonymous')).toBeTruthy();
+    expect(screen.getByText(/1 replies/)).toBeTruthy();
+    expect(screen.getByText(/0 images/)).toBeTruthy();
+  });
+
+  it.each([
+    [{ tn_w: 200, tn_h: 100 }, '200 / 100'],
+    [{ tn_w: 0, tn_h: 100 }, '4 / 3'],
+    [{ tn_w: undefined, tn_h: 100 }, '4 / 3'],
+  ])('a gallery card of thumbnail %o takes the shape %s', (size, ratio) => {
+    const { container } = show(<GalleryThreadCard thread={thread({ ...withImage, ...size })} />);
+    expect((container.querySelector('[style]') as HTMLElement).style.aspectRatio).toBe(ratio);
+  });
+
+  it('marks: counts with 0 when absent, sticky, closed and archived on the grid card; R: on the gallery card', () => {
+    show(
+      <>
+        <ThreadCard thread={thread({ sticky: 1, closed: 1, archived: 1 })} />
+        <GalleryThreadCard thread={thread({ no: 78, replies: 5, sticky: 1 })} />
+      </>,
+    );
+    expect(screen.getByTestId('reply-count').textContent).toBe('0');
+    expect(screen.getAllByTitle('Sticky')).toHaveLength(2);
+    expect(screen.getByTitle('Closed')).toBeTruthy();
+    expect(screen.getByTitle('Archived')).toBeTruthy();
+    expect(screen.getByText('R:5')).toBeTruthy();
+  });
+
+  it('a right click opens the card menu and never follows the link', async () => {
+    const { useUiStore } = await import('../../shell/ui/uiStore');
+    show(<ThreadCard thread={thread(withImage)} />);
+    const card = screen.getByTestId('thread-card');
+    const event = fireEvent.contextMenu(card);
+    expect(event).toBe(false); // default prevented
+    expect(screen.queryByTestId('thread-page')).toBeNull();
+    expect(useUiStore.getState().contextMenu?.title).toBe('/g/ Thread No.77');
+  });
+
+  it('a highlighted card carries the outline', () => {
+    show(<ThreadCard thread={thread({})} highlighted />);
+    expect(screen.getByTestId('thread-card').className).toContain('outline-2');
+  });
+});

@@ -1,0 +1,211 @@
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { MemoryRouter, Route, Routes, useNavigate } from 'react-router';
+import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fakePlatform, flushPlatform } from '../../test/fakePlatform';
+
+const SETTINGS = 'driftwell-settings-v1';
+
+type Op = { no: number; [k: string]: unknown };
+let catalogs: Record<string, Op[] | number | unknown>;
+
+const ops: Op[] = [
+  { no: 1, sub: 'Cats &amp; dogs', replies: 5, time: 300 },
+  { no: 2, sub: 'Old sticky', sticky: 1, replies: 1, time: 100 },
+  { no: 3, com: '<b>CAT</b> pictures', replies: 5, time: 200, id: 'PosterA' },
+  { no: 4, sub: 'Birds', replies: 9, time: 400, tim: 1700000000000, ext: '.jpg' },
+];
+
+function catalogRequests(): string[] {
+  return fakePlatform.requests.map((r) => new URL(r.url)).filter((u) => u.pathname.endsWith('/catalog.json')).map((u) => u.pathname.split('/').at(-2)!);
+}
+
+let go: (path: string) => void = () => {};
+function Navigator() {
+  const navigate = useNavigate();
+  go = (path) => void navigate(path);
+  return null;
+}
+
+async function mount(settings: Record<string, unknown> = {}, path = '/board/g') {
+  vi.resetModules();
+  fakePlatform.seed(SETTINGS, JSON.stringify({ state: { defaultBoardViewMode: 'catalog', ...settings }, version: 0 }));
+  fakePlatform.httpHandler = (request) => {
+    const url = new URL(request.url);
+    if (!url.pathname.endsWith('/catalog.json')) return new Response('no', { status: 404 });
+    const answer = catalogs[url.pathname.split('/').at(-2)!] ?? 404;
+    if (typeof answer === 'number') return new Response('down', { status: answer });
+    return Response.json(Array.isArray(answer) && answer.every((o) => o && typeof o === 'object' && 'no' in o) ? [{ page: 1, threads: answer }] : answer);
+  };
+  const { CatalogView } = await import('./CatalogView');
+  const stores = {
+    board: (await import('../../data/boardStore')).useBoardStore,
+    settings: (await import('../../shell/settings/settingsStore')).useSettingsStore,
+    filters: (await import('../../data/filtersStore')).useFiltersStore,
+  };
+  render(
+    <MemoryRouter initialEntries={[path]}>
+      <Navigator />
+      <Routes>
+        <Route path="/board/:boardId" element={<CatalogView />} />
+        <Route path="/board/:boardId/thread/:no" element={<div data-testid="thread-page" />} />
+      </Routes>
+    </MemoryRouter>,
+  );
+  await act(() => flushPlatform());
+  return stores;
+}
+
+const shownNos = () => [...document.querySelectorAll('[data-thread]')].map((e) => Number(e.getAttribute('data-thread')));
+const bodyState = () => screen.getByTestId('catalog-body').getAttribute('data-state');
+const modeButton = (label: string) => within(screen.getByRole('group', { name: 'View mode' })).getByRole('button', { name: label });
+const refresh = async (target?: string) => {
+  window.dispatchEvent(new CustomEvent('driftwell:refresh', { detail: target ? { target } : {} }));
+  await act(() => flushPlatform());
+};
+
+// The first transform of the view's module graph can take seconds under a full run.
+beforeAll(async () => {
+  await import('./CatalogView');
+}, 60_000);
+
+beforeEach(() => {
+  fakePlatform.reset();
+  catalogs = { g: ops, v: [{ no: 50, sub: 'Games' }] };
+});
+
+describe('catalog view', { timeout: 20_000 }, () => {
+  it('lists the board with sticky first, counts the threads and links each to its thread', async () => {
+    await mount();
+    expect(screen.getByRole('heading').textContent).toBe('/g/');
+    expect(shownNos()).toEqual([2, 1, 3, 4]);
+    expect(screen.getByTestId('thread-count').textContent).toBe('4 threads');
+    fireEvent.click(document.querySelector('[data-thread="3"]')!);
+    expect(screen.getByTestId('thread-page')).toBeTruthy();
+  });
+
+  it.each([
+    ['Grid', 'catalog'],
+    ['Gallery', 'gallery'],
+    ['Large', 'large'],
+    ['List', 'list'],
+    ['Compact', 'compact'],
+  ])('the %s button shows the %s mode and is the active one', async (label, mode) => {
+    await mount();
+    fireEvent.click(modeButton(label));
+    expect(document.querySelector('[data-mode]')?.getAttribute('data-mode')).toBe(mode);
+    expect(modeButton(label).getAttribute('aria-pressed')).toBe('true');
+    expect(shownNos()).toEqual([2, 1, 3, 4]);
+  });
+
+  it('in text-only mode a picture mode shows as the list; Grid is dimmed and a click stores list; Compact still works', async () => {
+    const { board } = await mount({ textOnlyMode: true });
+    expect(board.getState().viewMode).toBe('catalog');
+    expect(document.querySelector('[data-mode]')?.getAttribute('data-mode')).toBe('list');
+    expect(modeButton('List').getAttribute('aria-pressed')).toBe('true');
+    expect(modeButton('Grid').title).toBe('Grid (Disabled in text-only mode)');
+    fireEvent.click(modeButton('Grid'));
+    expect(board.getState().viewMode).toBe('list');
+    fireEvent.click(modeButton('Compact'));
+    expect(document.querySelectorAll('[data-testid=compact-row]')).toHaveLength(4);
+  });
+
+  it.each([
+    ['Reply Count', [2, 4, 1, 3]],
+    ['Image Count', [2, 1, 3, 4]],
+    ['Newest', [2, 4, 1, 3]],
+    ['Oldest', [2, 3, 1, 4]],
+    ['Bump Order', [2, 1, 3, 4]],
+  ])('sorted by %s: %o (sticky first, equal keys keep catalog order)', async (label, order) => {
+    await mount();
+    fireEvent.click(screen.getByRole('button', { name: 'Sort threads' }));
+    fireEvent.click(screen.getByRole('option', { name: label }));
+    expect(shownNos()).toEqual(order);
+  });
+
+  it('search matches decoded subjects and comment text; no match says "Try a different search"', async () => {
+    await mount();
+    const box = screen.getByPlaceholderText('Search /g/...');
+    fireEvent.change(box, { target: { value: 'cat' } });
+    expect(shownNos()).toEqual([1, 3]);
+    fireEvent.change(box, { target: { value: 'b>' } });
+    expect(bodyState()).toBe('empty');
+    expect(screen.getByText('No threads found')).toBeTruthy();
+    expect(screen.getByText('Try a different search')).toBeTruthy();
+  });
+
+  it('hide rules drop threads (a hide-all rule gives the empty panel without description), highlight rules mark cards', async () => {
+    const { filters } = await mount();
+    act(() => void filters.getState().addFilter({ enabled: true, type: 'keyword', action: 'highlight', pattern: 'birds' }));
+    act(() => void filters.getState().addFilter({ enabled: true, type: 'userId', action: 'hide', pattern: 'PosterA' }));
+    expect(shownNos()).toEqual([2, 1, 4]);
+    const marked = () => [...document.querySelectorAll('[data-thread]')].filter((e) => e.className.includes('outline-2')).map((e) => e.getAttribute('data-thread'));
+    for (const [label, expected] of [['Grid', ['4']], ['Gallery', ['4']], ['Large', ['4']], ['List', []], ['Compact', []]] as const) {
+      fireEvent.click(modeButton(label));
+      expect(marked()).toEqual(expected);
+    }
+    act(() => void filters.getState().addFilter({ enabled: true, type: 'regex', action: 'hide', pattern: '.' }));
+    expect(bodyState()).toBe('empty');
+    expect(screen.queryByText('Try a different search')).toBeNull();
+    expect(screen.getByTestId('thread-count').textContent).toBe('0 threads');
+  });
+
+  it('a failed forced refresh replaces the cards with the error panel; Retry brings them back', async () => {
+    await mount();
+    catalogs.g = 503;
+    await refresh();
+    expect(bodyState()).toBe('error');
+    expect(screen.getByText('Could not load this catalog')).toBeTruthy();
+    expect(screen.getByText('Failed to fetch catalog: 503')).toBeTruthy();
+    catalogs.g = ops;
+    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    await act(() => flushPlatform());
+    expect(shownNos()).toEqual([2, 1, 3, 4]);
+  });
+
+  it('a failed board list leaves a good catalog on screen', async () => {
+    const { board } = await mount();
+    await act(() => board.getState().fetchBoards(true, false, '4chan'));
+    expect(board.getState().boardsError).toBe('Failed to fetch boards: 404');
+    expect(bodyState()).toBe('threads');
+  });
+
+  it('refresh events: target "thread" leaves the catalog alone; none, "catalog" or "global" force a request', async () => {
+    await mount();
+    expect(catalogRequests()).toEqual(['g']);
+    await refresh('thread');
+    expect(catalogRequests()).toEqual(['g']);
+    await refresh();
+    await refresh('catalog');
+    await refresh('global');
+    expect(catalogRequests()).toEqual(['g', 'g', 'g', 'g']);
+  });
+
+  it('the search event focuses the search box', async () => {
+    await mount();
+    window.dispatchEvent(new CustomEvent('driftwell:search', { detail: { target: 'global' } }));
+    expect(document.activeElement).toBe(screen.getByPlaceholderText('Search /g/...'));
+  });
+
+  it('another board resets the mode to the default and keeps the search text', async () => {
+    const { board } = await mount({ defaultBoardViewMode: 'Large Card' });
+    expect(board.getState().viewMode).toBe('large');
+    fireEvent.click(modeButton('Compact'));
+    fireEvent.change(screen.getByPlaceholderText('Search /g/...'), { target: { value: 'ga' } });
+    await act(async () => {
+      go('/board/v');
+      await flushPlatform();
+    });
+    expect(board.getState().viewMode).toBe('large');
+    expect(screen.getByPlaceholderText('Search /v/...')).toHaveProperty('value', 'ga');
+    expect(shownNos()).toEqual([50]);
+  });
+
+  it('a malformed catalog answer never crashes the view', async () => {
+    catalogs.g = [{ page: 1, threads: [null, 5, { no: 9, sub: 42, com: { x: 1 }, replies: { n: 2 } }, { no: 9, sub: 'again' }, { no: 10, name: ['x'] }] }];
+    await mount({ defaultBoardViewMode: 'large' });
+    expect(shownNos()).toEqual([9, 10]);
+    fireEvent.click(modeButton('List'));
+    fireEvent.click(modeButton('Compact'));
+    expect(shownNos()).toEqual([9, 10]);
+  });
+});
