@@ -2,6 +2,9 @@ import { describe, expect, it, vi } from 'vitest';
 import type { CatalogThread, Post } from '../../data/imageboardTypes';
 import { threadCardMenuItems, type CardMenuActions } from './threadCardMenu';
 
+const enqueued = vi.hoisted(() => [] as unknown[]);
+vi.mock('../../downloads/enqueue', () => ({ enqueue: async (request: unknown) => void enqueued.push(request) }));
+
 const thread = (op: Partial<Post>, boardId = 'g'): CatalogThread => ({ op: { no: 123456, ...op }, recentReplies: [], boardId });
 
 function actions() {
@@ -111,5 +114,13 @@ describe('opening the menu', () => {
     expect(event.preventDefault).toHaveBeenCalled();
     expect(event.stopPropagation).toHaveBeenCalled();
     expect(useUiStore.getState().contextMenu).toMatchObject({ x: 40, y: 60, title: '/g/ Thread No.123456' });
+  });
+
+  it('"Download OP Media" hands the file to the download queue', async () => {
+    const { openThreadCardMenu } = await import('./threadCardMenu');
+    const { useUiStore } = await import('../../shell/ui/uiStore');
+    openThreadCardMenu({ preventDefault() {}, stopPropagation() {}, clientX: 0, clientY: 0 } as never, thread({ tim: 5, ext: '.webm', filename: 'clip' }));
+    useUiStore.getState().contextMenu!.items.find((i) => i.id === 'download-media')!.onSelect();
+    expect(enqueued).toEqual([{ url: expect.stringMatching(/\/g\/5\.webm$/), filename: 'clip.webm', kindHint: 'video' }]);
   });
 });

@@ -7,6 +7,7 @@ import type { FilterAction, FilterType } from '../../data/filterEngine';
 import { useFiltersStore } from '../../data/filtersStore';
 import type { CatalogThread, Post } from '../../data/imageboardTypes';
 import { postFlagCodes, threadWebUrl } from '../../reader/postLinks';
+import { enqueue } from '../../downloads/enqueue';
 import { platformService } from '../../shell/platformService';
 import { useSettingsStore } from '../../shell/settings/settingsStore';
 import { useUiStore, type ContextMenuItem } from '../../shell/ui/uiStore';
@@ -78,6 +79,7 @@ const ignore = () => {};
 export const liveCardMenuActions: CardMenuActions = {
   copyText: (text) => void platformService.copyText(text).catch(ignore),
   openUrl: (url) => void platformService.openUrl(url).catch(ignore),
+  download: (request) => void enqueue(request).catch(ignore),
   addFilter: (type, action, pattern) => void useFiltersStore.getState().addFilter({ enabled: true, type, action, pattern }),
 };
 
