@@ -88,13 +88,13 @@ describe('board layout', { timeout: 20_000 }, () => {
     expect(screen.getByTestId('catalog-pane').style.width).toBe('900px');
     const separator = screen.getByRole('separator');
     fireEvent.mouseDown(separator, { button: 0, clientX: 905 });
-    expect(document.body.style.userSelect).toBe('none');
+    expect(document.body.style.getPropertyValue('user-select')).toBe('none');
     fireEvent.mouseMove(window, { clientX: 900 });
     expect(settings.getState().catalogPaneWidth).toBe(720);
     fireEvent.mouseMove(window, { clientX: 200 });
     expect(settings.getState().catalogPaneWidth).toBe(360);
     fireEvent.mouseUp(window);
-    expect(document.body.style.userSelect).toBe('');
+    expect(document.body.style.getPropertyValue('user-select')).toBe('');
     fireEvent.mouseMove(window, { clientX: 800 });
     expect(settings.getState().catalogPaneWidth).toBe(360);
   });
@@ -105,7 +105,7 @@ describe('board layout', { timeout: 20_000 }, () => {
     fireEvent.mouseDown(screen.getByRole('separator'), { button: 0, clientX: 480 });
     expect(document.body.style.cursor).toBe('col-resize');
     fireEvent.blur(window);
-    expect(document.body.style.userSelect).toBe('');
+    expect(document.body.style.getPropertyValue('user-select')).toBe('');
     expect(document.body.style.cursor).toBe('auto');
     fireEvent.mouseMove(window, { clientX: 600 });
     expect(settings.getState().catalogPaneWidth).toBe(480);
@@ -116,7 +116,7 @@ describe('board layout', { timeout: 20_000 }, () => {
     fireEvent.mouseDown(screen.getByRole('separator'), { button: 0, clientX: 480 });
     await navigate('/');
     expect(screen.getByTestId('home')).toBeTruthy();
-    expect(document.body.style.userSelect).toBe('');
+    expect(document.body.style.getPropertyValue('user-select')).toBe('');
   });
 
   it('counts a visit per board, not per thread', async () => {

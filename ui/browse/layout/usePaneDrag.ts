@@ -1,6 +1,9 @@
 import { useCallback, useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
 import { draggedPaneWidth } from './paneWidth';
 
+// WebKit still knows text selection only by its prefixed name.
+const bodyDragProperties = ['user-select', '-webkit-user-select', 'cursor'] as const;
+
 /**
  * Dragging the separator: every move sets the width from the width and the
  * pointer at the press. A release anywhere, the window losing focus, or the
@@ -21,16 +24,17 @@ export function usePaneDrag(width: number, setWidth: (width: number) => void) {
       const startX = e.clientX;
       const startWidth = width;
       const body = document.body.style;
-      const before = { userSelect: body.userSelect, cursor: body.cursor };
-      body.userSelect = 'none';
-      body.cursor = 'col-resize';
+      const before = bodyDragProperties.map((name) => [name, body.getPropertyValue(name)] as const);
+      for (const name of bodyDragProperties) body.setProperty(name, name === 'cursor' ? 'col-resize' : 'none');
       const onMove = (m: MouseEvent) => setWidth(draggedPaneWidth(startWidth, startX, m.clientX));
       const end = () => {
         window.removeEventListener('mousemove', onMove);
         window.removeEventListener('mouseup', end);
         window.removeEventListener('blur', end);
-        body.userSelect = before.userSelect;
-        body.cursor = before.cursor;
+        for (const [name, value] of before) {
+          if (value) body.setProperty(name, value);
+          else body.removeProperty(name);
+        }
         stop.current = null;
         setDragging(false);
       };

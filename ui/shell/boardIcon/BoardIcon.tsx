@@ -5,6 +5,7 @@ import type { Board } from '../../data/imageboardTypes';
 import { isNsfwBoard } from '../../data/nsfwRule';
 import { useProxiedImage } from '../../data/useProxiedImage';
 import { useInView } from '../hooks/useInView';
+import { useSettingsStore } from '../settings/settingsStore';
 import { boardIconKey, cachedBoardIconUrl, loadBoardIconUrl } from './loadBoardIconUrl';
 
 export interface BoardIconProps {
@@ -27,6 +28,8 @@ export function BoardIcon({ boardId, board, showNsfw, source = DEFAULT_SOURCE_ID
   const [url, setUrl] = useState<string | null>(() => cachedBoardIconUrl(key));
   const [imageFailed, setImageFailed] = useState(false);
   const [retry, setRetry] = useState(0);
+  // Text-only mode draws no board media: no catalog is asked for the icon.
+  const textOnlyMode = useSettingsStore((s) => s.textOnlyMode);
 
   useEffect(() => {
     setImageFailed(false);
@@ -37,7 +40,7 @@ export function BoardIcon({ boardId, board, showNsfw, source = DEFAULT_SOURCE_ID
       return;
     }
     setUrl(null);
-    if (!isVisible) return;
+    if (!isVisible || textOnlyMode) return;
     let current = true;
     void loadBoardIconUrl(boardId, showNsfw, source).then((found) => {
       if (current && found) setUrl(found);
@@ -45,9 +48,10 @@ export function BoardIcon({ boardId, board, showNsfw, source = DEFAULT_SOURCE_ID
     return () => {
       current = false;
     };
-  }, [boardId, showNsfw, source, key, isVisible]);
+  }, [boardId, showNsfw, source, key, isVisible, textOnlyMode]);
 
-  const image = useProxiedImage(url ? withRetryParam(url, retry) : null, { keepPrevious: false });
+  const shown = textOnlyMode ? null : url;
+  const image = useProxiedImage(shown ? withRetryParam(shown, retry) : null, { keepPrevious: false });
   const label = boardId.slice(0, 2);
 
   const onRetry = (e: MouseEvent) => {
@@ -59,7 +63,7 @@ export function BoardIcon({ boardId, board, showNsfw, source = DEFAULT_SOURCE_ID
 
   let body;
   // The relay load gave up (after its own retries) or the image would not display.
-  if (imageFailed || (url && image.failed && !image.isLoading)) {
+  if (!textOnlyMode && (imageFailed || (url && image.failed && !image.isLoading))) {
     body = (
       <button
         type="button"
@@ -70,7 +74,7 @@ export function BoardIcon({ boardId, board, showNsfw, source = DEFAULT_SOURCE_ID
         {label}
       </button>
     );
-  } else if (image.src) {
+  } else if (shown && image.src) {
     const blurred = blurNsfw && isNsfwBoard(boardId, board);
     body = (
       <span className="relative block h-6 w-6 shrink-0 overflow-hidden rounded">

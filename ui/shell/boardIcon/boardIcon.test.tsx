@@ -128,4 +128,15 @@ describe('BoardIcon', () => {
     expect(document.querySelector('img')?.getAttribute('src')).toMatch(/222s\.jpg\?dw_retry=1$/);
     expect(catalogRequests()).toEqual(['appstore:g']);
   });
+
+  it('in text-only mode asks for no catalog and shows the letters', async () => {
+    const { BoardIcon } = await freshModules();
+    const { useSettingsStore } = await import('../settings/settingsStore');
+    useSettingsStore.setState({ textOnlyMode: true });
+    render(<BoardIcon boardId="g" showNsfw={false} />);
+    await act(() => flushPlatform());
+    expect(catalogRequests()).toEqual([]);
+    expect(document.querySelector('img')).toBeNull();
+    expect(screen.getByTestId('board-icon').textContent).toBe('g');
+  });
 });
