@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { mediaTypeFromExt, useMediaViewerStore, type MediaItem } from './mediaViewerStore';
+import { currentMediaItem, mediaTypeFromExt, useMediaViewerStore, type MediaItem } from './mediaViewerStore';
 
 const item = (no: number): MediaItem => ({ url: `u${no}`, thumbnailUrl: `t${no}`, type: 'image', post: { no }, boardId: 'g' });
 
@@ -13,7 +13,10 @@ describe('mediaViewerStore', () => {
     ['.gif', 'gif'],
     ['.pdf', 'pdf'],
     ['.jpg', 'image'],
-    ['.WEBM', 'image'],
+    ['.WEBM', 'video'],
+    ['.MP4', 'video'],
+    ['.Gif', 'gif'],
+    ['.PDF', 'pdf'],
     ['', 'image'],
     [undefined, 'image'],
   ])('mediaTypeFromExt(%j) is %s', (ext, type) => {
@@ -46,5 +49,22 @@ describe('mediaViewerStore', () => {
   it('opens on an empty list with index 0 and no origin by default', () => {
     useMediaViewerStore.getState().openMedia([]);
     expect(useMediaViewerStore.getState()).toMatchObject({ isOpen: true, items: [], currentIndex: 0, openOrigin: null });
+  });
+});
+
+describe('currentMediaItem', () => {
+  const items = [item(1), item(2)];
+  it.each([
+    [0, 1],
+    [1, 2],
+    [2, null],
+    [-1, null],
+    [0.5, null],
+    [Number.NaN, null],
+  ])('at index %s shows post %s', (currentIndex, no) => {
+    expect(currentMediaItem({ items, currentIndex })?.post.no ?? null).toBe(no);
+  });
+  it('shows nothing for an empty list', () => {
+    expect(currentMediaItem({ items: [], currentIndex: 0 })).toBeNull();
   });
 });

@@ -29,9 +29,9 @@ export interface MediaOpenOrigin {
   thumbnailUrl?: string;
 }
 
-/** The one rule for a medium's type; exact and case-sensitive (".WEBM" is an image). */
+/** The one rule for a medium's type; upper-case extensions (".MP4") count the same as lower-case ones. */
 export function mediaTypeFromExt(ext: string | null | undefined): MediaType {
-  switch (ext) {
+  switch (ext?.toLowerCase()) {
     case '.webm':
     case '.mp4':
     case '.mov':
@@ -56,6 +56,12 @@ export interface MediaViewerState {
   next(): void;
   prev(): void;
   goTo(index: number): void;
+}
+
+/** The item shown, or null when the list is empty or the index lies outside it. */
+export function currentMediaItem(s: Pick<MediaViewerState, 'items' | 'currentIndex'>): MediaItem | null {
+  const { items, currentIndex } = s;
+  return Number.isInteger(currentIndex) && currentIndex >= 0 && currentIndex < items.length ? items[currentIndex] : null;
 }
 
 export const useMediaViewerStore = create<MediaViewerState>()((set) => ({
