@@ -36,6 +36,24 @@ function BarButton({ title, onClick, active, children, className = '' }: { title
   );
 }
 
+// Its clicks stay here: stepping never closes the viewer or its menus.
+function StepButton({ side, label, onStep }: { side: 'left' | 'right'; label: string; onStep(): void }) {
+  return (
+    <button
+      type="button"
+      aria-label={label}
+      title={label}
+      className={`absolute ${side === 'left' ? 'left-4' : 'right-4'} top-1/2 z-10 -translate-y-1/2 rounded-full bg-white/10 px-3 py-2 text-2xl hover:bg-white/20`}
+      onClick={(e) => {
+        e.stopPropagation();
+        onStep();
+      }}
+    >
+      {side === 'left' ? '‹' : '›'}
+    </button>
+  );
+}
+
 function MediaInfoRow({ label, children, mono }: { label: string; children: ReactNode; mono?: boolean }) {
   return (
     <div className="mb-3">
@@ -312,7 +330,6 @@ export function MediaViewer() {
     }
     if (e.target === e.currentTarget || (e.target as HTMLElement).dataset?.layer === 'bare') closeMedia();
   };
-  const stop = (e: ReactMouseEvent) => e.stopPropagation();
 
   const transform: CSSProperties = {
     transform: `translate(${pan.x}px, ${pan.y}px) scale(${zoom}) rotate(${rotation}deg)`,
@@ -595,34 +612,8 @@ export function MediaViewer() {
         </aside>
       )}
 
-      {hasPrev && (
-        <button
-          type="button"
-          aria-label="Previous"
-          title="Previous"
-          className="absolute left-4 top-1/2 z-10 -translate-y-1/2 rounded-full bg-white/10 px-3 py-2 text-2xl hover:bg-white/20"
-          onClick={(e) => {
-            stop(e);
-            prev();
-          }}
-        >
-          ‹
-        </button>
-      )}
-      {hasNext && (
-        <button
-          type="button"
-          aria-label="Next"
-          title="Next"
-          className="absolute right-4 top-1/2 z-10 -translate-y-1/2 rounded-full bg-white/10 px-3 py-2 text-2xl hover:bg-white/20"
-          onClick={(e) => {
-            stop(e);
-            next();
-          }}
-        >
-          ›
-        </button>
-      )}
+      {hasPrev && <StepButton side="left" label="Previous" onStep={prev} />}
+      {hasNext && <StepButton side="right" label="Next" onStep={next} />}
 
       <div ref={setStageEl} data-testid="media-stage" data-layer="bare" className="flex max-h-[85vh] max-w-[90vw] items-center justify-center" style={stageStyle}>
         {display}
