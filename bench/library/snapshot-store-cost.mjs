@@ -4,6 +4,7 @@
 // store, against the same save with the snapshot store empty. Runs the test
 // build of the host under Xvfb (xvfb-run -a node bench/library/snapshot-store-cost.mjs).
 import { statSync } from 'node:fs';
+import { join, dirname } from 'node:path';
 import { launchApp, makeHome, startFixture, storeFile } from '../../tests/e2e/harness.mjs';
 
 const ROUNDS = Number(process.env.DW_BENCH_ROUNDS || 15);
@@ -93,8 +94,9 @@ try {
   }`);
   await settle(file);
   const size1 = statSync(file).size;
+  const snapshotsSize = statSync(join(dirname(file), 'archives.json')).size;
   const big = await measure(session, file, 'big');
-  console.log(`store file: ${(size0 / 1024).toFixed(0)} KiB empty, ${(size1 / 1048576).toFixed(1)} MiB with 25 snapshots of 3,000 posts`);
+  console.log(`app-data.json: ${(size0 / 1024).toFixed(0)} KiB before, ${(size1 / 1024).toFixed(0)} KiB after; archives.json: ${(snapshotsSize / 1048576).toFixed(1)} MiB of 25 snapshots of 3,000 posts`);
   console.log(`history save to disk, median of ${ROUNDS}: ${empty} ms with no snapshots, ${big} ms with them`);
   console.log(`ratio ${(big / empty).toFixed(2)} (goal: under 3)`);
 } finally {

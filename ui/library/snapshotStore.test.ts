@@ -93,9 +93,23 @@ describe('saving snapshots', () => {
     save(mod, 'g', 2, thread(2, 2));
     await flushPlatform();
     expect(mod.useArchiveStore.getState().snapshots.map((s) => s.id)).toEqual(['g/2', 'g/1']);
-    const saved = JSON.parse(fakePlatform.storeFile().saved.get(KEY) as string).state;
+    // The list moved out of the main store file into its own one.
+    const saved = JSON.parse(fakePlatform.storeFile('archives.json').saved.get(KEY) as string).state;
     expect(saved.snapshots.map((s: { id: string }) => s.id)).toEqual(['g/2', 'g/1']);
     expect(saved.maxSnapshots).toBe(25);
+    expect(fakePlatform.storeFile().saved.has(KEY)).toBe(false);
+  });
+
+  it('other stores\' saves do not rewrite the snapshots: they live in a store file of their own', async () => {
+    const mod = await freshStore();
+    save(mod, 'g', 1, thread(1, 3));
+    await flushPlatform();
+    const history = await import('../data/historyStore');
+    await flushPlatform();
+    history.useHistoryStore.getState().clearHistory();
+    await flushPlatform();
+    expect([...fakePlatform.storeFile().saved.keys()]).not.toContain(KEY);
+    expect(JSON.parse(fakePlatform.storeFile('archives.json').saved.get(KEY) as string).state.snapshots).toHaveLength(1);
   });
 });
 

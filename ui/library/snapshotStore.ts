@@ -3,7 +3,8 @@
 // first, at most `maxSnapshots` (25), one per thread, persisted with their
 // posts under "driftwell-archives-v1". The thread page saves dying threads,
 // the archives page lists and deletes them, the sync pack carries and merges
-// their metadata. Changes asked for before the stored list has loaded wait
+// their metadata. Kept in "archives.json" beside the main store file.
+// Changes asked for before the stored list has loaded wait
 // for it, so they never replace the stored snapshots.
 import { createPersistedStore } from '../shell/persist/persistedStore';
 import { persistKeys } from '../shell/persist/persistKeys';
@@ -153,8 +154,16 @@ const validLimit = (v: unknown) => (typeof v === 'number' && Number.isSafeIntege
 
 const gate = createHydrationGate();
 
+/**
+ * Whole threads are big: they live in a store file of their own, so that
+ * every other store's save does not rewrite them. The key moves there from
+ * the main store file the first time it is read.
+ */
+export const SNAPSHOT_STORE_FILE = 'archives.json';
+
 export const useArchiveStore = createPersistedStore<ArchiveState, PersistedSnapshots>({
   key: persistKeys.archives,
+  file: SNAPSHOT_STORE_FILE,
   partialize: (s) => ({ snapshots: s.snapshots, maxSnapshots: s.maxSnapshots }),
   // A stored value that is no list counts as none; a stored limit governs.
   merge: (stored, current) => ({

@@ -11,7 +11,7 @@
 import { create, type Mutate, type StateCreator, type StoreApi, type UseBoundStore } from 'zustand';
 import { persist, type PersistStorage, type StorageValue } from 'zustand/middleware';
 import { reportRuntimeError } from '../errorLog';
-import { persistStorage } from './persistStorage';
+import { persistStorage, persistStorageIn } from './persistStorage';
 import { usePersistenceStatus } from './persistenceStatus';
 import { StoreUnavailableError } from './textStorage';
 import type { PersistKey } from './persistKeys';
@@ -26,6 +26,8 @@ export interface Hydration {
 
 export interface PersistedStoreSpec<S, P> {
   key: PersistKey;
+  /** A store file of its own (a plain file name); default: the main store file. */
+  file?: string;
   create: StateCreator<S, [['zustand/persist', unknown]], []>;
   /** The persisted fields, in the order they are written. */
   partialize: (state: S) => P;
@@ -56,6 +58,7 @@ export function createPersistedStore<S extends object, P extends object>(
   spec: PersistedStoreSpec<S, P>,
 ): PersistedStore<S, P> {
   const { key } = spec;
+  const fileStorage = spec.file ? persistStorageIn(spec.file) : persistStorage;
   let phase: HydrationPhase = 'pending';
   let held = false;
   let initial: S | undefined;
@@ -75,16 +78,16 @@ export function createPersistedStore<S extends object, P extends object>(
         },
       );
 
-  const write = (value: StorageValue<P>) => guarded('save', () => persistStorage.setItem(key, value));
+  const write = (value: StorageValue<P>) => guarded('save', () => fileStorage.setItem(key, value));
 
   const storage: PersistStorage<P> = {
-    getItem: (name) => persistStorage.getItem(name) as Promise<StorageValue<P> | null>,
+    getItem: (name) => fileStorage.getItem(name) as Promise<StorageValue<P> | null>,
     setItem: (_name, value) => {
       if (phase === 'ready') return write(value);
       if (phase === 'pending') held = true;
       // failed: the file keeps what it holds.
     },
-    removeItem: (name) => guarded('save', () => persistStorage.removeItem(name)),
+    removeItem: (name) => guarded('save', () => fileStorage.removeItem(name)),
   };
 
   const creator: StateCreator<S, [['zustand/persist', unknown]], []> = (set, get, api) =>

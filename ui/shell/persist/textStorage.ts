@@ -14,57 +14,73 @@ export class StoreUnavailableError extends Error {
   }
 }
 
-let handle: Promise<NativeStore> | null = null;
-const lookedUpInLocalStorage = new Set<string>();
-
-/** The host found the file damaged, kept it aside and started afresh: say so once. */
-function reportRecovery(store: NativeStore): NativeStore {
-  if (store.recovered) {
-    const message = `The store file was damaged (${store.recovered.reason}); it was kept as ${store.recovered.movedTo}.`;
-    reportRuntimeError(new Error(message), '[persist]');
-    usePersistenceStatus.getState().report({ key: STORE_FILE, kind: 'recovered', message });
-  }
-  return store;
-}
-
-function storeHandle(): Promise<NativeStore> {
-  handle ??= platformService.openStore(STORE_FILE).then(reportRecovery, (cause: unknown) => {
-    const error = new StoreUnavailableError(cause);
-    reportRuntimeError(error, '[persist]');
-    throw error;
-  });
-  return handle;
-}
-
 export interface TextStorage {
   getItem(name: string): Promise<string | null>;
   setItem(name: string, value: string): Promise<void>;
   removeItem(name: string): Promise<void>;
 }
 
-export const textStorage: TextStorage = {
-  async getItem(name) {
-    const store = await storeHandle();
-    const value = await store.get(name);
-    if (value !== undefined && value !== null) return value as string;
-    if (lookedUpInLocalStorage.has(name)) return null;
-    lookedUpInLocalStorage.add(name);
-    // Earlier builds kept the stores in local storage: copy a value found
-    // there into the file once. The local-storage entry stays.
-    const legacy = window.localStorage.getItem(name);
-    if (legacy === null) return null;
-    await store.set(name, legacy);
-    await store.save();
-    return legacy;
-  },
-  async setItem(name, value) {
-    const store = await storeHandle();
-    await store.set(name, value);
-    await store.save();
-  },
-  async removeItem(name) {
-    const store = await storeHandle();
-    await store.delete(name);
-    await store.save();
-  },
-};
+/** The host found the file damaged, kept it aside and started afresh: say so once. */
+function reportRecovery(file: string, store: NativeStore): NativeStore {
+  if (store.recovered) {
+    const message = `The store file was damaged (${store.recovered.reason}); it was kept as ${store.recovered.movedTo}.`;
+    reportRuntimeError(new Error(message), '[persist]');
+    usePersistenceStatus.getState().report({ key: file, kind: 'recovered', message });
+  }
+  return store;
+}
+
+/**
+ * Text storage over one store file. A key missing from the file is looked up
+ * once per run in `previous` (the storage that held it before) and, when
+ * found there, moved into this file.
+ */
+export function createTextStorage(file: string, previous?: TextStorage): TextStorage {
+  let handle: Promise<NativeStore> | null = null;
+  const lookedUp = new Set<string>();
+  const storeHandle = (): Promise<NativeStore> => {
+    handle ??= platformService.openStore(file).then(
+      (store) => reportRecovery(file, store),
+      (cause: unknown) => {
+        const error = new StoreUnavailableError(cause);
+        reportRuntimeError(error, '[persist]');
+        throw error;
+      },
+    );
+    return handle;
+  };
+  return {
+    async getItem(name) {
+      const store = await storeHandle();
+      const value = await store.get(name);
+      if (value !== undefined && value !== null) return value as string;
+      if (lookedUp.has(name)) return null;
+      lookedUp.add(name);
+      const earlier = previous ? await previous.getItem(name) : legacyLocalValue(name);
+      if (earlier === null) return null;
+      await store.set(name, earlier);
+      await store.save();
+      // Moved, not copied: the old file no longer carries (and rewrites) it.
+      if (previous) await previous.removeItem(name);
+      return earlier;
+    },
+    async setItem(name, value) {
+      const store = await storeHandle();
+      await store.set(name, value);
+      await store.save();
+    },
+    async removeItem(name) {
+      const store = await storeHandle();
+      await store.delete(name);
+      await store.save();
+    },
+  };
+}
+
+// Earlier builds kept the stores in local storage: a value found there is
+// copied into the file once. The local-storage entry stays.
+function legacyLocalValue(name: string): string | null {
+  return window.localStorage.getItem(name);
+}
+
+export const textStorage: TextStorage = createTextStorage(STORE_FILE);
