@@ -489,11 +489,11 @@ export function MediaViewer() {
           {currentIndex + 1} / {items.length}
         </span>
         <BarButton title="File info (I)" active={infoOpen} onClick={() => setInfoOpen((o) => !o)}>
-          ℹ
+          i
         </BarButton>
         {type === 'video' && pipSupported() && (
           <BarButton title="Picture in Picture" onClick={togglePip}>
-            ⧉
+            PiP
           </BarButton>
         )}
         <div className="relative">
@@ -521,7 +521,7 @@ export function MediaViewer() {
         </div>
         {collections.length > 0 && (
           <BarButton title="Quick save to last collection (S)" onClick={quickSave}>
-            ★
+            ◆
           </BarButton>
         )}
         <BarButton
@@ -532,7 +532,7 @@ export function MediaViewer() {
           ⤓
         </BarButton>
         <BarButton title={copied ? 'Copied!' : 'Copy URL'} className={copied ? 'text-green-500' : ''} onClick={copy}>
-          {copied ? '✓' : '❐'}
+          {copied ? '✓' : 'URL'}
         </BarButton>
         <BarButton title="Open in browser" onClick={() => openExternal(item.url)}>
           ↗
