@@ -138,4 +138,22 @@ describe('threadStore', () => {
     expect(store.getState().error).toMatch(/Invalid thread number/);
     expect(fakePlatform.requests).toHaveLength(0);
   });
+
+  it('a refresh keeps the objects of unchanged posts in a new list, and takes changed ones', async () => {
+    const store = await freshStore();
+    const http = scriptHttp();
+    const open = store.getState().fetchThread('g', 1);
+    await settle();
+    await http.held[0].answer(thread([1, 'op'], [2, 'a'], [3, 'b']));
+    await open;
+    const before = store.getState().posts;
+    const refresh = store.getState().refreshThread();
+    await settle();
+    await http.held[1].answer(thread([1, 'op'], [2, 'a (edited)'], [3, 'b'], [4, 'c']));
+    await refresh;
+    const after = store.getState().posts;
+    expect(after).not.toBe(before);
+    expect(after.map((p, i) => p === before[i])).toEqual([true, false, true, false]);
+    expect(after[1].com).toBe('a (edited)');
+  });
 });

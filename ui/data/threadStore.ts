@@ -30,6 +30,27 @@ export interface ThreadState {
 
 let threadSeq = 0;
 
+/**
+ * The new answer's posts, with the objects of the shown posts whose content
+ * did not change, so rows that compare posts by identity do not re-render
+ * after a refresh that brought nothing new. The list itself is always new.
+ */
+export function keepUnchangedPosts(previous: readonly Post[], next: readonly Post[]): Post[] {
+  if (previous.length === 0) return next.slice();
+  const byNo = new Map(previous.map((p) => [p.no, p]));
+  return next.map((p) => {
+    const old = byNo.get(p.no);
+    return old && samePost(old, p) ? old : p;
+  });
+}
+
+function samePost(a: Post, b: Post): boolean {
+  if (a === b) return true;
+  const keys = Object.keys(a);
+  if (keys.length !== Object.keys(b).length) return false;
+  return keys.every((k) => Object.is(a[k], b[k]));
+}
+
 /** Reply maps per posts list, so showing the same cached list again does not rebuild them. */
 const mapsByPosts = new WeakMap<Post[], ReplyMaps>();
 
@@ -91,8 +112,10 @@ export const useThreadStore = create<ThreadState>()((set, get) => ({
     }
 
     try {
-      const posts = await loadThread(boardId, threadNo, showNsfw, source, false);
+      const answer = await loadThread(boardId, threadNo, showNsfw, source, false);
       if (seq !== threadSeq) return;
+      const shown = get();
+      const posts = shown.lastLoadedThreadKey === key ? keepUnchangedPosts(shown.posts, answer) : answer;
       set({ ...withMaps(posts), isLoading: false, isRefreshing: false, error: null, lastLoadedThreadKey: key });
     } catch (e) {
       if (seq !== threadSeq) return;
@@ -107,8 +130,10 @@ export const useThreadStore = create<ThreadState>()((set, get) => ({
     set({ isRefreshing: true });
     const seq = ++threadSeq;
     try {
-      const posts = await loadThread(boardId, threadNo, showNsfw, source, true);
+      const answer = await loadThread(boardId, threadNo, showNsfw, source, true);
       if (seq !== threadSeq) return;
+      const s = get();
+      const posts = s.lastLoadedThreadKey === key ? keepUnchangedPosts(s.posts, answer) : answer;
       set({ ...withMaps(posts), isRefreshing: false, error: null, lastLoadedThreadKey: key });
     } catch (e) {
       if (seq !== threadSeq) return;

@@ -1,0 +1,214 @@
+// The thread page's data side: reads the route, loads and refreshes the
+// thread, holds the page state that each load resets, and keeps the history
+// entry, the watched mark, the view count and the dying-thread snapshot.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useParams } from 'react-router';
+import { useBoardStore } from '../../data/boardStore';
+import { historyEntryFor, useHistoryStore } from '../../data/historyStore';
+import { useStatsStore } from '../../data/statsStore';
+import { useThreadStore } from '../../data/threadStore';
+import { useWatchlistStore } from '../../data/watchlistStore';
+import { useArchiveStore } from '../../library/snapshotStore';
+import { normalizeThreadViewMode, type ThreadViewMode } from '../../shell/settings/normalizers';
+import { useSettingsStore } from '../../shell/settings/settingsStore';
+import type { QuickFilter } from './postList';
+import {
+  boardRecord,
+  buildPostIndex,
+  buildThreadMedia,
+  bumpLimitOf,
+  firstUnreadPostNo,
+  isDying,
+  mediaBlurFor,
+  nextNewPostCount,
+  parseThreadNo,
+  postsPerPosterId,
+} from './threadModel';
+
+export const THREAD_REFRESH_MS = 30_000;
+
+/** Whether a "driftwell:refresh" or "driftwell:search" event is meant for the thread page. */
+export function eventTargetsThread(event: Event): boolean {
+  const target = (event as CustomEvent<{ target?: string } | null>).detail?.target;
+  return target === undefined || target === 'thread' || target === 'global';
+}
+
+/** Reads the history entry once the history store has loaded, so a queued write cannot overwrite it first. */
+function readLastRead(boardId: string, threadNo: number): Promise<number | null> {
+  const read = () => useHistoryStore.getState().getEntry(boardId, threadNo)?.lastReadPostNo || null;
+  const { hydration } = useHistoryStore;
+  if (hydration.phase() !== 'pending') return Promise.resolve(read());
+  return hydration.settled.then(read, read);
+}
+
+export function useThreadPage() {
+  const params = useParams();
+  const boardId = params.boardId ?? '';
+  const threadNo = parseThreadNo(params.threadNo);
+  const routeOk = !!boardId && threadNo !== null;
+  const routeKey = routeOk ? `${boardId}/${threadNo}` : null;
+
+  const hasHydrated = useSettingsStore((s) => s.hasHydrated);
+  const showNsfw = useSettingsStore((s) => s.showNsfw);
+  const source = useSettingsStore((s) => s.selectedSource);
+  const viewModeSetting = useSettingsStore((s) => s.defaultThreadViewMode);
+  const autoSaveDyingThreads = useSettingsStore((s) => s.autoSaveDyingThreads);
+  const textOnlyMode = useSettingsStore((s) => s.textOnlyMode);
+
+  const thread = useThreadStore();
+  const boards = useBoardStore((s) => s.boards);
+  const watched = useWatchlistStore((s) => routeOk && s.threads.some((t) => t.id === routeKey));
+
+  const [viewMode, setViewMode] = useState<ThreadViewMode>(() => normalizeThreadViewMode(viewModeSetting));
+  const [newPostCount, setNewPostCount] = useState(0);
+  const [marker, setMarker] = useState<number | null>(null);
+  /** The route whose history entry has been read; history writes wait for it. */
+  const [markerReadFor, setMarkerReadFor] = useState<string | null>(null);
+  const [selectedPostNo, setSelectedPostNo] = useState<number | null>(null);
+  const [quickFilter, setQuickFilter] = useState<QuickFilter>('all');
+  const [expanded, setExpanded] = useState<ReadonlySet<number>>(() => new Set());
+  const [flashingPostNo, setFlashingPostNo] = useState<number | null>(null);
+  const [highlightedId, setHighlightedId] = useState<string | null>(null);
+  const [hideRead, setHideRead] = useState(false);
+  const [reversed, setReversed] = useState(false);
+  const [autoCollapse, setAutoCollapse] = useState(false);
+
+  const routeRef = useRef(routeKey);
+  routeRef.current = routeKey;
+
+  // Load: the thread again on a change of route or of the settings that shape the request.
+  useEffect(() => {
+    if (!hasHydrated || !routeOk) return;
+    void useThreadStore.getState().fetchThread(boardId, threadNo, showNsfw, source);
+    setNewPostCount(0);
+    setSelectedPostNo(null);
+    setQuickFilter('all');
+    setViewMode(normalizeThreadViewMode(viewModeSetting));
+    setExpanded(new Set());
+    setMarker(null);
+    setMarkerReadFor(null);
+    const key = `${boardId}/${threadNo}`;
+    let live = true;
+    void readLastRead(boardId, threadNo).then((lastRead) => {
+      if (!live || routeRef.current !== key) return;
+      setMarker(lastRead);
+      setMarkerReadFor(key);
+    });
+    return () => {
+      live = false;
+    };
+  }, [hasHydrated, routeOk, boardId, threadNo, showNsfw, source, viewModeSetting]);
+
+  // Statistics: one view per opening of a thread.
+  useEffect(() => {
+    if (routeOk) useStatsStore.getState().trackThreadView(boardId);
+  }, [routeOk, boardId, threadNo]);
+
+  const stale = routeOk && (thread.boardId !== boardId || thread.threadNo !== threadNo);
+  const posts = thread.posts;
+  const own = routeOk && !stale && posts.length > 0;
+
+  // History and the watched mark, after every answer; never with another thread's posts.
+  useEffect(() => {
+    if (!own || markerReadFor !== routeKey) return;
+    useHistoryStore.getState().addEntry(historyEntryFor(boardId, threadNo!, posts));
+    if (watched) useWatchlistStore.getState().markSeen(routeKey!);
+  }, [own, markerReadFor, routeKey, boardId, threadNo, posts, watched]);
+
+  const board = useMemo(() => boardRecord(boards, boardId), [boards, boardId]);
+  const bumpLimit = bumpLimitOf(board);
+  const mediaBlur = mediaBlurFor(boardId, board);
+
+  // A thread close to its bump limit is kept locally when the user asked for it.
+  useEffect(() => {
+    if (!autoSaveDyingThreads || !own || !isDying(posts.length, bumpLimit)) return;
+    const archive = useArchiveStore.getState() as { saveSnapshot?: (s: object) => void };
+    archive.saveSnapshot?.({ boardId, threadNo, posts, bumpLimit });
+  }, [autoSaveDyingThreads, own, posts, bumpLimit, boardId, threadNo]);
+
+  // The automatic refresh: one timer for as long as the page is mounted.
+  useEffect(() => {
+    if (!hasHydrated) return;
+    const timer = setInterval(() => {
+      const before = useThreadStore.getState();
+      const noted = { boardId: before.boardId, threadNo: before.threadNo, count: before.posts.length };
+      const route = routeRef.current;
+      void before.refreshThread().then(() => {
+        const after = useThreadStore.getState();
+        const same =
+          after.boardId === noted.boardId &&
+          after.threadNo === noted.threadNo &&
+          routeRef.current === route &&
+          route === `${noted.boardId}/${noted.threadNo}`;
+        setNewPostCount((c) => nextNewPostCount(c, noted.count, after.posts.length, same && !after.error));
+      });
+    }, THREAD_REFRESH_MS);
+    return () => clearInterval(timer);
+  }, [hasHydrated]);
+
+  const refreshNow = useCallback(() => {
+    setNewPostCount(0);
+    void useThreadStore.getState().refreshThread();
+  }, []);
+
+  const hydratedRef = useRef(hasHydrated);
+  hydratedRef.current = hasHydrated;
+  useEffect(() => {
+    const onRefresh = (e: Event) => {
+      if (hydratedRef.current && eventTargetsThread(e)) refreshNow();
+    };
+    window.addEventListener('driftwell:refresh', onRefresh);
+    return () => window.removeEventListener('driftwell:refresh', onRefresh);
+  }, [refreshNow]);
+
+  const postIndex = useMemo(() => buildPostIndex(posts), [posts]);
+  const media = useMemo(() => buildThreadMedia(posts, boardId), [posts, boardId]);
+  const posterCounts = useMemo(() => postsPerPosterId(posts), [posts]);
+  const firstUnreadNo = useMemo(() => firstUnreadPostNo(posts, marker), [posts, marker]);
+
+  const toggleExpanded = useCallback((no: number) => setExpanded((s) => new Set(s).add(no)), []);
+  const clearMarker = useCallback(() => setMarker(null), []);
+
+  return {
+    boardId,
+    threadNo,
+    routeOk,
+    hasHydrated,
+    textOnlyMode,
+    thread,
+    stale,
+    watched,
+    board,
+    bumpLimit,
+    mediaBlur,
+    postIndex,
+    media,
+    posterCounts,
+    firstUnreadNo,
+    viewMode,
+    setViewMode,
+    newPostCount,
+    setNewPostCount,
+    marker,
+    clearMarker,
+    selectedPostNo,
+    setSelectedPostNo,
+    quickFilter,
+    setQuickFilter,
+    expanded,
+    expandPost: toggleExpanded,
+    flashingPostNo,
+    setFlashingPostNo,
+    highlightedId,
+    setHighlightedId,
+    hideRead,
+    setHideRead,
+    reversed,
+    setReversed,
+    autoCollapse,
+    setAutoCollapse,
+    refreshNow,
+  };
+}
+
+export type ThreadPage = ReturnType<typeof useThreadPage>;
