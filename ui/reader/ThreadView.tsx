@@ -1,7 +1,209 @@
-import { useParams } from 'react-router';
-import { PlaceholderView } from '../shell/frame/PlaceholderView';
+// The thread page: a slot for the thread header, the notices, and the list
+// area in the chosen view mode.
+import { useCallback, useMemo, useRef } from 'react';
+import { useBlockedUsersStore } from '../data/blockedUsersStore';
+import { useFiltersStore } from '../data/filtersStore';
+import { useHiddenPostsStore } from '../data/hiddenPostsStore';
+import { EmptyState } from '../shell/controls/EmptyState';
+import { ShimmerBlock } from '../shell/controls/ShimmerBlock';
+import { useSettingsStore } from '../shell/settings/settingsStore';
+import {
+  collapsedSet,
+  computeVisibility,
+  displayedPostsOf,
+  emptyListDescription,
+  hiddenNosOf,
+  hiddenReadNotice,
+  quickFilterCounts,
+  searchTextIndex,
+} from './thread/postList';
+import { ThreadControls } from './thread/ThreadControls';
+import { CompactList, MediaGallery, PlainPostList, VirtualPostList, type PostRowContext } from './thread/ThreadRows';
+import { buildThreadRows, isVirtualised, rowIndexOf } from './thread/threadRows';
+import { countAfter, newPostNoticeText } from './thread/threadModel';
+import { useThreadPage } from './thread/useThreadPage';
+
+type Align = 'start' | 'center' | 'end';
+
+function LoadingSkeleton() {
+  return (
+    <div className="flex flex-col gap-3" data-testid="thread-skeleton">
+      {Array.from({ length: 8 }, (_, i) => (
+        <div key={i} className="rounded-lg border border-zinc-200 p-3 dark:border-zinc-800">
+          <ShimmerBlock className="mb-3 h-4 w-2/5 rounded" />
+          <div className="flex gap-3">
+            {i % 2 === 0 ? <ShimmerBlock className="h-24 w-24 shrink-0 rounded" /> : null}
+            <div className="flex flex-1 flex-col gap-2">
+              <ShimmerBlock className="h-3 w-full rounded" />
+              <ShimmerBlock className="h-3 w-4/5 rounded" />
+              <ShimmerBlock className="h-3 w-3/5 rounded" />
+            </div>
+          </div>
+        </div>
+      ))}
+    </div>
+  );
+}
 
 export function ThreadView() {
-  const { boardId, threadNo } = useParams();
-  return <PlaceholderView title={`/${boardId}/ thread ${threadNo}`} description="The thread reader is not part of this build yet." />;
+  const page = useThreadPage();
+  const { thread, boardId, marker, firstUnreadNo } = page;
+  const { posts, replyMap, quoteMap, searchText } = thread;
+  const reduceMotion = useSettingsStore((s) => s.reduceMotion);
+
+  const filters = useFiltersStore((s) => s.filters);
+  const hiddenList = useHiddenPostsStore((s) => s.hiddenPosts);
+  const blockedList = useBlockedUsersStore((s) => s.blocked);
+  const hiddenNos = useMemo(() => hiddenNosOf(hiddenList, boardId), [hiddenList, boardId]);
+  const blockedIds = useMemo(() => new Set(blockedList.map((b) => b.id)), [blockedList]);
+  const searchIndex = useMemo(() => searchTextIndex(posts), [posts]);
+
+  const visibility = useMemo(
+    () =>
+      computeVisibility({ posts, filters, hiddenNos, blockedIds, hideRead: page.hideRead, marker, searchText, searchIndex }),
+    [posts, filters, hiddenNos, blockedIds, page.hideRead, marker, searchText, searchIndex],
+  );
+  const counts = useMemo(() => quickFilterCounts(visibility.visiblePosts, replyMap), [visibility, replyMap]);
+  const displayed = useMemo(
+    () => displayedPostsOf(visibility.visiblePosts, page.quickFilter, page.reversed, replyMap),
+    [visibility, page.quickFilter, page.reversed, replyMap],
+  );
+  const opNo = posts[0]?.no ?? null;
+  const collapsed = useMemo(
+    () =>
+      collapsedSet(displayed, {
+        autoCollapse: page.autoCollapse,
+        expanded: page.expanded,
+        highlightedPostNos: visibility.highlightedPostNos,
+        flashingPostNo: page.flashingPostNo,
+        firstUnreadNo,
+        replyMap,
+        quoteMap,
+        opNo,
+      }),
+    [displayed, page.autoCollapse, page.expanded, visibility, page.flashingPostNo, firstUnreadNo, replyMap, quoteMap, opNo],
+  );
+  const rows = useMemo(
+    () => buildThreadRows(displayed, collapsed, page.newPostCount, firstUnreadNo),
+    [displayed, collapsed, page.newPostCount, firstUnreadNo],
+  );
+  const rowIndex = useMemo(() => rowIndexOf(rows), [rows]);
+  const virtual = isVirtualised(page.viewMode, rows.length);
+
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const virtualizerRef = useRef<{ scrollToIndex(i: number, o: { align: Align }): void } | null>(null);
+  const { setSelectedPostNo, setFlashingPostNo, setHighlightedId } = page;
+  const flashTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+
+  const scrollToPost = useCallback(
+    (no: number, align: Align = 'center') => {
+      setSelectedPostNo(no);
+      setFlashingPostNo(no);
+      clearTimeout(flashTimer.current);
+      flashTimer.current = setTimeout(() => setFlashingPostNo(null), 2000);
+      const index = rowIndex.get(no);
+      if (virtual && index !== undefined) virtualizerRef.current?.scrollToIndex(index, { align });
+      else document.getElementById(`p${no}`)?.scrollIntoView({ block: align, behavior: reduceMotion ? 'auto' : 'smooth' });
+    },
+    [rowIndex, virtual, reduceMotion, setSelectedPostNo, setFlashingPostNo],
+  );
+
+  // Rows keep their callbacks across renders, so these read the latest jump.
+  const scrollToPostRef = useRef(scrollToPost);
+  scrollToPostRef.current = scrollToPost;
+  const jumpTo = useCallback((no: number) => scrollToPostRef.current(no, 'center'), []);
+  const toggleId = useCallback((id: string) => setHighlightedId((cur) => (cur === id ? null : id)), [setHighlightedId]);
+
+  const ctx: PostRowContext = useMemo(
+    () => ({
+      boardId,
+      posts,
+      replyMap,
+      media: page.media.items,
+      mediaIndex: page.media.index,
+      highlightedPostNos: visibility.highlightedPostNos,
+      highlightReasonMap: visibility.highlightReasonMap,
+      selectedPostNo: page.selectedPostNo,
+      flashingPostNo: page.flashingPostNo,
+      marker,
+      highlightedId: page.highlightedId,
+      mediaBlur: page.mediaBlur,
+      select: setSelectedPostNo,
+      expand: page.expandPost,
+      jumpTo,
+      toggleId,
+    }),
+    [boardId, posts, replyMap, page.media, visibility, page.selectedPostNo, page.flashingPostNo, marker, page.highlightedId, page.mediaBlur, setSelectedPostNo, page.expandPost, jumpTo, toggleId],
+  );
+
+  const listEmpty = displayed.length === 0;
+  let area: React.ReactNode;
+  if (!page.hasHydrated || (thread.isLoading && listEmpty && !page.stale)) area = <LoadingSkeleton />;
+  else if (thread.error)
+    area = <EmptyState tone="error" title="Could not load this thread" description={thread.error} actionLabel="Retry" onAction={page.refreshNow} />;
+  else if (page.viewMode !== 'gallery' && listEmpty && !thread.isRefreshing && !page.stale)
+    area = <EmptyState title="No posts match current filters" description={emptyListDescription(page.quickFilter)} />;
+  else if (page.viewMode === 'gallery')
+    area = page.textOnlyMode ? (
+      <EmptyState title="Text-only mode enabled" description="Disable text-only mode in Settings to view the media gallery." />
+    ) : (
+      <MediaGallery media={page.media.items} blur={page.mediaBlur} />
+    );
+  else if (page.viewMode === 'compact') area = <CompactList posts={displayed} ctx={ctx} />;
+  else if (virtual) area = <VirtualPostList rows={rows} ctx={ctx} scrollRef={scrollRef} virtualizerRef={virtualizerRef} />;
+  else area = <PlainPostList rows={rows} ctx={ctx} />;
+
+  const showBanner = marker !== null && !page.hideRead && posts.length > 0;
+  const lastNo = posts[posts.length - 1]?.no;
+
+  return (
+    <div className="flex h-full min-h-0 flex-col" data-testid="thread-view">
+      {/* The thread header goes here. */}
+      <ThreadControls page={page} counts={counts} collapsedCount={collapsed.size} />
+      <div ref={scrollRef} className="thread-scroll min-h-0 flex-1 overflow-y-auto p-4" data-testid="thread-scroll">
+        {page.newPostCount > 0 ? (
+          <button
+            type="button"
+            className="sticky top-[88px] z-10 mx-auto mb-2 block rounded-full bg-[var(--accent)] px-4 py-1.5 text-sm text-white shadow"
+            onClick={() => {
+              page.setNewPostCount(0);
+              if (lastNo !== undefined) scrollToPost(lastNo, 'end');
+            }}
+          >
+            {newPostNoticeText(page.newPostCount)}
+          </button>
+        ) : null}
+        {showBanner ? (
+          <div className="mb-3 flex items-center gap-3 text-sm">
+            <button
+              type="button"
+              className="rounded-md bg-[var(--accent)] px-3 py-1 text-white"
+              onClick={() => {
+                scrollToPost(firstUnreadNo ?? marker!, 'start');
+                page.clearMarker();
+              }}
+            >
+              {firstUnreadNo !== null ? `Jump to first unread (#${firstUnreadNo})` : `Resume from post #${marker}`}
+            </button>
+            <span className="text-zinc-500">{countAfter(posts, marker!)} new posts since last visit</span>
+          </div>
+        ) : null}
+        {page.hideRead && visibility.hiddenReadCount > 0 ? (
+          <div className="mb-3 rounded-md bg-zinc-100 px-3 py-2 text-sm text-zinc-600 dark:bg-zinc-900 dark:text-zinc-400">
+            {hiddenReadNotice(visibility.hiddenReadCount)}{' '}
+            <button type="button" className="text-[var(--accent)] underline" onClick={() => page.setHideRead(false)}>
+              Show all
+            </button>
+          </div>
+        ) : null}
+        {area}
+      </div>
+      {thread.isRefreshing && !listEmpty ? (
+        <div className="fixed bottom-4 right-4 z-20 rounded-full bg-zinc-800 px-3 py-1 text-xs text-white shadow" data-testid="refreshing-pill">
+          Refreshing thread...
+        </div>
+      ) : null}
+    </div>
+  );
 }
+

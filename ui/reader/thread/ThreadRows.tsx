@@ -1,0 +1,236 @@
+// The list area's rows: the Posts view (plain, or virtualised above 140
+// rows), the media gallery and the compact list.
+import { useVirtualizer } from '@tanstack/react-virtual';
+import { memo, type RefObject } from 'react';
+import type { FilterRule } from '../../data/filterEngine';
+import type { Post } from '../../data/imageboardTypes';
+import { htmlToText } from '../../data/textUtils';
+import { useInView } from '../../shell/hooks/useInView';
+import type { MediaItem } from '../mediaViewerStore';
+import { PostCard, PostMedia } from '../post';
+import { hasTim } from './postList';
+import { estimateRowHeight, type ThreadRow } from './threadRows';
+
+export interface PostRowContext {
+  boardId: string;
+  posts: readonly Post[];
+  replyMap: ReadonlyMap<number, readonly number[]>;
+  media: readonly MediaItem[];
+  mediaIndex: ReadonlyMap<number, number>;
+  highlightedPostNos: ReadonlySet<number>;
+  highlightReasonMap: ReadonlyMap<number, FilterRule[]>;
+  selectedPostNo: number | null;
+  flashingPostNo: number | null;
+  marker: number | null;
+  highlightedId: string | null;
+  mediaBlur: boolean;
+  select(no: number): void;
+  expand(no: number): void;
+  jumpTo(no: number): void;
+  toggleId(id: string): void;
+}
+
+function Divider() {
+  return (
+    <div className="flex items-center gap-2 py-1" data-testid="new-posts-divider">
+      <div className="h-px flex-1 bg-[var(--accent)] opacity-40" />
+      <span className="text-xs text-[var(--accent)]">New posts</span>
+      <div className="h-px flex-1 bg-[var(--accent)] opacity-40" />
+    </div>
+  );
+}
+
+const CollapsedRow = memo(function CollapsedRow({
+  no,
+  selected,
+  onSelect,
+  onExpand,
+}: {
+  no: number;
+  selected: boolean;
+  onSelect?: (no: number) => void;
+  onExpand: (no: number) => void;
+}) {
+  return (
+    <div
+      id={`p${no}`}
+      data-testid="collapsed-row"
+      onClick={onSelect ? () => onSelect(no) : undefined}
+      className={`flex items-center gap-3 rounded-md border px-3 py-2 text-sm ${selected ? 'border-[var(--accent)]' : 'border-zinc-200 dark:border-zinc-800'}`}
+    >
+      <span className="font-mono text-xs text-zinc-500">No.{no}</span>
+      <span className="flex-1 truncate text-zinc-500">Low-signal reply collapsed</span>
+      <button
+        type="button"
+        className="rounded-full bg-[var(--accent)] px-2 py-0.5 text-xs text-white"
+        onClick={(e) => {
+          e.stopPropagation();
+          onExpand(no);
+        }}
+      >
+        Expand
+      </button>
+    </div>
+  );
+});
+
+interface PostRowProps {
+  row: Extract<ThreadRow, { kind: 'post' }>;
+  ctx: PostRowContext;
+  highlighted: boolean;
+  selected: boolean;
+  virtual: boolean;
+}
+
+/** One row of the Posts view; memoised so a refresh that changed nothing re-renders no card. */
+const PostRow = memo(function PostRow({ row, ctx, highlighted, selected, virtual }: PostRowProps) {
+  const { post } = row;
+  if (row.collapsed) {
+    return <CollapsedRow no={post.no} selected={selected} onSelect={virtual ? undefined : ctx.select} onExpand={ctx.expand} />;
+  }
+  const replies = ctx.replyMap.get(post.no);
+  return (
+    <div onClick={() => ctx.select(post.no)} data-testid="post-row">
+      <PostCard
+        post={post}
+        boardId={ctx.boardId}
+        isOp={!post.resto}
+        replyCount={replies?.length ?? 0}
+        firstBacklinkPostNo={replies?.length ? Math.min(...replies) : undefined}
+        allMedia={ctx.media}
+        mediaIndex={ctx.mediaIndex.get(post.no)}
+        highlighted={highlighted}
+        filterReasons={ctx.highlightReasonMap.get(post.no)}
+        isNewSinceLastVisit={ctx.marker !== null && post.no > ctx.marker}
+        highlightedId={ctx.highlightedId ?? undefined}
+        blurNsfw={ctx.mediaBlur}
+        onQuoteLinkClick={ctx.jumpTo}
+        onIdClick={ctx.toggleId}
+        onBacklinkJump={ctx.jumpTo}
+        replyMap={ctx.replyMap}
+        posts={ctx.posts}
+      />
+    </div>
+  );
+}, samePostRow);
+
+function samePostRow(a: PostRowProps, b: PostRowProps): boolean {
+  return (
+    a.row.post === b.row.post &&
+    a.row.collapsed === b.row.collapsed &&
+    a.highlighted === b.highlighted &&
+    a.selected === b.selected &&
+    a.virtual === b.virtual &&
+    a.ctx.boardId === b.ctx.boardId &&
+    a.ctx.media === b.ctx.media &&
+    a.ctx.replyMap.get(a.row.post.no)?.length === b.ctx.replyMap.get(b.row.post.no)?.length &&
+    a.ctx.highlightReasonMap.get(a.row.post.no) === b.ctx.highlightReasonMap.get(b.row.post.no) &&
+    a.ctx.marker === b.ctx.marker &&
+    a.ctx.highlightedId === b.ctx.highlightedId &&
+    a.ctx.mediaBlur === b.ctx.mediaBlur
+  );
+}
+
+function renderRow(row: ThreadRow, ctx: PostRowContext, virtual: boolean) {
+  if (row.kind === 'divider') return <Divider />;
+  const no = row.post.no;
+  const selected = ctx.selectedPostNo === no;
+  const highlighted = selected || ctx.flashingPostNo === no || ctx.highlightedPostNos.has(no);
+  return <PostRow row={row} ctx={ctx} highlighted={highlighted} selected={selected} virtual={virtual} />;
+}
+
+export function PlainPostList({ rows, ctx }: { rows: readonly ThreadRow[]; ctx: PostRowContext }) {
+  return (
+    <div className="flex flex-col gap-2" data-testid="thread-rows" data-virtual="false">
+      {rows.map((row) => (
+        <div key={row.id}>{renderRow(row, ctx, false)}</div>
+      ))}
+    </div>
+  );
+}
+
+export function VirtualPostList({
+  rows,
+  ctx,
+  scrollRef,
+  virtualizerRef,
+}: {
+  rows: readonly ThreadRow[];
+  ctx: PostRowContext;
+  scrollRef: RefObject<HTMLDivElement | null>;
+  virtualizerRef: RefObject<{ scrollToIndex(i: number, o: { align: 'start' | 'center' | 'end' }): void } | null>;
+}) {
+  const virtualizer = useVirtualizer({
+    count: rows.length,
+    getScrollElement: () => scrollRef.current,
+    estimateSize: (i) => estimateRowHeight(rows[i]),
+    getItemKey: (i) => rows[i]?.id ?? i,
+    overscan: 8,
+  });
+  virtualizerRef.current = virtualizer;
+  return (
+    <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }} data-testid="thread-rows" data-virtual="true">
+      {virtualizer.getVirtualItems().map((item) => (
+        <div
+          key={item.key}
+          data-index={item.index}
+          ref={virtualizer.measureElement}
+          className="absolute left-0 top-0 w-full"
+          style={{ transform: `translateY(${item.start}px)` }}
+        >
+          {renderRow(rows[item.index], ctx, true)}
+        </div>
+      ))}
+    </div>
+  );
+}
+
+/** A gallery tile asks for its thumbnail only once it comes near the view. */
+function GalleryTile({ item, index, media, blur }: { item: MediaItem; index: number; media: readonly MediaItem[]; blur: boolean }) {
+  const { ref, isVisible } = useInView({ rootMargin: '300px' });
+  return (
+    <div ref={ref} className="aspect-square" data-testid="gallery-tile">
+      {isVisible ? <PostMedia post={item.post} boardId={item.boardId} allMedia={media} mediaIndex={index} size="lg" blur={blur} /> : null}
+    </div>
+  );
+}
+
+export function MediaGallery({ media, blur }: { media: readonly MediaItem[]; blur: boolean }) {
+  return (
+    <div className="grid grid-cols-3 gap-2 sm:grid-cols-4 md:grid-cols-5 lg:grid-cols-6" data-testid="thread-gallery">
+      {media.map((item, i) => (
+        <GalleryTile key={`${item.post.no}`} item={item} index={i} media={media} blur={blur} />
+      ))}
+    </div>
+  );
+}
+
+export function CompactList({ posts, ctx }: { posts: readonly Post[]; ctx: PostRowContext }) {
+  return (
+    <div className="flex flex-col text-xs" data-testid="thread-compact">
+      {posts.map((post) => {
+        const flashing = ctx.flashingPostNo === post.no;
+        const selected = ctx.selectedPostNo === post.no;
+        return (
+          <div
+            key={post.no}
+            id={`p${post.no}`}
+            onClick={() => ctx.select(post.no)}
+            className={`flex cursor-pointer items-center gap-2 border-b border-zinc-200 px-2 py-1 dark:border-zinc-800 ${
+              flashing
+                ? 'bg-[color-mix(in_srgb,var(--accent)_10%,transparent)] outline outline-1 outline-[var(--accent)]'
+                : selected
+                  ? 'bg-zinc-200 dark:bg-zinc-800'
+                  : 'hover:bg-zinc-100 dark:hover:bg-zinc-900'
+            }`}
+          >
+            <span className="font-mono text-zinc-500">{post.no}</span>
+            <span className="text-[var(--accent)]">{post.name === 'Anonymous' ? '' : (post.name ?? '')}</span>
+            <span className="min-w-0 flex-1 truncate">{htmlToText(post.com ?? '').slice(0, 200)}</span>
+            {hasTim(post) ? <span className="text-zinc-500">[file]</span> : null}
+          </div>
+        );
+      })}
+    </div>
+  );
+}
