@@ -23,6 +23,7 @@ import {
   nextNewPostCount,
   parseThreadNo,
   postsPerPosterId,
+  type ThreadMedia,
 } from './threadModel';
 
 export const THREAD_REFRESH_MS = 30_000;
@@ -122,8 +123,7 @@ export function useThreadPage() {
   // A thread close to its bump limit is kept locally when the user asked for it.
   useEffect(() => {
     if (!autoSaveDyingThreads || !own || !isDying(posts.length, bumpLimit)) return;
-    const archive = useArchiveStore.getState() as { saveSnapshot?: (s: object) => void };
-    archive.saveSnapshot?.({ boardId, threadNo, posts, bumpLimit });
+    useArchiveStore.getState().saveSnapshot({ boardId, threadNo: threadNo!, posts, bumpLimit });
   }, [autoSaveDyingThreads, own, posts, bumpLimit, boardId, threadNo]);
 
   // The automatic refresh: one timer for as long as the page is mounted.
@@ -162,7 +162,14 @@ export function useThreadPage() {
   }, [refreshNow]);
 
   const postIndex = useMemo(() => buildPostIndex(posts), [posts]);
-  const media = useMemo(() => buildThreadMedia(posts, boardId), [posts, boardId]);
+  // The same files keep the same list, so rows holding it need not re-render after a refresh.
+  const mediaRef = useRef<ThreadMedia | null>(null);
+  const media = useMemo(() => {
+    const next = buildThreadMedia(posts, boardId);
+    const prev = mediaRef.current;
+    const same = prev && prev.items.length === next.items.length && prev.items.every((m, i) => m.post === next.items[i].post && m.boardId === next.items[i].boardId);
+    return (mediaRef.current = same ? prev : next);
+  }, [posts, boardId]);
   const posterCounts = useMemo(() => postsPerPosterId(posts), [posts]);
   const firstUnreadNo = useMemo(() => firstUnreadPostNo(posts, marker), [posts, marker]);
 
