@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Post } from '../../data/imageboardTypes';
 import { buildThreadRows, isVirtualised, rowIndexOf } from './threadRows';
-import { buildThreadMedia, firstUnreadPostNo, nextNewPostCount, newPostNoticeText } from './threadModel';
+import { buildThreadMedia, bumpLimitOf, firstUnreadPostNo, isDying, nextNewPostCount, newPostNoticeText } from './threadModel';
 
 const posts = (...nos: number[]): Post[] => nos.map((no) => ({ no, resto: no === nos[0] ? 0 : nos[0] }));
 const shape = (rows: ReturnType<typeof buildThreadRows>) => rows.map((r) => (r.kind === 'divider' ? r.id : `${r.post.no}${r.collapsed ? 'c' : ''}@${r.index}`));
@@ -78,5 +78,9 @@ describe('thread bookkeeping values', () => {
       [1, 0],
       [4, 1],
     ]);
+  });
+
+  it('a thread is dying from 90 % of its bump limit, 300 when the board gives none', () => {
+    expect([isDying(270, bumpLimitOf(undefined)), isDying(269, bumpLimitOf(undefined)), isDying(450, bumpLimitOf({ board: 'v', bump_limit: 500 } as never))]).toEqual([true, false, true]);
   });
 });

@@ -163,21 +163,4 @@ describe('thread page loading and bookkeeping', () => {
     await act(() => http.held[sent].answer(posts(1, 2)));
     expect(views()).toBe(1);
   });
-
-  it.each([
-    [270, 1],
-    [269, 0],
-  ])('with auto-save on, %i posts on a board without a known bump limit save %i snapshot', async (count, saved) => {
-    fakePlatform.seed('driftwell-settings-v1', stored({ autoSaveDyingThreads: true }));
-    const http = scriptHttp();
-    await mount('/board/g/thread/1');
-    const { useArchiveStore } = await import('../../library/snapshotStore');
-    await act(async () => {
-      await flushPlatform();
-      await settle();
-    });
-    await act(() => http.held[0].answer(posts(...range(1, count))));
-    await act(() => settle());
-    expect(useArchiveStore.getState().snapshots).toHaveLength(saved);
-  });
 });
