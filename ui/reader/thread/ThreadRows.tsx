@@ -189,7 +189,7 @@ export function VirtualPostList({
 function GalleryTile({ item, index, media, blur }: { item: MediaItem; index: number; media: readonly MediaItem[]; blur: boolean }) {
   const { ref, isVisible } = useInView({ rootMargin: '300px' });
   return (
-    <div ref={ref} className="aspect-square" data-testid="gallery-tile">
+    <div ref={ref} className="aspect-square overflow-hidden rounded-md" data-testid="gallery-tile">
       {isVisible ? <PostMedia post={item.post} boardId={item.boardId} allMedia={media} mediaIndex={index} size="lg" blur={blur} /> : null}
     </div>
   );
