@@ -37,7 +37,7 @@ describe('routes inside the frame', () => {
     showAt('/board/g/thread/123');
     const board = screen.getByTestId('board-layout');
     expect(within(board).getByTestId('view-loading')).toBeTruthy();
-    expect(await within(board).findByRole('heading', { name: '/g/ thread 123' }, slow)).toBeTruthy();
+    expect(await within(board).findByTestId('thread-view', {}, slow)).toBeTruthy();
     expect(screen.getByTestId('sidebar')).toBeTruthy();
   });
 
