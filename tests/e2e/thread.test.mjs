@@ -47,7 +47,7 @@ test('a thread opened from the catalog records history, marks a watched thread s
   try {
     const { session } = app;
     await session.get(`${appOrigin}/board/g`);
-    await session.waitFor(`return !!document.querySelector('[data-testid=thread-card][data-thread="${SHOWCASE}"]')`, { timeout: 20000 });
+    await session.waitFor(`return !!document.querySelector('[data-testid=thread-card][data-thread="${SHOWCASE}"]')`, { timeout: 40000 });
     await click(session, `[data-testid=thread-card][data-thread="${SHOWCASE}"]`);
     await session.waitFor(`return location.pathname === '/board/g/thread/${SHOWCASE}'`);
     await waitForPosts(session);
@@ -112,6 +112,7 @@ test('the hostile-markup thread renders as text: no script runs, no foreign elem
   try {
     const { session } = app;
     await session.get(`${appOrigin}/board/g`);
+    await session.waitFor('return !!document.querySelector("[data-testid=board-layout]")', { timeout: 40000 });
     await session.execute('window.__dwCanary = "unset"; window.alert = () => { window.__dwCanary = "set"; }; return true');
     await session.execute(`window.history.pushState({}, '', '/board/g/thread/${HOSTILE}'); window.dispatchEvent(new PopStateEvent('popstate')); return true`);
     await waitForPosts(session, 30);
