@@ -9,9 +9,18 @@ ROUNDS=${2:-15}
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"; [ -n "${XVFB_PID:-}" ] && kill $XVFB_PID 2>/dev/null || true' EXIT
 cc -O2 -o "$OUT/baseline" bench/startup/baseline_host.c $(pkg-config --cflags --libs webkit2gtk-4.1 gtk+-3.0)
-Xvfb :77 -screen 0 1400x900x24 >/dev/null 2>&1 & XVFB_PID=$!
-sleep 1
-export DISPLAY=:77 NO_AT_BRIDGE=1 HOME=$OUT XDG_DATA_HOME=$OUT/data XDG_CACHE_HOME=$OUT/cache
+# Xvfb picks a free display and writes its number once it accepts clients, so
+# the run neither collides with another display nor races a slow start.
+exec 3> "$OUT/display"
+Xvfb -displayfd 3 -nolisten tcp -screen 0 1400x900x24 >/dev/null 2>&1 & XVFB_PID=$!
+exec 3>&-
+for _ in $(seq 600); do
+  [ -s "$OUT/display" ] && break
+  kill -0 $XVFB_PID 2>/dev/null || { echo "Xvfb did not start" >&2; exit 1; }
+  sleep 0.1
+done
+[ -s "$OUT/display" ] || { echo "Xvfb did not become ready in 60 s" >&2; exit 1; }
+export DISPLAY=:$(tr -d '[:space:]' < "$OUT/display") NO_AT_BRIDGE=1 HOME=$OUT XDG_DATA_HOME=$OUT/data XDG_CACHE_HOME=$OUT/cache
 ours() { DW_EXIT_ON_FIRST_CALL=1 timeout 30 "$BUILD/driftwell" >/dev/null 2>&1 || { echo "our host did not reach its first call" >&2; exit 1; }; }
 base() { timeout 30 "$OUT/baseline" ui/dist-demo >/dev/null 2>&1 || { echo "baseline did not reach its first call" >&2; exit 1; }; }
 now() { date +%s%N; }
