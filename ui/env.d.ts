@@ -19,3 +19,5 @@ interface DriftwellBuildConfig {
   updaterConfigured: boolean;
 }
 declare const __DW_CONFIG__: DriftwellBuildConfig;
+/** True in the demo build only: the end-to-end hooks are installed. */
+declare const __DW_TEST_HOOKS__: boolean;

@@ -3,14 +3,19 @@ import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 // @ts-expect-error: plain ES module shared with the native build and the fixture server
 import { resolveConfig } from '../tools/config/resolve.mjs';
+import { testHookGuard } from './buildtime/testHooks';
 
 const profile = process.env.DW_PROFILE || (process.env.VITEST ? 'demo' : 'product');
 const cfg = resolveConfig(profile);
+// The end-to-end hooks exist in the demo build only; as a build-time constant
+// the product build drops their code, and the guard fails it if any is left.
+const testHooks = profile === 'demo';
 const outDir = process.env.DW_UI_OUT || (profile === 'product' ? 'dist' : `dist-${profile}`);
 
 export default defineConfig({
-  plugins: [react(), tailwindcss()],
+  plugins: [react(), tailwindcss(), testHookGuard(testHooks)],
   define: {
+    __DW_TEST_HOOKS__: JSON.stringify(testHooks),
     __DW_CONFIG__: JSON.stringify({
       profile: cfg.profile,
       identity: cfg.identity,

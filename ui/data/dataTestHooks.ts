@@ -1,6 +1,5 @@
 // The demo build's hook for end-to-end tests of the data path: the page's own
 // request functions, which go through the native HTTP service to the fixture.
-import { buildConfig } from '../shell/buildConfig';
 import { platformService } from '../shell/platformService';
 import { fetchBoardList, fetchCatalogThreads, fetchThreadPosts } from './imageboardApi';
 import { imageboardSources } from './imageboardSources';
@@ -49,7 +48,7 @@ async function showRelayed(url: string, kind: 'img' | 'video'): Promise<{ src: s
   return { src: element.src, ...shown };
 }
 
-if (buildConfig.profile === 'demo' && typeof window !== 'undefined') {
+if (__DW_TEST_HOOKS__ && typeof window !== 'undefined') {
   const hook: DriftwellDataTestHook = {
     sources: imageboardSources.map((s) => s.id),
     fetchBoardList,

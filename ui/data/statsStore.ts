@@ -326,4 +326,4 @@ gate.attach(useStatsStore.hydration);
 
 // The demo build's end-to-end tests drive the personal stores through a
 // hook that their index installs; product builds and unit tests leave it out.
-if (__DW_CONFIG__.profile === 'demo' && import.meta.env.MODE !== 'test') void import('./personalStores');
+if (__DW_TEST_HOOKS__ && import.meta.env.MODE !== 'test') void import('./personalStores');

@@ -2,7 +2,6 @@
 // holds the personal stores, and `ready()` resolves once all of them have
 // loaded their stored values. Installed only when the page was built with
 // the demo profile; product builds never carry it.
-import { buildConfig } from '../shell/buildConfig';
 import { useBlockedUsersStore } from './blockedUsersStore';
 import { useBookmarksStore } from './bookmarksStore';
 import { useFiltersStore } from './filtersStore';
@@ -28,7 +27,7 @@ export interface DriftwellTestHook {
   ready(): Promise<Record<keyof typeof stores, string>>;
 }
 
-if (buildConfig.profile === 'demo' && typeof window !== 'undefined') {
+if (__DW_TEST_HOOKS__ && typeof window !== 'undefined') {
   const hook: DriftwellTestHook = {
     stores,
     ready: async () => {

@@ -1,4 +1,3 @@
-import { buildConfig } from '../buildConfig';
 import { useSettingsStore } from '../settings/settingsStore';
 
 /**
@@ -7,7 +6,7 @@ import { useSettingsStore } from '../settings/settingsStore';
  * frame can be looked at in each theme without the Settings page.
  */
 export function applyPreviewQuery(): void {
-  if (buildConfig.profile !== 'demo') return;
+  if (!__DW_TEST_HOOKS__) return;
   const params = new URLSearchParams(window.location.search);
   const theme = params.get('dw-theme');
   const trueBlack = params.get('dw-true-black');

@@ -1,7 +1,6 @@
 // The demo build's hook for end-to-end tests of the frame: the UI store (to
 // give an element a context menu the way the catalog cards and posts do) and
 // the settings store. Product builds never carry it.
-import { buildConfig } from '../buildConfig';
 import { useSettingsStore } from '../settings/settingsStore';
 import { useUiStore } from '../ui/uiStore';
 
@@ -10,7 +9,7 @@ export interface DriftwellFrameTestHook {
   settings: typeof useSettingsStore;
 }
 
-if (buildConfig.profile === 'demo' && typeof window !== 'undefined') {
+if (__DW_TEST_HOOKS__ && typeof window !== 'undefined') {
   const hook: DriftwellFrameTestHook = { ui: useUiStore, settings: useSettingsStore };
   (window as Window & { __DW_TEST_FRAME__?: DriftwellFrameTestHook }).__DW_TEST_FRAME__ = hook;
 }
