@@ -80,9 +80,10 @@ test-e2e:
 	@echo "== end-to-end suites"
 	xvfb-run -a -s "-screen 0 1400x900x24" node --test --test-concurrency=1 tests/e2e/
 
-# The app against the loopback fixture: try it with no network.
+# The app against the loopback fixture: try it with no network. It keeps its
+# data apart from a real installation's; DEMO_UPDATE=1 offers it an update.
 demo: build-test
-	node tests/e2e/demo.mjs $(TEST_BUILD)/driftwell
+	node tests/e2e/demo.mjs $(TEST_BUILD)/driftwell $(if $(DEMO_UPDATE),--offer-update)
 
 bench: build build-test
 	bash bench/run-all.sh

@@ -13,12 +13,14 @@
 //                                    <input type=file>, as a choice in the file
 //                                    chooser would, with the input and change events
 import { execFileSync, spawn } from 'node:child_process';
+import { randomUUID } from 'node:crypto';
 import { chmodSync, mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { WebDriverSession } from './webdriver.mjs';
+import { resolveConfig } from '../../tools/config/resolve.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 export const repoRoot = resolve(here, '..', '..');
@@ -118,8 +120,11 @@ export function homeEnv(home) {
   };
 }
 
+// The test build's data folder, named after the demo profile's identifier.
+export const dataFolderName = resolveConfig('demo').identity.identifier;
+
 export function storeFile(home) {
-  return join(home, '.local/share', 'com.driftwell.desktop', 'app-data.json');
+  return join(home, '.local/share', dataFolderName, 'app-data.json');
 }
 
 async function waitForDriver(base, child, timeout = 15000) {
@@ -211,10 +216,35 @@ export async function saveShot(session, name) {
   return file;
 }
 
+// Every port the test build talks to must be answered by the fixture of this
+// run: another checkout testing on the same machine would otherwise serve our
+// app (or ours its app) without anyone noticing.
+export async function checkFixtureRun(runId, ports = Object.values(resolveConfig('demo').hosts).map((h) => h.port)) {
+  for (const port of ports) {
+    let answer;
+    try {
+      answer = await (await fetch(`http://127.0.0.1:${port}/__run`)).json();
+    } catch (e) {
+      throw new Error(`port ${port} of the test build: no fixture answers (${e.message})`);
+    }
+    if (answer?.runId !== runId) {
+      throw new Error(`port ${port} of the test build is answered by another fixture (run ${answer?.runId ?? 'unknown'}, ours ${runId})`);
+    }
+  }
+}
+
+function checkRunHeader(response, runId) {
+  const answered = response.headers.get('x-fixture-run');
+  if (answered !== runId) throw new Error(`the fixture's control port is answered by another fixture (run ${answered}, ours ${runId})`);
+  return response;
+}
+
 // Starts the loopback fixture on the demo profile's fixed ports (the test
-// build of the host is compiled against them). Returns { control, stop }.
+// build of the host is compiled against them), under a fresh run id that
+// every port is checked to answer. Returns { control, stop }.
 export async function startFixture(extraArgs = []) {
-  const child = spawn(process.execPath, [join(repoRoot, 'tests/fixtures/server.mjs'), ...extraArgs], {
+  const runId = randomUUID();
+  const child = spawn(process.execPath, [join(repoRoot, 'tests/fixtures/server.mjs'), '--run-id', runId, ...extraArgs], {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   const err = [];
@@ -236,11 +266,18 @@ export async function startFixture(extraArgs = []) {
     });
   });
   const control = `http://127.0.0.1:${ready.control}/__control`;
+  try {
+    await checkFixtureRun(runId);
+  } catch (e) {
+    child.kill('SIGTERM');
+    throw e;
+  }
   return {
     ports: ready.ports,
     control,
+    runId,
     async counts() {
-      return (await fetch(`${control}/counts`)).json();
+      return checkRunHeader(await fetch(`${control}/counts`), runId).json();
     },
     async post(path, body) {
       const r = await fetch(`${control}/${path}`, {
@@ -248,7 +285,7 @@ export async function startFixture(extraArgs = []) {
         headers: { 'Content-Type': 'application/json' },
         body: JSON.stringify(body ?? {}),
       });
-      return r.json().catch(() => ({}));
+      return checkRunHeader(r, runId).json().catch(() => ({}));
     },
     async stop() {
       child.kill('SIGTERM');

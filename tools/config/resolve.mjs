@@ -71,7 +71,9 @@ export function resolveConfig(profileName = 'product', env = process.env) {
 
   return {
     profile: profileName,
-    identity: app.identity,
+    // A profile may override identity fields: the demo has its own identifier,
+    // so its data folder never is a real installation's.
+    identity: { ...app.identity, ...(profile.identity ?? {}) },
     window: app.window,
     scheme: { ...app.scheme, appOrigin, ipcOrigin },
     hosts,

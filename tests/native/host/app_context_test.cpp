@@ -68,7 +68,8 @@ TEST(AppContext, VersionIsTheSameEverywhere) {
   EXPECT_EQ(ctx.package_info.package_version.patch, 46u);
   EXPECT_TRUE(ctx.package_info.package_version.pre_release.empty());
   EXPECT_EQ(std::string(dw::config::kVersion), ctx.app_config.version_text);
-  EXPECT_EQ(ctx.app_config.identifier, "com.driftwell.desktop");
+  // The demo build keeps its data in a folder of its own, never a real installation's.
+  EXPECT_EQ(ctx.app_config.identifier, dw::config::kProfile == "demo" ? "com.driftwell.desktop.demo" : "com.driftwell.desktop");
   EXPECT_EQ(ctx.package_info.display_name, ctx.app_config.product_name);
 }
 
