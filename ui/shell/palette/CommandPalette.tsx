@@ -7,6 +7,7 @@ import { useUiStore } from '../ui/uiStore';
 import { OutlineIcon } from '../navigation/OutlineIcon';
 import { navIcons } from '../navigation/navItems';
 import { sidebarIcons } from '../sidebar/sidebarIcons';
+import { shortcutHint } from '../shortcuts/shortcutHint';
 import { buildPaletteRows, paletteActions, paletteRowKey, type PaletteItem } from './paletteRows';
 
 const keyCap =
@@ -138,7 +139,7 @@ function OpenPalette() {
             to navigate
           </span>
           <span className="flex items-center gap-1">
-            <span className={keyCap}>⌘K</span>
+            <span className={keyCap}>{shortcutHint('K')}</span>
             command palette
           </span>
         </div>

@@ -105,17 +105,27 @@ describe('palette rows', () => {
   it('matches ids and titles case-insensitively; the fallback id is lower-cased', () => {
     const { rows } = setup();
     expect(rows('TECH')).toEqual(['board:g']);
-    expect(rows('G')).toEqual(['action:settings', 'board:g', 'board:v', 'board:a']);
+    expect(rows('G')).toEqual(['board:g', 'action:settings', 'board:v', 'board:a']);
     expect(rows('video')).toEqual(['action:video', 'board:v']);
     expect(rows('QQ')).toEqual(['board:qq']);
     expect(rows('q-q')).toEqual([]);
+  });
+
+  it('puts a board whose id is the query first, also one past the twelfth match, and counts it among the twelve', () => {
+    const { rows } = setup();
+    const a = rows('a');
+    expect(a[0]).toBe('board:a');
+    expect(a.filter((k) => k.startsWith('action:'))).toEqual(['home', 'foryou', 'bookmarks', 'stats', 'archives', 'toggle-nsfw', 'toggle-blur', 'toggle-textonly'].map((id) => `action:${id}`));
+    expect(a.filter((k) => k.startsWith('board:'))).toEqual(['board:a', ...boards.slice(0, 11).map((b) => `board:${b.board}`)]);
+    expect(rows('/V/')[0]).toBe('board:v');
+    expect(rows('g 123')).toEqual(['thread:g:123']);
   });
 
   it('runs navigate to the row\'s place, keeping the case of a thread reference', () => {
     const { navigate, actions } = setup();
     const run = (q: string, i = 0) => buildPaletteRows(q, actions, boards, [], navigate)[i].run();
     run('G 5');
-    run('G', 1);
+    run('G');
     run('QQ');
     run('', 1);
     expect(navigate.mock.calls.map((c) => c[0])).toEqual(['/board/G/thread/5', '/board/g', '/board/qq', '/foryou']);

@@ -1,6 +1,8 @@
 // The palette's rows for a query: a thread reference first, then the fixed
 // actions, then favourite boards (empty query) or matching boards, and a row
-// that opens a board id the list lacks. Plain substring matching, no ranking.
+// that opens a board id the list lacks. Substring matching; the one ranking is
+// that a board whose id is the query comes before everything but a thread
+// reference, so typing "g" and Enter opens /g/.
 import type { Board } from '../../data/imageboardTypes';
 import { navIcons } from '../navigation/navItems';
 import { boardPath, threadPath } from '../routes/paths';
@@ -121,17 +123,20 @@ export function buildPaletteRows(
   }
 
   const n = normalizePaletteQuery(q);
+  const exact = n === '' ? undefined : boards.find((b) => b.board.toLowerCase() === n);
+  if (exact) rows.push(boardRow(exact.board, exact.title));
   for (const a of actions) {
     if (`${a.label} ${a.detail ?? ''}`.toLowerCase().includes(n)) rows.push(a);
   }
-  const matches: BoardRow[] = [];
+  let matched = exact ? 1 : 0;
   for (const b of boards) {
-    if (matches.length >= MAX_BOARD_MATCHES) break;
+    if (matched >= MAX_BOARD_MATCHES) break;
+    if (b === exact) continue;
     if (b.board.toLowerCase().includes(n) || String(b.title ?? '').toLowerCase().includes(n)) {
-      matches.push(boardRow(b.board, b.title));
+      rows.push(boardRow(b.board, b.title));
+      matched += 1;
     }
   }
-  rows.push(...matches);
-  if (n !== '' && PLAIN_BOARD_ID.test(n) && matches.length === 0) rows.push(boardRow(n, 'Open board'));
+  if (n !== '' && PLAIN_BOARD_ID.test(n) && matched === 0) rows.push(boardRow(n, 'Open board'));
   return rows;
 }

@@ -18,7 +18,7 @@ interface QuickControlsProps {
 /** The expanded sidebar's bottom card: source grid, NSFW visibility, refresh. */
 export function QuickControls({ sources, selectedSource, showNsfw }: QuickControlsProps) {
   return (
-    <div className="border-t border-zinc-200/80 p-2 dark:border-zinc-800/80">
+    <div className="shrink-0 border-t border-zinc-200/80 p-2 dark:border-zinc-800/80">
       <div className="rounded-xl border border-zinc-200/80 bg-white/75 p-2 shadow-sm dark:border-zinc-800/80 dark:bg-zinc-950/70">
         <div className="mb-1.5 text-[10px] tracking-wide text-zinc-500 uppercase">Quick Controls</div>
         <div className="grid grid-cols-2 gap-1 rounded-lg bg-zinc-100 p-1 dark:bg-zinc-900">
@@ -44,7 +44,10 @@ export function QuickControls({ sources, selectedSource, showNsfw }: QuickContro
                 >
                   {sourceBadge(source)}
                 </span>
-                <span className="truncate text-[11px] font-semibold">{source.name}</span>
+                {/* Wraps rather than cutting a long name; a slash may end a line. */}
+                <span data-testid="source-name" className="min-w-0 text-[11px] leading-tight font-semibold break-words">
+                  {source.name.replaceAll('/', '/\u200b')}
+                </span>
               </button>
             );
           })}

@@ -166,6 +166,27 @@ describe('Sidebar frame controls', () => {
     expect((screen.getByPlaceholderText('Filter boards...') as HTMLInputElement).value).toBe('sci');
   });
 
+  it('keeps the Library group open and the collapsed groups collapsed across collapsing and expanding', async () => {
+    await mountSidebar();
+    const library = () => screen.getByRole('button', { name: 'Library' });
+    fireEvent.click(library());
+    fireEvent.click(within(section('Technology')).getByRole('button'));
+    fireEvent.click(screen.getByTitle('Collapse sidebar'));
+    fireEvent.click(screen.getByTitle('Expand sidebar'));
+    expect(library().getAttribute('aria-expanded')).toBe('true');
+    expect(screen.getByRole('link', { name: 'Collections' })).toBeTruthy();
+    expect(within(section('Technology')).getByRole('button').getAttribute('aria-expanded')).toBe('false');
+    expect(rowIds(section('Technology'))).toEqual([]);
+    expect(rowIds(section('Video Games'))).toEqual(['/board/v']);
+  });
+
+  it('writes the search hint with Ctrl off a Mac', async () => {
+    await mountSidebar();
+    expect(screen.getByText('Search...').parentElement!.textContent).toBe('Search...Ctrl+K');
+    fireEvent.click(screen.getByTitle('Collapse sidebar'));
+    expect(screen.getByTitle('Search (Ctrl+K)')).toBeTruthy();
+  });
+
   it('the refresh buttons ask every view to reload and do not reload the list', async () => {
     await mountSidebar();
     const targets: unknown[] = [];

@@ -1,4 +1,4 @@
-import { useMemo, useState } from 'react';
+import { useMemo } from 'react';
 import { useBoardStore } from '../../data/boardStore';
 import { OutlineIcon } from '../navigation/OutlineIcon';
 import { BoardRow, type BoardIconSettings } from './BoardRow';
@@ -10,8 +10,15 @@ import type { SidebarData } from './useSidebarData';
 const headingClass = 'px-2.5 pt-3 pb-1 text-[10px] tracking-wide text-zinc-500 uppercase';
 
 /** The expanded sidebar's boards: favourites, then 4chan's groups or the source's whole list. */
-export function SidebarBoardArea({ data, filterText, icon }: { data: SidebarData; filterText: string; icon: BoardIconSettings }) {
-  const [collapsedCategories, setCollapsedCategories] = useState<ReadonlySet<string>>(() => new Set());
+interface SidebarBoardAreaProps {
+  data: SidebarData;
+  filterText: string;
+  icon: BoardIconSettings;
+  collapsedCategories: ReadonlySet<string>;
+  toggleCategory: (name: string) => void;
+}
+
+export function SidebarBoardArea({ data, filterText, icon, collapsedCategories, toggleCategory }: SidebarBoardAreaProps) {
   const query = boardQuery(filterText);
   const { boards, boardMap, favoriteBoards, showNsfw, selectedSource } = data;
   const boardsError = useBoardStore((s) => s.boardsError);
@@ -20,16 +27,8 @@ export function SidebarBoardArea({ data, filterText, icon }: { data: SidebarData
   const categories = useMemo(() => categoryRows(selectedSource, showNsfw, boardMap, query), [selectedSource, showNsfw, boardMap, query]);
   const flat = useMemo(() => flatRows(selectedSource, boards, query), [selectedSource, boards, query]);
 
-  const toggleCategory = (name: string) =>
-    setCollapsedCategories((prev) => {
-      const next = new Set(prev);
-      if (next.has(name)) next.delete(name);
-      else next.add(name);
-      return next;
-    });
-
   return (
-    <div data-testid="sidebar-boards" className="pane-scrollbar min-h-0 flex-1 overflow-y-auto px-2 pb-2">
+    <div data-testid="sidebar-boards" className="pane-scrollbar min-h-[10rem] flex-1 overflow-y-auto px-2 pb-2">
       {boardsError && (
         <div role="alert" data-testid="sidebar-boards-error" className="mx-1 mt-2 rounded-lg border border-red-500/30 bg-red-500/5 p-2 text-[11px] text-red-600 dark:text-red-400">
           <div className="font-medium">Could not load the boards</div>
