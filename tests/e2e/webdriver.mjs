@@ -22,6 +22,8 @@ export class WebDriverSession {
   executeAsync(script, ...args) { return this.cmd('POST', '/execute/async', { script, args }); }
   screenshot() { return this.cmd('GET', '/screenshot').then((b64) => Buffer.from(b64, 'base64')); }
   windowRect() { return this.cmd('GET', '/window/rect'); }
+  setWindowRect(rect) { return this.cmd('POST', '/window/rect', rect); }
+  closeWindow() { return this.cmd('DELETE', '/window'); }
   async find(css) {
     const r = await this.cmd('POST', '/element', { using: 'css selector', value: css });
     return Object.values(r)[0];

@@ -18,8 +18,8 @@ interface QuickControlsProps {
 /** The expanded sidebar's bottom card: source grid, NSFW visibility, refresh. */
 export function QuickControls({ sources, selectedSource, showNsfw }: QuickControlsProps) {
   return (
-    <div className="shrink-0 border-t border-zinc-200/80 p-2 dark:border-zinc-800/80">
-      <div className="rounded-xl border border-zinc-200/80 bg-white/75 p-2 shadow-sm dark:border-zinc-800/80 dark:bg-zinc-950/70">
+    <div className="shrink-0 border-t border-zinc-200/80 px-1.5 py-2 dark:border-zinc-800/80">
+      <div className="rounded-xl border border-zinc-200/80 bg-white/75 p-1.5 shadow-sm dark:border-zinc-800/80 dark:bg-zinc-950/70">
         <div className="mb-1.5 text-[10px] tracking-wide text-zinc-500 uppercase">Quick Controls</div>
         <div className="grid grid-cols-2 gap-1 rounded-lg bg-zinc-100 p-1 dark:bg-zinc-900">
           {sources.map((source) => {
@@ -32,7 +32,7 @@ export function QuickControls({ sources, selectedSource, showNsfw }: QuickContro
                 aria-pressed={selected}
                 onClick={() => chooseSource(source.id)}
                 className={
-                  'flex min-w-0 items-center gap-1 rounded-md px-1.5 py-1 text-left transition-colors ' +
+                  'flex min-w-0 items-center gap-1 rounded-md px-1 py-1 text-left transition-colors ' +
                   (selected ? 'bg-[var(--accent)] text-white shadow-sm' : 'text-zinc-600 hover:bg-zinc-200/70 dark:text-zinc-400 dark:hover:bg-zinc-800')
                 }
               >
