@@ -59,6 +59,47 @@ describe('App start-up work', () => {
     expect(stats.getState().totalSeconds).toBe(690);
   });
 
+  it('saves the session\'s end made while the page unloads at once, without waiting for answers', async () => {
+    seedStats();
+    const { App, stats } = await loadApp();
+    const uninstall = (await import('./boot/pageExit')).installPageExit();
+    try {
+      render(<App />);
+      await flushPlatform();
+      stats.setState({ currentSessionStartedAt: Date.now() - 90_000 });
+      window.dispatchEvent(new Event('pagehide'));
+      // Microtasks only: a page being torn down gets no answers, nor any later task.
+      for (let i = 0; i < 10; i++) await Promise.resolve();
+      const saved = JSON.parse(fakePlatform.storeFile().saved.get(STATS) as string).state;
+      expect(saved).toMatchObject({ totalSeconds: 690 });
+      expect(fakePlatform.storeFile().calls.slice(-2)).toEqual([{ op: 'set', key: STATS }, { op: 'save' }]);
+    } finally {
+      uninstall();
+      window.dispatchEvent(new Event('pageshow'));
+    }
+  });
+
+  it('before the window closes, ends the session and answers once its write is saved', async () => {
+    seedStats();
+    const { App, stats } = await loadApp();
+    const uninstall = (await import('./boot/pageExit')).installPageExit();
+    try {
+      render(<App />);
+      await flushPlatform();
+      stats.setState({ currentSessionStartedAt: Date.now() - 30_000 });
+      let answered = false;
+      const closing = window.__DW_BEFORE_CLOSE__!().then(() => (answered = true));
+      expect(stats.getState().currentSessionStartedAt).toBeNull();
+      await Promise.resolve();
+      expect(answered).toBe(false);
+      await closing;
+      expect(JSON.parse(fakePlatform.storeFile().saved.get(STATS) as string).state.totalSeconds).toBe(630);
+    } finally {
+      uninstall();
+    }
+    expect(window.__DW_BEFORE_CLOSE__).toBeUndefined();
+  });
+
   it('runs the first saved-search scan once the saved searches have loaded', async () => {
     fakePlatform.seed(WATCHER, JSON.stringify({ state: { patterns: [{ id: 'p', enabled: true }], matches: [], lastScanAt: null }, version: 0 }));
     const { App, scanAll } = await loadApp();

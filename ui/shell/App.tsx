@@ -5,6 +5,7 @@ import { UpdateBanner } from './updater/UpdateBanner';
 import { pageRouter } from './routes/pageRouter';
 import { idlePrefetchChunks, viewChunks } from './routes/viewChunks';
 import { prefetchAll, scheduleIdle } from './boot/idlePrefetch';
+import { onWindowClose } from './boot/pageExit';
 import { useStatsStore } from '../data/statsStore';
 import { useFilterWatcherStore } from '../library/filterWatcherStore';
 import { useMediaViewerStore } from '../reader/mediaViewerStore';
@@ -37,7 +38,8 @@ export function App() {
 
   // The usage session starts once the statistics have loaded (before that,
   // tracking reads as off and a write would replace the stored record) and
-  // ends when the page goes away for good as well as on unmount.
+  // ends when the page goes away for good (a reload, the window closing) as
+  // well as on unmount; the page's exit handling makes that last write land.
   useEffect(() => {
     let active = true;
     void useStatsStore.hydration.settled.then(() => active && startSession());
@@ -45,10 +47,12 @@ export function App() {
     const onPageShow = (e: PageTransitionEvent) => e.persisted && startSession();
     window.addEventListener('pagehide', onPageHide);
     window.addEventListener('pageshow', onPageShow);
+    const offClose = onWindowClose(endSession);
     return () => {
       active = false;
       window.removeEventListener('pagehide', onPageHide);
       window.removeEventListener('pageshow', onPageShow);
+      offClose();
       endSession();
     };
   }, []);

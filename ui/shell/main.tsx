@@ -2,10 +2,12 @@ import './index.css';
 import './boot/persistedStores';
 import { createRoot } from 'react-dom/client';
 import { installChunkRecovery } from './boot/chunkRecovery';
+import { installPageExit } from './boot/pageExit';
 import { applyPreviewQuery } from './boot/previewQuery';
 import { PageRoot } from './PageRoot';
 import { platformService } from './platformService';
 
+installPageExit();
 applyPreviewQuery();
 platformService.installOpenLinks();
 installChunkRecovery();

@@ -16,6 +16,8 @@ export interface NativeStore {
   set(key: string, value: unknown): Promise<unknown>;
   delete(key: string): Promise<unknown>;
   save(): Promise<unknown>;
+  /** Sends the set and then the save at once, answered by nothing: for writes while the page unloads. */
+  setAndSaveNow?(key: string, value: unknown): void;
 }
 
 export type Unlisten = () => void;

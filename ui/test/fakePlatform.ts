@@ -124,6 +124,13 @@ function createFakePlatform(): FakePlatform {
         set: (key, value) => op('set', key, () => void file.entries.set(key, value)),
         delete: (key) => op('delete', key, () => file.entries.delete(key)),
         save: () => op('save', undefined, () => void (file.saved = new Map(file.entries))),
+        // Like the host's script messages: taken at once and in order, never answered.
+        setAndSaveNow(key, value) {
+          file.calls.push({ op: 'set', key }, { op: 'save' });
+          if (file.fail.set || file.fail.save) return;
+          file.entries.set(key, value);
+          file.saved = new Map(file.entries);
+        },
       };
       return store;
     },

@@ -10,6 +10,8 @@ declare global {
     __DW_IPC_KEY__?: string;
     /** Called by the host with every native event. */
     __DW_IPC_EVENT__?: (event: string, payload: unknown) => void;
+    /** The host's script message handlers; `dwpost` takes calls that need no answer. */
+    webkit?: { messageHandlers?: Record<string, { postMessage(message: unknown): void } | undefined> };
   }
 }
 
@@ -95,4 +97,17 @@ export async function invokeBody(command: string, args: unknown): Promise<BodyPi
   const response = await call(command, args, {});
   const last = response.headers.get(LAST_PIECE_HEADER) === '1';
   return { bytes: new Uint8Array(await response.arrayBuffer()), last };
+}
+
+/**
+ * Sends a call without waiting for its answer (there is none), in order with
+ * the other calls sent this way: for the page's last writes while it unloads,
+ * when a fetch begun now may be cancelled along with the document, while a
+ * script message leaves the page at once. The host takes only the store's
+ * set, delete and save this way. Outside the host it falls back to invoke.
+ */
+export function post(command: string, args: Record<string, unknown>): void {
+  const handler = typeof window !== 'undefined' ? window.webkit?.messageHandlers?.dwpost : undefined;
+  if (handler) handler.postMessage({ command, key: channelKey(), args });
+  else void invoke(command, args).catch(() => undefined);
 }

@@ -47,6 +47,30 @@ describe('store binding', () => {
     expect(channel.calls.filter((c) => c.command !== 'store|load').every((c) => (c.args as { rid: number }).rid === 7)).toBe(true);
   });
 
+  it('sends an unload write as a set and a save at once: script messages in the host, the channel elsewhere', async () => {
+    const host = storeHost();
+    channel = installFakeChannel(host.handlers);
+    const store = await load('app-data.json');
+    const posted: unknown[] = [];
+    window.__DW_IPC_KEY__ = 'k1';
+    window.webkit = { messageHandlers: { dwpost: { postMessage: (m) => posted.push(m) } } };
+    try {
+      store.setAndSaveNow('driftwell-stats-v1', '{"state":{"totalSeconds":5},"version":0}');
+      expect(posted).toEqual([
+        { command: 'store|set', key: 'k1', args: { rid: 7, key: 'driftwell-stats-v1', value: '{"state":{"totalSeconds":5},"version":0}' } },
+        { command: 'store|save', key: 'k1', args: { rid: 7 } },
+      ]);
+      expect(channel.commands()).toEqual(['store|load']);
+    } finally {
+      delete window.webkit;
+      delete window.__DW_IPC_KEY__;
+    }
+    store.setAndSaveNow('k', 'v');
+    await new Promise((r) => setTimeout(r, 20));
+    expect(channel.commands()).toEqual(['store|load', 'store|set', 'store|save']);
+    expect(host.saved()).toContain('"k","v"');
+  });
+
   it('reports a damaged file the host moved aside', async () => {
     const recovered = { movedTo: '/data/app-data.json.corrupt-20260101T000000Z', reason: 'parse error' };
     channel = installFakeChannel(storeHost(recovered).handlers);

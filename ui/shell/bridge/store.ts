@@ -1,6 +1,6 @@
 // The binding of the shell's key-value store service, for the persistence
 // adapter: one handle per store file, its values kept by the host.
-import { invoke } from './ipc';
+import { invoke, post } from './ipc';
 
 /** Set when the file did not parse: the host moved it aside and started the store empty. */
 export interface StoreRecovery {
@@ -18,6 +18,8 @@ export interface StoreHandle {
   delete(key: string): Promise<boolean>;
   /** Resolves once the file on disk holds every value set before. */
   save(): Promise<void>;
+  /** Sends the set and then the save at once, without waiting: for writes while the page unloads. */
+  setAndSaveNow(key: string, value: unknown): void;
 }
 
 /** Loads a store file by its plain name in the app-data folder ("app-data.json"). */
@@ -36,6 +38,10 @@ export async function load(path: string): Promise<StoreHandle> {
     delete: (key) => invoke<boolean>('store|delete', { rid, key }),
     async save() {
       await invoke('store|save', { rid });
+    },
+    setAndSaveNow(key, value) {
+      post('store|set', { rid, key, value: value === undefined ? null : value });
+      post('store|save', { rid });
     },
   };
 }

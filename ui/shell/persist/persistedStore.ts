@@ -46,6 +46,20 @@ export type PersistedStore<S, P> = UseBoundStore<Mutate<StoreApi<S>, [['zustand/
   hydration: Hydration;
 };
 
+// Every write of every persisted store until it has been answered (or has failed).
+const pendingWrites = new Set<Promise<void>>();
+
+/** Resolves once every write issued so far, and every one issued meanwhile, has been answered. */
+export async function whenWritesSettled(): Promise<void> {
+  while (pendingWrites.size > 0) await Promise.all([...pendingWrites]);
+}
+
+function tracked(write: Promise<void>): Promise<void> {
+  pendingWrites.add(write);
+  void write.then(() => pendingWrites.delete(write));
+  return write;
+}
+
 function messageOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
@@ -78,7 +92,7 @@ export function createPersistedStore<S extends object, P extends object>(
         },
       );
 
-  const write = (value: StorageValue<P>) => guarded('save', () => fileStorage.setItem(key, value));
+  const write = (value: StorageValue<P>) => tracked(guarded('save', () => fileStorage.setItem(key, value)));
 
   const storage: PersistStorage<P> = {
     getItem: (name) => fileStorage.getItem(name) as Promise<StorageValue<P> | null>,

@@ -14,6 +14,19 @@ export class StoreUnavailableError extends Error {
   }
 }
 
+/** While the page unloads, writes go out at once, unanswered (see setUnloading). */
+let unloading = false;
+
+/**
+ * Set while the page unloads (pagehide), cleared when it is shown again. The
+ * usual write (a set, then the save once the set is answered) never finishes
+ * then: the answer would come to a page that is gone. Each write is sent as
+ * one set and one save at once instead, which reach the host in order.
+ */
+export function setUnloading(on: boolean): void {
+  unloading = on;
+}
+
 export interface TextStorage {
   getItem(name: string): Promise<string | null>;
   setItem(name: string, value: string): Promise<void>;
@@ -37,10 +50,12 @@ function reportRecovery(file: string, store: NativeStore): NativeStore {
  */
 export function createTextStorage(file: string, previous?: TextStorage): TextStorage {
   let handle: Promise<NativeStore> | null = null;
+  /** The handle once it is there, for the writes that cannot wait for a promise. */
+  let loaded: NativeStore | null = null;
   const lookedUp = new Set<string>();
   const storeHandle = (): Promise<NativeStore> => {
     handle ??= platformService.openStore(file).then(
-      (store) => reportRecovery(file, store),
+      (store) => (loaded = reportRecovery(file, store)),
       (cause: unknown) => {
         const error = new StoreUnavailableError(cause);
         reportRuntimeError(error, '[persist]');
@@ -65,6 +80,10 @@ export function createTextStorage(file: string, previous?: TextStorage): TextSto
       return earlier;
     },
     async setItem(name, value) {
+      if (unloading && loaded?.setAndSaveNow) {
+        loaded.setAndSaveNow(name, value);
+        return;
+      }
       const store = await storeHandle();
       await store.set(name, value);
       await store.save();
