@@ -1,6 +1,8 @@
 #include "platform/gtk/gtk_host.h"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -24,6 +26,19 @@ namespace dw::gtk {
 namespace {
 
 std::string js_string(const std::string& s) { return nlohmann::json(s).dump(); }
+
+// How long closing the window waits for the page's last writes before it
+// closes anyway (a page that hangs must not keep the app open).
+constexpr guint kCloseWaitMs = 3000;
+
+// Run in the page before the window closes: it ends what it records and
+// resolves once its writes are saved.
+constexpr const char* kBeforeClose = "if (window.__DW_BEFORE_CLOSE__) await window.__DW_BEFORE_CLOSE__(); return true;";
+
+// The only calls the page may send without an answer (its writes while it unloads).
+bool is_unanswered_call(const std::string& command) {
+  return command == "store|set" || command == "store|save" || command == "store|delete";
+}
 
 bool is_external_link(const char* uri) {
   return g_str_has_prefix(uri, "http://") || g_str_has_prefix(uri, "https://") ||
@@ -117,6 +132,8 @@ class GtkWindowHost final : public WindowHost {
       std::string err = open_window(context, w, router.run_key());
       if (!err.empty()) return err;
     }
+    // Asked to end (a session ending, Ctrl+C in a terminal): close like the window's close button.
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) g_unix_signal_add(sig, on_end_signal, this);
     return {};
   }
 
@@ -168,6 +185,8 @@ class GtkWindowHost final : public WindowHost {
     }
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
+    g_signal_connect(content, "script-message-received::dwpost", G_CALLBACK(on_unanswered_call), this);
+    webkit_user_content_manager_register_script_message_handler(content, "dwpost");
     std::string allow = std::string(config::kAppOrigin) + "/*";
     const char* allow_list[] = {allow.c_str(), nullptr};
     std::string script = "Object.defineProperty(window,'__DW_IPC_KEY__',{value:" + js_string(key) +
@@ -181,8 +200,9 @@ class GtkWindowHost final : public WindowHost {
     GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
                                                      "user-content-manager", content, "is-controlled-by-automation",
                                                      automation_ ? TRUE : FALSE, nullptr));
-    g_object_unref(content);
     WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
+    g_object_set_data(G_OBJECT(content), "dw-view", view);
+    g_object_unref(content);
     g_object_set_data_full(G_OBJECT(view), "dw-window-label", g_strdup(w.label.c_str()), g_free);
     g_object_set_data_full(G_OBJECT(view), "dw-webview-label", g_strdup(w.label.c_str()), g_free);
 
@@ -198,6 +218,8 @@ class GtkWindowHost final : public WindowHost {
     g_signal_connect(view, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), this);
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), this);
+    g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);
 
     gtk_container_add(GTK_CONTAINER(window), view_widget);
     views_.push_back(view);
@@ -259,10 +281,98 @@ class GtkWindowHost final : public WindowHost {
     return TRUE;
   }
 
+  // A call the page sends as a script message while it unloads (its last
+  // writes): it leaves the page at once and in order, where a fetch begun then
+  // may be cancelled with the document. Checked like every call; never answered.
+  static void on_unanswered_call(WebKitUserContentManager* content, WebKitJavascriptResult* result, gpointer self_ptr) {
+    auto* self = static_cast<GtkWindowHost*>(self_ptr);
+    auto* view = static_cast<WebKitWebView*>(g_object_get_data(G_OBJECT(content), "dw-view"));
+    if (!view || !self->scheme_ctx_.router) return;
+    char* text = jsc_value_to_json(webkit_javascript_result_get_js_value(result), 0);
+    nlohmann::json message = text ? nlohmann::json::parse(text, nullptr, false) : nlohmann::json();
+    g_free(text);
+    if (!message.is_object()) return;
+    auto field = [&](const char* name) {
+      auto it = message.find(name);
+      return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    ipc::Call call;
+    call.command = field("command");
+    if (!is_unanswered_call(call.command)) return;
+    auto args = message.find("args");
+    call.args = args != message.end() && args->is_object() ? *args : nlohmann::json::object();
+    call.caller = caller_of_view(view, self->scheme_ctx_.app_origin);
+    call.responder = std::make_shared<ipc::Responder>([](ipc::Reply) {});
+    self->scheme_ctx_.router->route(std::move(call), field("key"));
+  }
+
+  // Closing the main window (its close button, the page or WebDriver asking,
+  // an end signal) first lets the page end what it records and save it; the
+  // window goes once the page has answered, or after kCloseWaitMs. The store's
+  // writer then finishes every save asked for before the process ends.
+  void begin_close() {
+    if (!main_window_) {
+      gtk_main_quit();
+      return;
+    }
+    if (closing_) return;
+    closing_ = true;
+    close_cancel_ = g_cancellable_new();
+    webkit_web_view_call_async_javascript_function(main_view_, kBeforeClose, -1, nullptr, nullptr, nullptr, close_cancel_,
+                                                   on_page_ready_to_close, this);
+    close_timer_ = g_timeout_add(kCloseWaitMs, on_close_wait_over, this);
+  }
+
+  void finish_close() {
+    if (close_timer_) {
+      g_source_remove(close_timer_);
+      close_timer_ = 0;
+    }
+    if (close_cancel_) {
+      g_cancellable_cancel(close_cancel_);
+      g_clear_object(&close_cancel_);
+    }
+    if (main_window_) gtk_widget_destroy(main_window_);
+  }
+
+  static void on_page_ready_to_close(GObject* view, GAsyncResult* result, gpointer self_ptr) {
+    GError* error = nullptr;
+    JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    if (value) g_object_unref(value);
+    bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    if (error) g_error_free(error);
+    if (!cancelled) static_cast<GtkWindowHost*>(self_ptr)->finish_close();
+  }
+
+  static gboolean on_close_wait_over(gpointer self_ptr) {
+    auto* self = static_cast<GtkWindowHost*>(self_ptr);
+    self->close_timer_ = 0;
+    self->finish_close();
+    return G_SOURCE_REMOVE;
+  }
+
+  static gboolean on_delete_event(GtkWidget* window, GdkEvent*, gpointer self_ptr) {
+    auto* self = static_cast<GtkWindowHost*>(self_ptr);
+    if (window != self->main_window_) return FALSE;
+    self->begin_close();
+    return TRUE;  // the window goes in finish_close
+  }
+
+  static void on_view_close(WebKitWebView* view, gpointer self_ptr) {
+    auto* self = static_cast<GtkWindowHost*>(self_ptr);
+    if (view == self->main_view_) self->begin_close();
+  }
+
+  static gboolean on_end_signal(gpointer self_ptr) {
+    static_cast<GtkWindowHost*>(self_ptr)->begin_close();
+    return G_SOURCE_CONTINUE;
+  }
+
   static void on_window_destroy(GtkWidget* window, gpointer self_ptr) {
     auto* self = static_cast<GtkWindowHost*>(self_ptr);
     if (window == self->main_window_) {
       self->main_window_ = nullptr;
+      self->main_view_ = nullptr;
       self->views_.clear();
       gtk_main_quit();
     }
@@ -287,6 +397,9 @@ class GtkWindowHost final : public WindowHost {
   std::vector<std::string> argv_;
   std::string exe_path_;
   bool automation_ = false;
+  bool closing_ = false;
+  guint close_timer_ = 0;
+  GCancellable* close_cancel_ = nullptr;
   int exit_code_ = 0;
   SchemeContext scheme_ctx_;
   WebKitWebContext* web_context_ = nullptr;

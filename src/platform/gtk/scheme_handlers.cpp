@@ -145,18 +145,10 @@ void serve_ipc_scheme(WebKitURISchemeRequest* request, gpointer user_data) {
 
   ipc::Call call;
   call.command = command;
-  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-  if (view) {
-    if (auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(view), "dw-window-label")))
-      call.caller.window_label = label;
-    if (auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(view), "dw-webview-label")))
-      call.caller.webview_label = label;
-    if (const char* page = webkit_web_view_get_uri(view)) call.caller.page_url = page;
-  }
+  call.caller = caller_of_view(webkit_uri_scheme_request_get_web_view(request), ctx->app_origin);
   // Local means: the page on screen came from our scheme, and the request says
   // so too (the Origin header, when WebKit sends one).
-  std::string prefix = ctx->app_origin + "/";
-  bool local = call.caller.page_url.rfind(prefix, 0) == 0 || call.caller.page_url == ctx->app_origin;
+  bool local = call.caller.local;
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
     if (const char* origin = soup_message_headers_get_one(headers, "Origin")) {
       if (ctx->app_origin != origin) local = false;
@@ -206,6 +198,18 @@ void serve_ipc_scheme(WebKitURISchemeRequest* request, gpointer user_data) {
 }
 
 }  // namespace
+
+ipc::CallerInfo caller_of_view(WebKitWebView* view, const std::string& app_origin) {
+  ipc::CallerInfo caller;
+  if (!view) return caller;
+  if (auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(view), "dw-window-label")))
+    caller.window_label = label;
+  if (auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(view), "dw-webview-label")))
+    caller.webview_label = label;
+  if (const char* page = webkit_web_view_get_uri(view)) caller.page_url = page;
+  caller.local = caller.page_url.rfind(app_origin + "/", 0) == 0 || caller.page_url == app_origin;
+  return caller;
+}
 
 void register_schemes(WebKitWebContext* web_context, SchemeContext* ctx) {
   std::string app_scheme(config::kAppScheme);

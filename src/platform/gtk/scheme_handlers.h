@@ -23,4 +23,8 @@ struct SchemeContext {
 
 void register_schemes(WebKitWebContext* web_context, SchemeContext* ctx);
 
+// Who calls from this web view: its window's labels and the page on screen,
+// local when that page came from the app's scheme.
+ipc::CallerInfo caller_of_view(WebKitWebView* view, const std::string& app_origin);
+
 }  // namespace dw::gtk
