@@ -59,14 +59,20 @@ describe('App start-up work', () => {
     expect(stats.getState().totalSeconds).toBe(690);
   });
 
-  it('saves the session\'s end made while the page unloads at once, without waiting for answers', async () => {
+  /** The App mounted with the page's exit handling and a session running for `seconds`. */
+  async function appWithSession(seconds: number) {
     seedStats();
     const { App, stats } = await loadApp();
     const uninstall = (await import('./boot/pageExit')).installPageExit();
+    render(<App />);
+    await flushPlatform();
+    stats.setState({ currentSessionStartedAt: Date.now() - seconds * 1000 });
+    return { stats, uninstall };
+  }
+
+  it('saves the session\'s end made while the page unloads at once, without waiting for answers', async () => {
+    const { uninstall } = await appWithSession(90);
     try {
-      render(<App />);
-      await flushPlatform();
-      stats.setState({ currentSessionStartedAt: Date.now() - 90_000 });
       window.dispatchEvent(new Event('pagehide'));
       // Microtasks only: a page being torn down gets no answers, nor any later task.
       for (let i = 0; i < 10; i++) await Promise.resolve();
@@ -80,13 +86,8 @@ describe('App start-up work', () => {
   });
 
   it('before the window closes, ends the session and answers once its write is saved', async () => {
-    seedStats();
-    const { App, stats } = await loadApp();
-    const uninstall = (await import('./boot/pageExit')).installPageExit();
+    const { stats, uninstall } = await appWithSession(30);
     try {
-      render(<App />);
-      await flushPlatform();
-      stats.setState({ currentSessionStartedAt: Date.now() - 30_000 });
       let answered = false;
       const closing = window.__DW_BEFORE_CLOSE__!().then(() => (answered = true));
       expect(stats.getState().currentSessionStartedAt).toBeNull();
