@@ -17,8 +17,9 @@ function runGuard(allowed: boolean, bundle: Bundle): string | null {
 describe('test hook guard', () => {
   it.each([
     ['window.__DW_TEST__={stores:s}', ['__DW_TEST__']],
-    ['w.__DW_TEST_DATA__=h;w["__DW_TEST_FRAME__"]=f', ['__DW_TEST_DATA__', '__DW_TEST_FRAME__']],
-    ['const __DW_TEST_DATA_EXTRA__=1, x__DW_TEST__=2', []],
+    ['w.__DW_TEST_DATA__=h;w["__DW_TEST_FRAME__"]=f;w.__DW_TEST_DATA__=g', ['__DW_TEST_DATA__', '__DW_TEST_FRAME__']],
+    ['window.__DW_TEST_READER__={translateText:t}', ['__DW_TEST_READER__']],
+    ['const __DW_TEST_HOOKS__x=1, x__DW_TEST__=2, __DW_TESTS__=3', []],
     ['no hooks here', []],
   ])('finds the hook names in %s', (code, names) => {
     expect(findTestHooks(code)).toEqual(names);

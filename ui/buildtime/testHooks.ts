@@ -2,11 +2,13 @@
 // fails a product build whose output still holds any of them.
 import type { Plugin } from 'vite';
 
-export const TEST_HOOK_NAMES = ['__DW_TEST__', '__DW_TEST_DATA__', '__DW_TEST_FRAME__'] as const;
+// Every hook is a window property named __DW_TEST__ or __DW_TEST_<PART>__
+// (__DW_TEST_DATA__, __DW_TEST_FRAME__, __DW_TEST_READER__, ...).
+const HOOK_NAME = /(?<![A-Za-z0-9_$])__DW_TEST(?:_[A-Z0-9]+)*__(?![A-Za-z0-9_$])/g;
 
-/** The hook names found in one output file's text (a name is matched whole, not as part of a longer one). */
+/** The hook names found in one output file's text, each once, in order of appearance. */
 export function findTestHooks(code: string): string[] {
-  return TEST_HOOK_NAMES.filter((name) => new RegExp(`(?<![A-Za-z0-9_$])${name}(?![A-Za-z0-9_$])`).test(code));
+  return [...new Set(code.match(HOOK_NAME) ?? [])];
 }
 
 /** Fails the build when `allowed` is false and an emitted script or page names a test hook. */

@@ -2,7 +2,6 @@
 // `window.__DW_TEST_READER__` offers the translation service, which goes
 // through the native HTTP service to the fixture's endpoint. Installed only
 // when the page was built with the demo profile.
-import { buildConfig } from '../shell/buildConfig';
 import { shouldAutoTranslate, translateText } from './translation/translationService';
 
 export interface DriftwellReaderTestHook {
@@ -10,7 +9,7 @@ export interface DriftwellReaderTestHook {
   shouldAutoTranslate: typeof shouldAutoTranslate;
 }
 
-if (buildConfig.profile === 'demo' && typeof window !== 'undefined') {
+if (__DW_TEST_HOOKS__ && typeof window !== 'undefined') {
   const hook: DriftwellReaderTestHook = { translateText, shouldAutoTranslate };
   (window as Window & { __DW_TEST_READER__?: DriftwellReaderTestHook }).__DW_TEST_READER__ = hook;
 }

@@ -12,6 +12,6 @@ applyPreviewQuery();
 platformService.installOpenLinks();
 installChunkRecovery();
 // The demo build's test hook of the reader's services (never in product builds).
-if (__DW_CONFIG__.profile === 'demo') void import('../reader/readerTestHooks');
-if (__DW_CONFIG__.profile === 'demo') void import('../library/libraryTestHooks');
+if (__DW_TEST_HOOKS__) void import('../reader/readerTestHooks');
+if (__DW_TEST_HOOKS__) void import('../library/libraryTestHooks');
 createRoot(document.getElementById('root')!).render(<PageRoot />);
