@@ -14,7 +14,7 @@
 //                                    chooser would, with the input and change events
 import { execFileSync, spawn } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
-import { chmodSync, mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
+import { chmodSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, writeFileSync, existsSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -184,6 +184,9 @@ export async function launchApp({ home = makeHome(), env = {}, binary = hostBina
     home,
     log,
     async close() {
+      // Close the window as a user would and let the app end by itself: it
+      // saves what the page still writes before it quits.
+      await closeAppWindow(session, child.pid);
       // A command still pending in the driver (a stalled screenshot) can hold
       // the session's end; don't wait for it for long.
       await Promise.race([session.close(), new Promise((r) => setTimeout(r, 3000))]);
@@ -195,6 +198,39 @@ export async function launchApp({ home = makeHome(), env = {}, binary = hostBina
       await new Promise((r) => setTimeout(r, 200));
     },
   };
+}
+
+// The processes whose parent is `pid` (the app that WebKitWebDriver started).
+function childPids(pid) {
+  const out = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (ppid === pid) out.push(Number(entry));
+    } catch {}
+  }
+  return out;
+}
+
+// Closes the app's window through WebDriver and waits (bounded) until the app
+// process has ended. A window already closed, or a driver that does not
+// answer, only shortens the wait.
+export async function closeAppWindow(session, driverPid, timeout = 8000) {
+  const apps = childPids(driverPid);
+  await Promise.race([session.closeWindow().catch(() => {}), new Promise((r) => setTimeout(r, 3000))]);
+  const end = Date.now() + timeout;
+  const alive = (pid) => {
+    try {
+      return !readFileSync(`/proc/${pid}/stat`, 'utf8').includes(') Z ');
+    } catch {
+      return false;
+    }
+  };
+  while (apps.some(alive) && Date.now() < end) {
+    await new Promise((r) => setTimeout(r, 50));
+  }
 }
 
 // Saves a screenshot of the page. WebKitWebDriver's own screenshot can wait

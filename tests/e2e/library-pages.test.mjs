@@ -275,11 +275,9 @@ test('the personal pages show the seeded stores; their removals hold across a re
   }
 });
 
-// The session's time reaches the store file only if closing the window ends
-// the session and lets its save finish; until the host does that, this runs
-// as a to-do.
-const closeEndsSession = process.env.DW_E2E_CLOSE_ENDS_SESSION === '1';
-test('with statistics on, the time of the session running at close shows after a restart', { todo: !closeEndsSession && 'closing the window does not end the statistics session yet' }, async () => {
+// The session's time reaches the store file because closing the window ends
+// the session and lets its save finish.
+test('with statistics on, the time of the session running at close shows after a restart', async () => {
   const home = makeHome('dw-e2e-stats-');
   let app = await launchApp({ home });
   try {
