@@ -23,7 +23,7 @@ async function until(what, check, timeout = 30000) {
   throw new Error(`${what} did not happen in ${timeout} ms`);
 }
 
-// Runs the demo in a fresh home until the page has asked for the update feed.
+// Runs the demo in a fresh home until the page has asked the fixture for data.
 async function runDemo(extraArgs = []) {
   const home = makeHome('dw-demo-');
   const child = spawn(process.execPath, [join(repoRoot, 'tests/e2e/demo.mjs'), hostBinary, ...extraArgs], {
@@ -36,8 +36,8 @@ async function runDemo(extraArgs = []) {
   const exited = new Promise((r) => child.once('exit', (code) => r(code)));
   const control = `http://127.0.0.1:${cfg.hosts.proxy.port}/__control`;
   try {
-    await until('the demo page checking for an update', async () => {
-      const { count } = await (await fetch(`${control}/counts?service=updates&path=/downloads/latest.json`)).json();
+    await until('the demo page asking the fixture for its boards', async () => {
+      const { count } = await (await fetch(`${control}/counts?service=proxy&path=/api/*`)).json();
       return count > 0;
     });
   } catch (e) {
