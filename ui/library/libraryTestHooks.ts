@@ -2,7 +2,6 @@
 // `window.__DW_TEST_LIBRARY__` holds the snapshot and collection stores and
 // the media viewer's store. Installed only when the page was built with the
 // demo profile.
-import { buildConfig } from '../shell/buildConfig';
 import { useMediaViewerStore } from '../reader/mediaViewerStore';
 import { useCollectionsStore } from './collections/collectionsStore';
 import { useArchiveStore } from './snapshotStore';
@@ -14,7 +13,7 @@ export interface DriftwellLibraryTestHook {
   ready(): Promise<void>;
 }
 
-if (buildConfig.profile === 'demo' && typeof window !== 'undefined') {
+if (__DW_TEST_HOOKS__ && typeof window !== 'undefined') {
   const hook: DriftwellLibraryTestHook = {
     stores,
     ready: async () => {
