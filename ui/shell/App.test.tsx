@@ -1,3 +1,4 @@
+import type { WatcherPattern } from '../library/filterWatcherStore';
 import { render } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakePlatform, flushPlatform } from '../test/fakePlatform';
@@ -117,7 +118,7 @@ describe('App start-up work', () => {
   ])('a scan tick does nothing unless it should: %s', async (_name, patterns, hidden, calls) => {
     const { runScanStep, watcher, scanAll } = await loadApp();
     await flushPlatform();
-    watcher.setState({ patterns });
+    watcher.setState({ patterns: patterns as unknown as WatcherPattern[] });
     const spy = vi.spyOn(document, 'hidden', 'get').mockReturnValue(hidden);
     runScanStep();
     spy.mockRestore();

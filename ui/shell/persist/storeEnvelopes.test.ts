@@ -1,3 +1,4 @@
+import type { WatcherMatch } from '../../library/filterWatcherStore';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakePlatform, flushPlatform } from '../../test/fakePlatform';
 import { settingsKeys } from '../settings/appSettings';
@@ -48,7 +49,7 @@ describe('store envelopes in app-data.json', () => {
   it('keeps only the newest 50 saved-search matches in the file', async () => {
     const { useFilterWatcherStore } = await import('../../library/filterWatcherStore');
     await flushPlatform();
-    useFilterWatcherStore.setState({ matches: Array.from({ length: 60 }, (_, i) => ({ id: `m${i}`, seen: false })) });
+    useFilterWatcherStore.setState({ matches: Array.from({ length: 60 }, (_, i) => ({ id: `m${i}`, seen: false })) as unknown as WatcherMatch[] });
     await flushPlatform();
     const { state } = JSON.parse(fakePlatform.storeFile().saved.get('driftwell-filter-watcher-v1') as string);
     expect(state.matches).toHaveLength(50);

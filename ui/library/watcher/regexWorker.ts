@@ -1,0 +1,6 @@
+// The saved-search matcher's worker: runs patterns off the page's main thread.
+import { regexWorkerMain } from './regexWorkerMain';
+
+const scope = self as unknown as { postMessage(m: unknown): void; onmessage: ((e: MessageEvent) => void) | null };
+const handle = regexWorkerMain((m) => scope.postMessage(m));
+scope.onmessage = (e) => handle(e.data);
