@@ -98,6 +98,7 @@ struct Call {
   std::string command;                 // "<service>|<command>" or a bare application command
   nlohmann::json args;                 // JSON arguments (an object normally); null with raw bytes
   std::optional<Bytes> bytes;          // raw-bytes payload instead of JSON arguments
+  std::string args_error;              // why the JSON text of the arguments was refused (call_args.h)
   CallerInfo caller;
   std::vector<authority::CommandGrant> grants;  // filled by the router for service commands
   bool sealed_bodies = false;          // the caller takes body pieces as sealed memory files

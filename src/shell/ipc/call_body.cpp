@@ -1,5 +1,6 @@
 #include "shell/ipc/call_body.h"
 
+#include "shell/ipc/call_args.h"
 #include "shell/ipc/json_limits.h"
 
 namespace dw::ipc {
@@ -13,13 +14,9 @@ std::optional<std::string> decode_call_body(std::string body, bool bytes_kind, C
     call.args = nullptr;
     return std::nullopt;
   }
-  if (body.empty()) {
-    call.args = nlohmann::json::object();
-    return std::nullopt;
-  }
-  if (auto refusal = json_depth_refusal(body)) return "command " + call.command + " refused: " + *refusal;
-  call.args = nlohmann::json::parse(body, nullptr, false);
-  if (call.args.is_discarded()) call.args = nlohmann::json::object();
+  if (!body.empty())
+    if (auto refusal = json_depth_refusal(body)) return "command " + call.command + " refused: " + *refusal;
+  read_call_arguments(body, call);
   return std::nullopt;
 }
 

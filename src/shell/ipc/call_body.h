@@ -17,8 +17,9 @@
 
 namespace dw::ipc {
 
-// Fills call.args (JSON; an empty body is {} and text that does not parse is
-// {} too, so the command answers with its argument message) or call.bytes.
+// Fills call.args (JSON; an empty body is {}; text that is no JSON object
+// leaves {} and its reason in call.args_error, which the router answers with
+// "invalid JSON arguments ...") or call.bytes.
 // Answers why the call is refused instead: a body over kMaxCallBodyBytes or
 // JSON deeper than kMaxJsonDepth.
 std::optional<std::string> decode_call_body(std::string body, bool bytes_kind, Call& call);

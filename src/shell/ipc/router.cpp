@@ -7,6 +7,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "shell/ipc/call_args.h"
 #include "shell/ipc/errors.h"
 
 namespace dw::ipc {
@@ -49,6 +50,11 @@ void Router::route(Call call, std::string_view key) const {
   // The sender first, for every call: our page, in the main window, with this run's key.
   if (!call.caller.local || call.caller.window_label != kMainWindow || !same_key(key, run_key_)) {
     responder->reject(acl_refused(name));
+    return;
+  }
+
+  if (!call.args_error.empty()) {
+    responder->reject(malformed_arguments(split_command_name(name).command, call.args_error));
     return;
   }
 

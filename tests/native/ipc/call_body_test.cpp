@@ -26,11 +26,13 @@ TEST(ipc_call_body, JsonIsBoundedInDepthBeforeItIsParsed) {
     std::string body;
     std::string error;  // empty: accepted
     json args;
+    bool args_refused = false;  // the router answers "invalid JSON arguments ..."
   };
   const std::vector<Case> cases = {
       {"empty body", "", "", json::object()},
       {"arguments", "{\"key\":\"k\",\"value\":[1,{\"a\":null}]}", "", {{"key", "k"}, {"value", {1, {{"a", nullptr}}}}}},
-      {"text that is no JSON", "{\"key\":", "", json::object()},
+      {"text that is no JSON", "{\"key\":", "", json::object(), true},
+      {"a list instead of named arguments", "[1,2]", "", json::object(), true},
       {"deepest admitted", "{\"v\":" + nested_text(255) + "}", "", {{"v", json::parse(nested_text(255))}}},
       {"one level deeper", "{\"v\":" + nested_text(256) + "}", refused, nullptr},
       {"objects count as levels", std::string(257, '{') + std::string(257, '}'), refused, nullptr},
@@ -47,6 +49,7 @@ TEST(ipc_call_body, JsonIsBoundedInDepthBeforeItIsParsed) {
     if (c.error.empty()) {
       EXPECT_FALSE(error) << *error;
       EXPECT_EQ(call.args, c.args);
+      EXPECT_EQ(!call.args_error.empty(), c.args_refused) << call.args_error;
     } else {
       ASSERT_TRUE(error);
       EXPECT_EQ(*error, c.error);

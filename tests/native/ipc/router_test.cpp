@@ -7,6 +7,7 @@
 
 #include "ipc/call_probe.h"
 #include "shell/ipc/args.h"
+#include "shell/ipc/call_args.h"
 #include "shell/ipc/router.h"
 #include "shell/services/fs_service.h"
 
@@ -131,6 +132,40 @@ TEST_F(ipc_router, GrantedCommandThatNoServiceServesIsNotFound) {
 TEST_F(ipc_router, ArgumentErrorOfAServiceIsTheAnswer) {
   EXPECT_EQ(error_of(route("store|strict", main_page(), "k3y", json{{"text", 5}})),
             "invalid args `text` for command `strict`: invalid type: integer `5`, expected a string");
+}
+
+TEST_F(ipc_router, ArgumentsThatAreNoJsonObjectAreRefusedAsSuchBeforeAnyCommandRuns) {
+  struct Case {
+    const char* body;
+    const char* reason_start;
+  } cases[] = {
+      {"{\"url\": \"http://h/a\", \"destPath\": ", "parse error at line 1, column "},
+      {"{url: 1}", "parse error at line 1, column 2: syntax error while parsing object key"},
+      {"not json", "parse error at line 1, column "},
+      {"[1, 2]", "expected an object of named arguments, found a list"},
+      {"\"text\"", "expected an object of named arguments, found a string"},
+      {"null", "expected an object of named arguments, found null"},
+  };
+  for (const auto& c : cases) {
+    for (std::string command : {"downloads_start", "store|strict"}) {
+      Probe p = make_probe(command);
+      ipc::read_call_arguments(c.body, p.call);
+      router_->route(p.call, "k3y");
+      const std::string shown = command == "downloads_start" ? command : "strict";
+      const std::string error = error_of(p.wait());
+      EXPECT_TRUE(error.starts_with("invalid JSON arguments for command `" + shown + "`: " + c.reason_start))
+          << c.body << " -> " << error;
+    }
+  }
+  EXPECT_EQ(app_calls_, 0);
+  // An empty body is an empty object; a good one passes through.
+  for (const char* body : {"", "{\"text\": \"x\"}"}) {
+    Probe p = make_probe("store|get");
+    ipc::read_call_arguments(body, p.call);
+    EXPECT_TRUE(p.call.args.is_object());
+    router_->route(p.call, "k3y");
+    EXPECT_EQ(p.wait().json, "store:get") << body;
+  }
 }
 
 TEST_F(ipc_router, RealCapabilityAdmitsThePagesCommandsAndRefusesTheRest) {
