@@ -33,7 +33,7 @@ DownloadManager DownloadManager::with_environment(DownloadEnvironment new_env) c
 }
 
 std::string downloads_start(const DownloadManager& manager, std::string url, std::string dest_path,
-                            std::optional<std::string> id) {
+                            std::optional<std::string> id, std::optional<std::string> proxy_token) {
   std::string download_id = id ? std::move(*id) : random_uuid_v4();
   CancelToken token;
   // One task per id: a start under an id whose task still runs would leave
@@ -41,7 +41,7 @@ std::string downloads_start(const DownloadManager& manager, std::string url, std
   // as the call's answer: a "failed" event under that id would read as the
   // running download's end.
   if (!manager.cancel_tokens->insert_if_absent(download_id, token)) throw DownloadIdInUse();
-  DownloadJob job{manager, download_id, std::move(url), std::move(dest_path), token};
+  DownloadJob job{manager, download_id, std::move(url), std::move(dest_path), token, std::move(proxy_token)};
   try {
     std::thread([job = std::move(job)]() mutable { download_task(std::move(job)); }).detach();
   } catch (const std::system_error& e) {

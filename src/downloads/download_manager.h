@@ -21,6 +21,7 @@ struct DownloadEnvironment {
   std::function<std::optional<std::string>()> downloads_folder;  // host: known_folder(Download)
   PathGrants* grants = &PathGrants::instance();
   TransferLimits limits;
+  std::string proxy_origin;  // where the page's proxy token may go (host: the configured proxy)
 };
 
 // Copies share the same client, map and environment.
@@ -45,8 +46,9 @@ struct DownloadIdInUse : std::runtime_error {
 // Starts one download and answers its id at once (a new v4 UUID when none is
 // given). Every failure of the download arrives as "downloads://failed"; an id
 // that a running download holds throws DownloadIdInUse and starts nothing.
+// The proxy token goes along only on requests to the proxy's own origin.
 std::string downloads_start(const DownloadManager& manager, std::string url, std::string dest_path,
-                            std::optional<std::string> id);
+                            std::optional<std::string> id, std::optional<std::string> proxy_token = std::nullopt);
 
 // Cancels a running download: nothing on success, else "unknown download id".
 std::optional<std::string> downloads_cancel(const DownloadManager& manager, const std::string& id);

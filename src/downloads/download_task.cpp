@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -21,6 +22,7 @@
 #include "downloads/http_status.h"
 #include "downloads/os_error.h"
 #include "downloads/part_files.h"
+#include "downloads/proxy_token.h"
 
 namespace dw::downloads {
 namespace {
@@ -35,13 +37,16 @@ struct Outcome {
   std::string error;       // Failed
   std::string path;        // Completed: the name the file took
   std::optional<std::uint64_t> total;
+  std::optional<std::string> redirect = std::nullopt;  // Completed without a body: a redirection to follow here
 };
 
 // State of one transfer, shared with libcurl's callbacks.
 class Transfer {
  public:
-  Transfer(const DownloadJob& job, CURL* easy, std::string part_path)
-      : job_(job), easy_(easy), part_path_(std::move(part_path)) {}
+  // `stop_at_redirect`: a redirection ends the transfer with its target
+  // instead of being followed by the client.
+  Transfer(const DownloadJob& job, CURL* easy, std::string part_path, bool stop_at_redirect = false)
+      : job_(job), easy_(easy), part_path_(std::move(part_path)), stop_at_redirect_(stop_at_redirect) {}
   ~Transfer() { close_file(); }
 
   // Runs the request to its end and says how it went; on success the
@@ -59,6 +64,13 @@ class Transfer {
     const CURLcode rc = curl_easy_perform(easy_);
 
     if (cancelled_ || (rc != CURLE_OK && job_.token.is_cancelled())) return cancel();
+    if (!head_done_ && rc == CURLE_OK) take_head();  // an empty body never reached the write callback
+    if (redirect_status_ && rc == CURLE_OK) {
+      char* location = nullptr;
+      if (curl_easy_getinfo(easy_, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+        return {Ending::Completed, {}, {}, {}, std::string(location)};
+      return failed("download failed: HTTP " + http_status_text(redirect_status_));
+    }
     if (!failure_.empty()) return failed(failure_);
     if (rc != CURLE_OK) {
       std::string cause = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
@@ -68,8 +80,6 @@ class Transfer {
       }
       return failed((head_done_ ? "stream error: " : "request failed: ") + cause);
     }
-    // An empty body never reached the write callback.
-    if (!head_done_ && !take_head()) return failed(failure_);
     const int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0) return failed("flush failed: " + os_error_text(errno));
@@ -98,6 +108,11 @@ class Transfer {
     head_done_ = true;
     long status = 0;
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    if (stop_at_redirect_ && status >= 300 && status <= 399) {
+      // The client names the target once the transfer is over (see run).
+      redirect_status_ = status;
+      return false;
+    }
     if (status < 200 || status > 299) {
       failure_ = "download failed: HTTP " + http_status_text(status);
       return false;
@@ -167,7 +182,8 @@ class Transfer {
       self->cancelled_ = true;
       return CURL_WRITEFUNC_ERROR;
     }
-    if (!self->head_done_ && !self->take_head()) return CURL_WRITEFUNC_ERROR;
+    if (!self->head_done_ && !self->take_head()) return self->redirect_status_ ? size : CURL_WRITEFUNC_ERROR;
+    if (self->redirect_status_) return size;  // the body of a redirection is not wanted
     if (!self->write_all(data, size)) return CURL_WRITEFUNC_ERROR;
     const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
     self->downloaded_ = size > max - self->downloaded_ ? max : self->downloaded_ + size;
@@ -193,6 +209,8 @@ class Transfer {
   const DownloadJob& job_;
   CURL* easy_;
   std::string part_path_;
+  bool stop_at_redirect_ = false;
+  long redirect_status_ = 0;  // a redirection answered while stopping at them
   bool head_done_ = false;
   bool location_seen_ = false;  // in the head being read
   bool file_created_ = false;
@@ -235,13 +253,51 @@ Outcome run_download(const DownloadJob& job) {
   }
 
   PartFileClaim part(job.dest_path);
-  CURL* easy = job.manager.client->new_request(url.url->serialize_without_fragment());
-  if (!easy) return {Ending::Failed, "request failed: the HTTP client could not create a request", {}, {}};
-  Outcome outcome = [&] {
-    Transfer transfer(job, easy, part.path());
-    return transfer.run();
-  }();
-  curl_easy_cleanup(easy);
+  // With the proxy's token on board, redirections are followed here, hop by
+  // hop, so that the token goes only to hops on the proxy's own origin; once
+  // it is off, the client follows the rest itself. A hop's target is checked
+  // as the first address was.
+  std::string request_url = url.url->serialize_without_fragment();
+  Outcome outcome{Ending::Failed, {}, {}, {}};
+  for (long hops = 0;; ++hops) {
+    curl_slist* headers = token_headers(request_url, env.proxy_origin, job.proxy_token);
+    CURL* easy = job.manager.client->new_request(request_url);
+    if (!easy) {
+      curl_slist_free_all(headers);
+      outcome = {Ending::Failed, "request failed: the HTTP client could not create a request", {}, {}};
+      break;
+    }
+    if (headers) {
+      curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+      curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    } else {
+      curl_easy_setopt(easy, CURLOPT_MAXREDIRS, std::max(0L, env.limits.max_redirects - hops));
+    }
+    outcome = [&] {
+      Transfer transfer(job, easy, part.path(), headers != nullptr);
+      return transfer.run();
+    }();
+    curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+    if (!outcome.redirect) break;
+    if (hops + 1 > env.limits.max_redirects) {
+      outcome = {Ending::Failed, "request failed: error following redirect: more than " +
+                                     std::to_string(env.limits.max_redirects) + " redirections for url (" +
+                                     request_url + ")",
+                 {}, {}};
+      break;
+    }
+    const authority::UrlParse hop = authority::Url::parse(*outcome.redirect);
+    if (!hop) {
+      outcome = {Ending::Failed, "request failed: " + hop.error, {}, {}};
+      break;
+    }
+    if (hop.url->has_userinfo()) {
+      outcome = {Ending::Failed, "url must not contain credentials", {}, {}};
+      break;
+    }
+    request_url = hop.url->serialize_without_fragment();
+  }
   // A failed transfer leaves nothing half-written behind (the name is ours
   // while the claim lasts).
   if (outcome.ending == Ending::Failed) remove_partial_file(part.path());

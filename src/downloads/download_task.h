@@ -3,6 +3,7 @@
 // final name. Reports only through the download events.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "downloads/cancel_token.h"
@@ -16,6 +17,7 @@ struct DownloadJob {
   std::string url;
   std::string dest_path;
   CancelToken token;  // the task's own handle of the token recorded under id
+  std::optional<std::string> proxy_token;  // sent only to the proxy's origin
 };
 
 // Runs the whole download on the calling thread.

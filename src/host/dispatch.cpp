@@ -24,7 +24,8 @@ nlohmann::json run_start(const ipc::Args& args, const downloads::DownloadManager
   std::string url = args.required_path("url");
   std::string dest_path = args.required_path("destPath");
   std::optional<std::string> id = args.optional_string("id");
-  return downloads::downloads_start(manager, std::move(url), std::move(dest_path), std::move(id));
+  std::optional<std::string> proxy_token = args.optional_string("proxyToken");
+  return downloads::downloads_start(manager, std::move(url), std::move(dest_path), std::move(id), std::move(proxy_token));
 }
 
 nlohmann::json run_cancel(const ipc::Args& args, const downloads::DownloadManager& manager) {

@@ -1,5 +1,6 @@
 #include "host/startup.h"
 
+#include "dw_config.gen.h"
 #include "host/dispatch.h"
 #include "host/run.h"
 #include "shell/services/register.h"
@@ -9,7 +10,10 @@ namespace dw {
 
 void register_download_state(ManagedState& state) {
   std::string error;
-  auto manager = downloads::DownloadManager::create(downloads::DownloadEnvironment{}, error);
+  downloads::DownloadEnvironment env;
+  for (const auto& host : config::kHosts)
+    if (host.key == "proxy") env.proxy_origin = std::string(host.origin);
+  auto manager = downloads::DownloadManager::create(std::move(env), error);
   if (!manager) fatal(error);
   if (!state.manage(std::make_shared<downloads::DownloadManager>(std::move(*manager))))
     fatal("state for type '" + ManagedState::type_name<downloads::DownloadManager>() + "' is already being managed");

@@ -64,6 +64,7 @@ class DownloadTest : public ::testing::Test {
     env.downloads_folder = [dir = downloads_.string()] { return std::optional<std::string>(dir); };
     env.grants = &grants_;
     env.limits = limits;
+    env.proxy_origin = proxy_origin_;
     std::string error;
     auto manager = downloads::DownloadManager::create(std::move(env), error);
     EXPECT_TRUE(manager) << error;
@@ -82,6 +83,7 @@ class DownloadTest : public ::testing::Test {
   }
 
   fs::path root_, downloads_;
+  std::string proxy_origin_;
   PathGrants grants_;
   EventRecorder events_;
   LoopbackServer server_;

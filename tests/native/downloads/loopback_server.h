@@ -9,6 +9,10 @@
 //   /stall-body/<n>                  1024 bytes of n, then holds the rest until released
 //   /head-then-close/<n>             a 200 head announcing n bytes, then the connection closes
 //   /cut-body/<n>                    a 200 head announcing n bytes, half of them, then the connection closes
+//   /relay/<n>                       n pattern bytes, only with "X-App-Token: good", else 401
+//   /redirect-to?to=<url>            302 to that address
+//   /loop                            302 to itself
+// Every request's "X-App-Token" (empty when none came) is noted with its path.
 #pragma once
 
 #include "support/httplib.h"
@@ -20,6 +24,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace dw::test {
 
@@ -72,6 +78,27 @@ class LoopbackServer {
       res.status = 302;
       res.set_header("Location", "/bytes/1000");
       res.set_content("moved elsewhere", "text/plain");
+    });
+    svr_.Get(R"(/relay/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+      if (req.get_header_value("X-App-Token") != "good") {
+        res.status = 401;
+        res.set_content("missing, unknown or expired X-App-Token", "text/plain");
+        return;
+      }
+      res.set_content(pattern_bytes(std::stoul(req.matches[1])), "application/octet-stream");
+    });
+    svr_.Get("/redirect-to", [](const httplib::Request& req, httplib::Response& res) {
+      res.status = 302;
+      res.set_header("Location", req.get_param_value("to"));
+      res.set_content("elsewhere", "text/plain");
+    });
+    svr_.Get("/loop", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 302;
+      res.set_header("Location", "/loop");
+    });
+    svr_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+      std::lock_guard<std::mutex> lock(mu_);
+      tokens_seen_.emplace_back(req.path, req.get_header_value("X-App-Token"));
     });
     svr_.Get("/redirect-ftp", [](const httplib::Request&, httplib::Response& res) {
       res.status = 302;
@@ -133,6 +160,12 @@ class LoopbackServer {
 
   int stalled_requests() const { return stalled_requests_.load(); }
 
+  // (path, X-App-Token) of every request answered so far, in order.
+  std::vector<std::pair<std::string, std::string>> tokens_seen() {
+    std::lock_guard<std::mutex> lock(mu_);
+    return tokens_seen_;
+  }
+
  private:
   void wait_for_release() {
     std::unique_lock<std::mutex> lock(mu_);
@@ -146,6 +179,7 @@ class LoopbackServer {
   std::condition_variable cv_;
   bool released_ = false;
   std::atomic<int> stalled_requests_{0};
+  std::vector<std::pair<std::string, std::string>> tokens_seen_;
 };
 
 }  // namespace dw::test
