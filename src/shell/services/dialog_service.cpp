@@ -3,9 +3,22 @@
 #include <filesystem>
 
 #include "shell/ipc/args.h"
+#include "shell/services/chosen_folders.h"
 #include "shell/services/path_grants.h"
 
 namespace dw::services {
+namespace {
+
+std::string record_path(Platform& platform) {
+  const std::string dir = platform.app_data_dir();
+  return dir.empty() ? std::string() : dir + "/" + kChosenFoldersFile;
+}
+
+}  // namespace
+
+DialogService::DialogService(Platform& platform) : platform_(platform) {
+  if (const std::string record = record_path(platform_); !record.empty()) grant_remembered_folders(record);
+}
 
 bool DialogService::handle(std::string_view command, ipc::Call& call) {
   if (command != "open") return false;
@@ -21,11 +34,14 @@ bool DialogService::handle(std::string_view command, ipc::Call& call) {
   auto start = args.optional_path("defaultPath");
 
   auto responder = call.responder;
-  platform_.pick_folder(title, start, [responder](std::optional<std::string> chosen) {
+  platform_.pick_folder(title, start, [responder, record = record_path(platform_)](std::optional<std::string> chosen) {
     if (!chosen) return responder->resolve(nullptr);
     std::error_code ec;
     auto canonical = std::filesystem::canonical(*chosen, ec);
-    PathGrants::instance().add_chosen_folder(ec ? *chosen : canonical.string());
+    const std::string folder = ec ? *chosen : canonical.string();
+    PathGrants::instance().add_chosen_folder(folder);
+    // A record that cannot be written leaves the folder allowed for this run.
+    if (!record.empty()) remember_chosen_folder(record, folder);
     responder->resolve(*chosen);
   });
   return true;

@@ -47,7 +47,7 @@ class FakePlatform : public Platform {
   std::optional<std::string> folder_choice;
   std::string clipboard;
   std::vector<std::string> opened, revealed;
-  std::string data_dir = "/tmp";
+  std::string data_dir;  // none: services that keep records keep none
   int restarts = 0;
 };
 

@@ -2,6 +2,8 @@
 // app, and the order in which start-up adds them all.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <filesystem>
 
 #include "ipc/call_probe.h"
@@ -9,6 +11,7 @@
 #include "services/temp_dir.h"
 #include "shell/services/app_service.h"
 #include "shell/services/clipboard_service.h"
+#include "shell/services/chosen_folders.h"
 #include "shell/services/dialog_service.h"
 #include "shell/services/event_service.h"
 #include "shell/services/fs_service.h"
@@ -79,6 +82,36 @@ TEST(services_dialog, ChosenFolderIsAnsweredAndRemembered) {
   platform.folder_choice.reset();
   EXPECT_EQ(call(dialog, "open", {{"options", {{"directory", true}}}}).json, nullptr);
   EXPECT_EQ(error_of(call(dialog, "open", {{"options", {{"directory", false}}}})), "only choosing a folder is supported");
+  PathGrants::instance().clear();
+}
+
+TEST(services_dialog, ChosenFoldersAreKeptInTheHostsRecordAndAllowedAgainAfterARestart) {
+  PathGrants::instance().clear();
+  TempDir data, first, second;
+  FakePlatform platform;
+  platform.data_dir = data.str();
+  const std::string record = data.file("download-folders.json");
+  {
+    services::DialogService dialog(platform);
+    for (const auto& folder : {first.str(), second.str(), first.str()}) {
+      platform.folder_choice = folder;
+      EXPECT_EQ(call(dialog, "open", {{"options", {{"directory", true}}}}).json, folder);
+    }
+  }
+  EXPECT_EQ(services::read_chosen_folders(record), (std::vector<std::string>{second.str(), first.str()}))
+      << "newest last, no repeats";
+
+  PathGrants::instance().clear();  // a new run
+  services::DialogService after_restart(platform);
+  EXPECT_EQ(PathGrants::instance().chosen_folders(), (std::set<std::string>{first.str(), second.str()}));
+
+  // A damaged record, or entries that are no absolute folders, grant nothing.
+  for (const char* text : {"{not json", "[\"/etc\"]", "{\"folders\": [\"relative/dir\", 5, \"\"]}"}) {
+    PathGrants::instance().clear();
+    std::ofstream(record, std::ios::trunc) << text;
+    services::DialogService dialog(platform);
+    EXPECT_TRUE(PathGrants::instance().chosen_folders().empty()) << text;
+  }
   PathGrants::instance().clear();
 }
 
