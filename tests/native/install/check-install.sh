@@ -10,6 +10,10 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# `make install` builds only the executable before installing: that alone
+# must make the desktop entry and the icons.
+rm -rf "$build/generated/linux" "$build/linux-desktop.stamp"
+cmake --build "$build" --target driftwell >/dev/null
 cmake --install "$build" --prefix "$tmp/prefix" >/dev/null
 p=$tmp/prefix
 [ -x "$p/bin/driftwell" ] || fail "no executable at bin/driftwell"
