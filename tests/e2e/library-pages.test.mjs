@@ -188,6 +188,15 @@ test('the personal pages show the seeded stores; their removals hold across a re
     assert.equal(await statFigure(session, 'All Time', 'Threads viewed'), '5');
     await saveShot(session, 'library-stats');
 
+    // The smallest window: the cards stack and nothing runs out sideways.
+    await session.cmd('POST', '/window/rect', { width: 800, height: 600 });
+    await session.waitFor('return window.innerWidth <= 800');
+    await sleep(300);
+    assert.ok(await session.execute('const m = document.querySelector("main"); return m.scrollWidth <= m.clientWidth'), 'no sideways overflow at 800x600');
+    await saveShot(session, 'library-stats-800x600');
+    await session.cmd('POST', '/window/rect', { width: 1200, height: 800 });
+    await session.waitFor('return window.innerWidth > 1000');
+
     await session.execute('window.__DW_TEST_FRAME__.settings.getState().setTheme("light")');
     await sleep(300);
     await saveShot(session, 'library-stats-light');

@@ -1,6 +1,8 @@
 // The statistics page: today, the rolling week and all time, streaks and the
 // most viewed boards, with pause and reset. While tracking is off it is a
-// notice with a button that turns tracking on.
+// notice with a button that turns tracking on. The cards go side by side from
+// a page column of 48rem on (the column, not the window: the sidebar takes
+// its share of a small window).
 import { useEffect, useMemo, useState } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { EmptyState } from '../../shell/controls/EmptyState';
@@ -66,7 +68,7 @@ export function StatsView() {
   if (!stats.trackingEnabled) return <TrackingOff enable={() => setTrackingEnabled(true)} />;
 
   return (
-    <div className="mx-auto w-full max-w-[64rem] p-6" data-testid="stats-view">
+    <div className="@container mx-auto w-full max-w-[64rem] p-6" data-testid="stats-view">
       <header className="mb-6 flex flex-wrap items-start justify-between gap-3">
         <div>
           <h1 className="text-2xl font-bold text-zinc-900 dark:text-zinc-100">Stats</h1>
@@ -90,13 +92,13 @@ export function StatsView() {
         </div>
       </header>
 
-      <div className="grid grid-cols-1 gap-4 md:grid-cols-3">
+      <div className="grid grid-cols-1 gap-4 @3xl:grid-cols-3">
         <StatsPeriodCard title="Today" {...summary.today} icon={periodIcons.calendar} iconColor="#0A84FF" />
         <StatsPeriodCard title="This Week" {...summary.week} icon={periodIcons.lines} iconColor="#AF52DE" />
         <StatsPeriodCard title="All Time" {...summary.allTime} icon={periodIcons.barChart} iconColor="#32D74B" />
       </div>
 
-      <div className="mt-4 grid grid-cols-1 gap-4 md:grid-cols-2">
+      <div className="mt-4 grid grid-cols-1 gap-4 @3xl:grid-cols-2">
         <StatsCard>
           <h2 className="mb-2 text-base font-semibold text-zinc-900 dark:text-zinc-100">Streaks</h2>
           <StatsRow label="Current streak" value={`${summary.currentStreak} days`} />
