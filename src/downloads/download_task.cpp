@@ -166,7 +166,8 @@ class Transfer {
       long status = 0;
       curl_easy_getinfo(self->easy_, CURLINFO_RESPONSE_CODE, &status);
       const bool interim = status < 200;
-      const bool followed = status >= 300 && status < 400 && self->location_seen_;
+      // While stopping at redirections, every 3xx ends the transfer (run).
+      const bool followed = status >= 300 && status < 400 && (self->location_seen_ || self->stop_at_redirect_);
       self->location_seen_ = false;
       if (!interim && !followed && !self->take_head()) return 0;
     }

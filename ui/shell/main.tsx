@@ -14,4 +14,5 @@ installChunkRecovery();
 // The demo build's test hook of the reader's services (never in product builds).
 if (__DW_TEST_HOOKS__) void import('../reader/readerTestHooks');
 if (__DW_TEST_HOOKS__) void import('../library/libraryTestHooks');
+if (__DW_TEST_HOOKS__) void import('../downloads/downloadsTestHooks');
 createRoot(document.getElementById('root')!).render(<PageRoot />);
