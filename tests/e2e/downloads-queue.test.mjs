@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchApp, makeHome, saveShot, startFixture } from './harness.mjs';
+import { dataFolderName, launchApp, makeHome, saveShot, startFixture } from './harness.mjs';
 
 let fixture;
 before(async () => {
@@ -133,7 +133,7 @@ test('a relayed file is downloaded with the proxy token; a folder the user chose
   mkdirSync(chosen, { recursive: true });
   mkdirSync(other, { recursive: true });
   // The host's own record, as a folder dialog of an earlier run left it.
-  const dataDir = join(home, '.local', 'share', 'com.driftwell.desktop');
+  const dataDir = join(home, '.local', 'share', dataFolderName);
   mkdirSync(dataDir, { recursive: true });
   writeFileSync(join(dataDir, 'download-folders.json'), JSON.stringify({ folders: [chosen] }));
 
