@@ -34,12 +34,17 @@ const CARD = 'const c = document.querySelector("[data-update-state]"); return c 
 const CLICK_AND_WATCH = `
   const [label, until, done] = arguments;
   const seen = [];
+  // The card may already show what we wait for (a Retry starts from an error):
+  // it only counts once the card has left the state it had at the click.
+  const startState = document.querySelector('[data-update-state]')?.dataset.updateState;
+  let left = false;
   const look = () => {
     const c = document.querySelector('[data-update-state]');
     if (!c) return false;
     const entry = c.dataset.updateState + ': ' + c.innerText.replace(/\\s+/g, ' ').trim();
     if (seen[seen.length - 1] !== entry) seen.push(entry);
-    return c.dataset.updateState === until || c.innerText.includes(until);
+    if (c.dataset.updateState !== startState) left = true;
+    return left && (c.dataset.updateState === until || c.innerText.includes(until));
   };
   const observer = new MutationObserver(() => {
     if (look()) { observer.disconnect(); done(seen); }
