@@ -50,6 +50,16 @@ async function runDemo(extraArgs = []) {
       child.kill('SIGTERM');
       const code = await Promise.race([exited, new Promise((r) => setTimeout(() => r('still running'), 15000))]);
       assert.equal(code, 0, `the demo ends with the app on SIGTERM\n${output.join('').slice(-3000)}`);
+      // The demo's fixture goes down after the script: wait until its ports are
+      // free, so the next demo's check never reads this one's counts.
+      await until('the demo fixture to stop answering', async () => {
+        try {
+          await fetch(`${control}/counts`);
+          return false;
+        } catch {
+          return true;
+        }
+      });
     },
   };
 }
