@@ -452,7 +452,10 @@ void HttpTransfers::follow_redirect(Transfer& t) {
     for (auto name : {"content-encoding", "content-language", "content-location", "content-type"})
       remove_header(req.headers, name);
   }
-  if (origin_of(*parsed.url) != origin_of(req.url)) remove_header(req.headers, "authorization");
+  // Credentials the page set for one origin never travel to another: besides
+  // the standard ones this covers the proxy's token header.
+  if (origin_of(*parsed.url) != origin_of(req.url))
+    for (auto name : {"authorization", "proxy-authorization", "cookie", "x-app-token"}) remove_header(req.headers, name);
   req.url = std::move(*parsed.url);
 
   CURLM* m = static_cast<CURLM*>(multi_);

@@ -5,6 +5,8 @@
 //   /sized/<n>       n pattern bytes with a Content-Length
 //   /to-text         302 to /text (relative)
 //   /to-outside      302 to the second server (outside the scope)
+//   /credentials     the request's credential headers back as X-Seen-* headers
+//   /to-credentials  302 to /credentials on this server; /to-outside-credentials on the second
 //   /echo            POST: the body back, with the request's X-Probe header as X-Echo
 #pragma once
 
@@ -57,6 +59,20 @@ class HttpFixture {
     svr_.Get("/to-outside", [this](const httplib::Request&, httplib::Response& res) {
       ++hits;
       res.set_redirect("http://127.0.0.1:" + std::to_string(outside_port) + "/text");
+    });
+    svr_.Get("/credentials", [this](const httplib::Request& req, httplib::Response& res) {
+      ++hits;
+      for (const char* h : {"Authorization", "Proxy-Authorization", "Cookie", "X-App-Token", "X-Probe"})
+        res.set_header(std::string("X-Seen-") + h, req.has_header(h) ? req.get_header_value(h) : "-");
+      res.set_content("ok", "text/plain");
+    });
+    svr_.Get("/to-credentials", [this](const httplib::Request&, httplib::Response& res) {
+      ++hits;
+      res.set_redirect("/credentials");
+    });
+    svr_.Get("/to-outside-credentials", [this](const httplib::Request&, httplib::Response& res) {
+      ++hits;
+      res.set_redirect("http://127.0.0.1:" + std::to_string(outside_port) + "/credentials");
     });
     svr_.Post("/echo", [this](const httplib::Request& req, httplib::Response& res) {
       ++hits;

@@ -142,6 +142,26 @@ TEST_F(services_http, RedirectToAHostOutsideTheScopeIsRefused) {
   EXPECT_EQ(outside_.hits, 0);
 }
 
+TEST_F(services_http, CredentialsStayWithTheirOrigin) {
+  authority_.set_command_scope(1, {{json{{"url", server_.url("/**")}}, json{{"url", outside_.url("/**")}}}, {}});
+  json sent = json::array({json::array({"Authorization", "Basic a"}), json::array({"Proxy-Authorization", "Basic b"}),
+                           json::array({"Cookie", "c=1"}), json::array({"X-App-Token", "secret"}),
+                           json::array({"X-Probe", "kept"})});
+  struct Case {
+    std::string path;
+    bool other_origin;
+  } cases[] = {{"/to-credentials", false}, {"/to-outside-credentials", true}};
+  for (const auto& c : cases) {
+    json rid = ok("fetch", {{"method", "GET"}, {"url", server_.url(c.path)}, {"headers", sent}});
+    json head = ok("fetch_send", {{"rid", rid}});
+    ASSERT_EQ(head["status"], 200) << c.path;
+    for (const char* h : {"authorization", "proxy-authorization", "cookie", "x-app-token"})
+      EXPECT_EQ(header_of(head, std::string("x-seen-") + h) == "-", c.other_origin) << c.path << " " << h;
+    EXPECT_EQ(header_of(head, "x-seen-x-probe"), "kept") << c.path;
+    read_all(rid);
+  }
+}
+
 TEST_F(services_http, RefusedUrlsSendNothing) {
   std::string port = std::to_string(server_.port);
   struct Case {
