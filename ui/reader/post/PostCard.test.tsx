@@ -27,15 +27,15 @@ const header = (container: HTMLElement) => container.querySelector('header')!;
 
 describe('PostCard header', () => {
   it.each<[string, Post, boolean, string[]]>([
-    ['a plain reply', base, false, ['Anonymous', '5m ago', 'No.1234555', '🌐 Translate']],
+    ['a plain reply', base, false, ['Anonymous', '5m ago', 'No.1234555', 'Translate']],
     [
       'an opening post with everything',
       { ...base, no: 100, resto: 0, sub: 'A &amp; B', trip: '!trip', id: 'abcdef12', country: 'us', capcode: 'mod', sticky: 1, closed: 1, archived: 1, replies: 1, images: 2 },
       true,
-      ['A & B', 'OP', 'Anonymous', '!trip', 'ID:abcdef12', 'mod', '5m ago', 'No.100', 'Sticky', 'Closed', 'Archived', '🌐 Translate'],
+      ['A & B', 'OP', 'Anonymous', '!trip', 'ID:abcdef12', 'mod', '5m ago', 'No.100', 'Sticky', 'Closed', 'Archived', 'Translate'],
     ],
     ['a reply without time, name or comment', { no: 7, now: '01/02/24(Tue)10:00', resto: 1 }, false, ['Anonymous', '01/02/24(Tue)10:00', 'No.7']],
-    ['a subject on a reply is not shown', { ...base, sub: 'hidden subject' }, false, ['Anonymous', '5m ago', 'No.1234555', '🌐 Translate']],
+    ['a subject on a reply is not shown', { ...base, sub: 'hidden subject' }, false, ['Anonymous', '5m ago', 'No.1234555', 'Translate']],
   ])('%s', (_name, post, isOp, parts) => {
     const { container } = render(<PostCard post={post} boardId="g" isOp={isOp} />);
     const texts = [...header(container).children].map((el) => el.textContent || el.getAttribute('aria-label') || '').filter(Boolean);
@@ -147,24 +147,24 @@ describe('PostCard translation', () => {
     expect(fakePlatform.requests).toHaveLength(0);
     fireEvent.click(screen.getByRole('button', { name: /Translate/ }));
     expect(await screen.findByText('Text is too short to translate.')).toBeTruthy();
-    expect(screen.getByRole('button', { name: '🌐 Translate' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Translate' })).toBeTruthy();
   });
 
   it('translates on the button, switches between original and translation, and shows a failure', async () => {
     fakePlatform.httpHandler = () => answer('cat sleeps');
     render(<PostCard post={{ ...base, com: 'кот спит' }} boardId="g" />);
-    fireEvent.click(screen.getByRole('button', { name: '🌐 Translate' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Translate' }));
     expect(await screen.findByText('cat sleeps')).toBeTruthy();
     expect(screen.getByText(/Translated from/)).toBeTruthy();
-    fireEvent.click(screen.getByRole('button', { name: '🌐 Original' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Original' }));
     expect(screen.getByText('кот спит')).toBeTruthy();
-    fireEvent.click(screen.getByRole('button', { name: '🌐 Translation' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Translation' }));
     expect(screen.getByText('cat sleeps')).toBeTruthy();
     expect(fakePlatform.requests).toHaveLength(1);
 
     fakePlatform.httpHandler = () => new Response('{}', { status: 503 });
     render(<PostCard post={{ ...base, no: 2, com: 'пёс лает' }} boardId="g" />);
-    fireEvent.click(screen.getAllByRole('button', { name: '🌐 Translate' })[0]);
+    fireEvent.click(screen.getAllByRole('button', { name: 'Translate' })[0]);
     expect(await screen.findByText('Translation request failed (503).')).toBeTruthy();
     expect(screen.getByText('пёс лает')).toBeTruthy();
   });

@@ -82,6 +82,7 @@ const ICONS = {
   bubble: 'M21 12a8 8 0 0 1-12 7l-5 1 1-4a8 8 0 1 1 16-4z',
   picture: 'M3 5h18v14H3zM3 16l5-5 4 4 3-3 6 6',
   download: 'M12 3v12M7 10l5 5 5-5M5 21h14',
+  globe: 'M12 3a9 9 0 1 0 0 18a9 9 0 1 0 0-18M3 12h18M12 3c3 3 3 15 0 18M12 3c-3 3-3 15 0 18',
 };
 
 /** One post as a card: header, reason chips, thumbnail and comment, counts, and its reply tree on demand. */
@@ -216,10 +217,11 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
         type="button"
         disabled={t.translating}
         title={t.showing ? 'Show original post text' : 'Translate this post'}
-        className={`ml-auto rounded px-1.5 ${t.showing ? 'bg-blue-500/15 text-blue-500' : 'text-zinc-500 hover:bg-zinc-200 dark:hover:bg-zinc-700'} disabled:opacity-60`}
+        className={`ml-auto inline-flex items-center gap-1 rounded px-1.5 ${t.showing ? 'bg-blue-500/15 text-blue-500' : 'text-zinc-500 hover:bg-zinc-200 dark:hover:bg-zinc-700'} disabled:opacity-60`}
         onClick={own(t.toggle)}
       >
-        🌐 {label}
+        <Icon d={ICONS.globe} />
+        {label}
       </button>,
     );
   }
