@@ -11,7 +11,7 @@ KEYS := build/test-keys
 APT_PACKAGES := build-essential cmake pkg-config \
   libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev libbrotli-dev libsodium-dev \
   libsqlite3-dev nlohmann-json3-dev libgtest-dev libgmock-dev libcpp-httplib-dev \
-  xvfb xauth x11-utils xclip imagemagick webkit2gtk-driver minisign curl hyperfine desktop-file-utils \
+  xvfb xauth x11-utils xclip imagemagick webkit2gtk-driver minisign curl hyperfine desktop-file-utils dbus-daemon \
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 
 .PHONY: deps ui-deps build build-test install run test test-native test-ui test-fixtures test-e2e demo bench clean

@@ -12,6 +12,8 @@
 //                                    hands files ({ name, text, type? }) to a page's
 //                                    <input type=file>, as a choice in the file
 //                                    chooser would, with the input and change events
+//   startNotificationBus()           a private session bus with a recording desktop
+//                                    notification service; its env goes to launchApp
 import { execFileSync, spawn } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
 import { chmodSync, mkdtempSync, mkdirSync, readFileSync, readdirSync, writeFileSync, existsSync } from 'node:fs';
@@ -328,4 +330,78 @@ export async function startFixture(extraArgs = []) {
       await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
     },
   };
+}
+
+// A private session bus (its own dbus-daemon, no services to start) with the
+// test build's recording notification service on it. Give `env` to
+// launchApp; `notifications()` lists what the service was sent, in order
+// ({ app, icon, summary, body, actions, hints: [hint names] }).
+export async function startNotificationBus() {
+  const dir = mkdtempSync(join(tmpdir(), 'dw-bus-'));
+  const config = join(dir, 'bus.conf');
+  writeFileSync(
+    config,
+    `<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:dir=${dir}</listen><auth>EXTERNAL</auth>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy></busconfig>\n`,
+  );
+  const firstLine = (child, what, match) =>
+    new Promise((res, rej) => {
+      let out = '';
+      const err = [];
+      const timer = setTimeout(() => rej(new Error(`${what} did not start: ${err.join('')}`)), 10000);
+      child.stderr.on('data', (d) => err.push(String(d)));
+      child.stdout.on('data', (d) => {
+        out += String(d);
+        const line = out.split('\n').find(match);
+        if (line) {
+          clearTimeout(timer);
+          res(line.trim());
+        }
+      });
+      child.on('exit', (code) => {
+        clearTimeout(timer);
+        rej(new Error(`${what} exited with ${code}: ${err.join('')}`));
+      });
+    });
+  const daemon = spawn('dbus-daemon', [`--config-file=${config}`, '--nofork', '--print-address=1'], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const stops = [daemon];
+  const stop = async () => {
+    for (const child of stops.reverse()) {
+      if (child.exitCode !== null) continue;
+      child.kill('SIGTERM');
+      await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
+    }
+  };
+  try {
+    const address = await firstLine(daemon, 'dbus-daemon', (l) => l.startsWith('unix:'));
+    const log = join(dir, 'notifications.jsonl');
+    const recorder = spawn(join(testBuild, 'dw-notification-recorder'), [log], {
+      env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    stops.push(recorder);
+    await firstLine(recorder, 'the notification recorder', (l) => l === 'ready');
+    const notifications = () =>
+      existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l)) : [];
+    return {
+      env: { DBUS_SESSION_BUS_ADDRESS: address },
+      notifications,
+      async waitForNotifications(count, timeout = 10000) {
+        const end = Date.now() + timeout;
+        for (;;) {
+          const list = notifications();
+          if (list.length >= count || Date.now() > end) return list;
+          await new Promise((r) => setTimeout(r, 100));
+        }
+      },
+      stop,
+    };
+  } catch (e) {
+    await stop();
+    throw e;
+  }
 }

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "dw_config.gen.h"
+#include "host/notification_permission.h"
 #include "platform/gtk/bulk_channel.h"
 #include "platform/gtk/known_folders.h"
+#include "platform/gtk/notifications.h"
 #include "platform/gtk/page_downloads.h"
 #include "platform/gtk/scheme_handlers.h"
 #include "platform/gtk/system_actions.h"
@@ -123,6 +125,7 @@ class GtkWindowHost final : public WindowHost {
     watch_page_downloads(web_context_, *this, [this](WebKitWebView* view) {
       return std::find(views_.begin(), views_.end(), view) != views_.end();
     });
+    notifications_ = std::make_unique<DesktopNotifications>(web_context_, data_dir + "/" + kNotificationPermissionFile);
     if (automation_) {
       webkit_web_context_set_automation_allowed(web_context_, TRUE);
       g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this);
@@ -215,6 +218,7 @@ class GtkWindowHost final : public WindowHost {
 
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     serve_bulk_reads(view, &scheme_ctx_);
+    if (notifications_) notifications_->watch_view(view);
     g_signal_connect(view, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
     g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), this);
@@ -406,6 +410,7 @@ class GtkWindowHost final : public WindowHost {
   GtkWidget* main_window_ = nullptr;
   WebKitWebView* main_view_ = nullptr;
   std::vector<WebKitWebView*> views_;
+  std::unique_ptr<DesktopNotifications> notifications_;
 };
 
 }  // namespace
