@@ -1,35 +1,25 @@
 #include "host/notification_permission.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "support/test_files.h"
 
 namespace fs = std::filesystem;
 using dw::NotificationPermission;
+using dw::test_support::read_file;
+using dw::test_support::write_file;
 
 namespace {
 
 constexpr const char* kOrigin = "driftwell://localhost";
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-
 class PermissionRecord : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("dw-notify-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    dir_ = dw::test_support::fresh_test_folder("dw-notify-");
     record_ = (dir_ / "data" / dw::kNotificationPermissionFile).string();
   }
   void TearDown() override { fs::remove_all(dir_); }

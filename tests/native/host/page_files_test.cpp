@@ -7,25 +7,18 @@
 #include <sstream>
 #include <string>
 
+#include "support/test_files.h"
+
 namespace fs = std::filesystem;
+using dw::test_support::read_file;
+using dw::test_support::write_file;
 
 namespace {
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 class PageFilesFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("dw-page-files-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
+    dir_ = dw::test_support::fresh_test_folder("dw-page-files-");
   }
   void TearDown() override { fs::remove_all(dir_); }
 
