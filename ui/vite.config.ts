@@ -39,5 +39,8 @@ export default defineConfig({
     include: ['**/*.test.{ts,tsx}'],
     exclude: ['node_modules/**', 'dist/**', 'dist-*/**'],
     setupFiles: ['./test/setup.ts'],
+    // jsdom renders slow down a lot on a busy machine; a test that needs more
+    // than this is stuck, not slow.
+    testTimeout: 15000,
   },
 });

@@ -1,12 +1,13 @@
 import { create } from 'zustand';
 import type { Post } from '../data/imageboardTypes';
+import { mediaTypeFromExt, type MediaType } from '../data/mediaType';
+
+export { mediaTypeFromExt, type MediaType };
 
 // The media viewer's shared state: whether it is open, the list it steps
 // through, the position in it, and the rectangle the opening started from.
 // Not persisted; the list and the position outlive a close until the next
 // opening replaces them.
-
-export type MediaType = 'image' | 'gif' | 'video' | 'pdf';
 
 export interface MediaItem {
   url: string;
@@ -27,22 +28,6 @@ export interface MediaOpenOrigin {
   width: number;
   height: number;
   thumbnailUrl?: string;
-}
-
-/** The one rule for a medium's type; upper-case extensions (".MP4") count the same as lower-case ones. */
-export function mediaTypeFromExt(ext: string | null | undefined): MediaType {
-  switch (ext?.toLowerCase()) {
-    case '.webm':
-    case '.mp4':
-    case '.mov':
-      return 'video';
-    case '.gif':
-      return 'gif';
-    case '.pdf':
-      return 'pdf';
-    default:
-      return 'image';
-  }
 }
 
 export interface MediaViewerState {

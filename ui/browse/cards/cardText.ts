@@ -1,23 +1,14 @@
 // What a catalog card reads from its opening post, as plain text and flags.
 import type { Post } from '../../data/imageboardTypes';
+import { mediaTypeFromExt } from '../../data/mediaType';
 import { decodeEntities, htmlToText } from '../../data/textUtils';
 
 export type MediaKind = 'video' | 'gif' | 'pdf' | null;
 
-/** Videos, GIFs and PDFs get a badge; letter case of the extension does not matter. */
+/** Videos, GIFs and PDFs get a badge; plain images none. */
 export function mediaKind(ext: string | null | undefined): MediaKind {
-  switch ((ext ?? '').toLowerCase()) {
-    case '.webm':
-    case '.mp4':
-    case '.mov':
-      return 'video';
-    case '.gif':
-      return 'gif';
-    case '.pdf':
-      return 'pdf';
-    default:
-      return null;
-  }
+  const type = mediaTypeFromExt(ext);
+  return type === 'image' ? null : type;
 }
 
 /** "WEBM", "GIF": the extension without its dot, in upper case. */
