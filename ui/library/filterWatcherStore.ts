@@ -209,26 +209,27 @@ export const useFilterWatcherStore = createPersistedStore<FilterWatcherState, Pe
           const posts = answer.value;
           const texts = posts.map(watcherText);
           // Which posts each search of this board matches (posts already reported are not tested).
-          const hits = new Map<number, boolean[]>();
+          const tests: { pattern: number; indices: number[] }[] = [];
           for (let pi = 0; pi < enabled.length; pi++) {
             const search = enabled[pi];
             if (!search.boards.includes(boardId) || overran.has(search.id)) continue;
-            const todo = posts.map((post) => !reportedMatchKeys.has(matchKey(search.id, boardId, post.no)));
-            const indices = todo.flatMap((t, i) => (t ? [i] : []));
+            const indices = posts.flatMap((post, i) => (reportedMatchKeys.has(matchKey(search.id, boardId, post.no)) ? [] : [i]));
             if (indices.length === 0) continue;
             tested.add(search.id);
-            const result = await matcher.test(
-              pi,
-              indices.map((i) => texts[i]),
-            );
+            tests.push({ pattern: pi, indices });
+          }
+          const hits = new Map<number, boolean[]>();
+          const results = await matcher.testAll(texts, tests);
+          tests.forEach(({ pattern: pi, indices }, k) => {
+            const result = results[k];
             if (result === 'overran') {
-              overran.add(search.id);
-              continue;
+              overran.add(enabled[pi].id);
+              return;
             }
             const row = posts.map(() => false);
-            indices.forEach((i, k) => (row[i] = result[k]));
+            indices.forEach((i, j) => (row[i] = result[j]));
             hits.set(pi, row);
-          }
+          });
           const now = Date.now();
           posts.forEach((post, i) => {
             enabled.forEach((search, pi) => {

@@ -2,9 +2,12 @@
 // outside names): tests run the same function in a Node worker thread.
 //
 // Messages in:  { type: 'compile', patterns: string[] }  (once per worker)
-//               { type: 'test', job: number, pattern: number, texts: string[] }
+//               { type: 'test', job: number, texts: string[], tests: { pattern: number, indices?: number[] }[] }
+//                 (one board's texts, sent once, and the searches to run over them;
+//                 indices picks the texts of a search, all of them when absent)
 // Messages out: { type: 'ready' }
-//               { type: 'result', job: number, hits: boolean[] }
+//               { type: 'result', job: number, index: number, hits: boolean[] }
+//                 (one per search, in order, as soon as it has run; hits follow its indices)
 export function regexWorkerMain(post: (message: unknown) => void): (message: any) => void {
   let compiled: (RegExp | null)[] = [];
   return (message) => {
@@ -18,9 +21,12 @@ export function regexWorkerMain(post: (message: unknown) => void): (message: any
       });
       post({ type: 'ready' });
     } else if (message?.type === 'test') {
-      const re = compiled[message.pattern] ?? null;
-      const hits = (message.texts as string[]).map((text) => (re ? re.test(text) : false));
-      post({ type: 'result', job: message.job, hits });
+      const texts = message.texts as string[];
+      (message.tests as { pattern: number; indices?: number[] }[]).forEach((t, index) => {
+        const re = compiled[t.pattern] ?? null;
+        const picked = t.indices ? t.indices.map((i) => texts[i]) : texts;
+        post({ type: 'result', job: message.job, index, hits: picked.map((text) => (re ? re.test(text) : false)) });
+      });
     }
   };
 }

@@ -7,6 +7,7 @@ import type { MatchWorker } from './scanMatcher';
 // The page's worker, run in a real thread so that a runaway pattern really
 // blocks it and has to be stopped.
 let alive = 0;
+let testMessages = 0;
 function threadWorker(): MatchWorker {
   const source = `const { parentPort } = require('node:worker_threads');
     const handle = (${regexWorkerMain.toString()})((m) => parentPort.postMessage(m));
@@ -16,7 +17,10 @@ function threadWorker(): MatchWorker {
   const worker: MatchWorker = {
     onmessage: null,
     onerror: null,
-    postMessage: (m) => thread.postMessage(m),
+    postMessage: (m) => {
+      if ((m as { type?: string }).type === 'test') testMessages += 1;
+      thread.postMessage(m);
+    },
     terminate: () => {
       alive -= 1;
       void thread.terminate();
@@ -33,6 +37,7 @@ const TRAP = `${'a'.repeat(40)}!`;
 describe('matching with a time budget', () => {
   beforeEach(() => {
     alive = 0;
+    testMessages = 0;
     fakePlatform.reset();
   });
   afterEach(() => vi.resetModules());
@@ -46,6 +51,20 @@ describe('matching with a time budget', () => {
     expect(Date.now() - started).toBeLessThan(5000);
     expect(await matcher.test(1, ['abba', 'abc'])).toEqual([true, false]);
     expect(await matcher.test(2, ['('])).toEqual([false]);
+    matcher.close();
+    expect(alive).toBe(0);
+  });
+
+  it("runs a board's searches from one message, each on its own budget, the rest in a fresh worker after an overrun", async () => {
+    const { openScanMatcher, setMatchWorkerFactory } = await import('./scanMatcher');
+    setMatchWorkerFactory(threadWorker);
+    const matcher = openScanMatcher(['b{2}', CATASTROPHIC, 'c', 'z'], 300);
+    const texts = ['abba', TRAP, 'cc'];
+    const results = await matcher.testAll(texts, [{ pattern: 0 }, { pattern: 1 }, { pattern: 2, indices: [2, 0] }, { pattern: 3, indices: [] }]);
+    expect(results).toEqual([[true, false, false], 'overran', [true, false], []]);
+    // The texts went once to the first worker and once to the one after the overrun.
+    expect(testMessages).toBe(2);
+    expect(await matcher.testAll(texts, [])).toEqual([]);
     matcher.close();
     expect(alive).toBe(0);
   });

@@ -33,25 +33,48 @@ export function setMatchWorkerFactory(next: WorkerFactory | null | undefined): v
 /** 'overran' when the pattern ran out of time (or the worker failed). */
 export type TestResult = boolean[] | 'overran';
 
+/** One search over a board's texts: pattern number `pattern`, over the texts at `indices` (all when absent). */
+export interface MatchTest {
+  pattern: number;
+  indices?: number[];
+}
+
 export interface ScanMatcher {
   /** For each text, whether pattern number `pattern` matches it. */
   test(pattern: number, texts: string[]): Promise<TestResult>;
+  /**
+   * Runs several searches over one board's texts, which go to the worker once.
+   * Each search has its own budget; after an overrun the rest go on in a fresh worker.
+   * One result per test, in order, each following the test's indices.
+   */
+  testAll(texts: string[], tests: MatchTest[]): Promise<TestResult[]>;
   close(): void;
 }
 
 function inlineMatcher(patterns: string[]): ScanMatcher {
-  let result: TestResult = [];
+  let results: boolean[][] = [];
   const handle = regexWorkerMain((m: any) => {
-    if (m.type === 'result') result = m.hits;
+    if (m.type === 'result') results[m.index] = m.hits;
   });
   handle({ type: 'compile', patterns });
+  const testAll = async (texts: string[], tests: MatchTest[]) => {
+    results = [];
+    handle({ type: 'test', job: 0, texts, tests });
+    return tests.map((_, k) => results[k] ?? []);
+  };
   return {
+    testAll,
     async test(pattern, texts) {
-      handle({ type: 'test', job: 0, pattern, texts });
-      return result;
+      return (await testAll(texts, [{ pattern }]))[0];
     },
     close() {},
   };
+}
+
+interface Pending {
+  job: number;
+  part(index: number, hits: boolean[]): void;
+  fail(): void;
 }
 
 export function openScanMatcher(patterns: string[], budgetMs: number = MATCH_BUDGET_MS): ScanMatcher {
@@ -61,7 +84,7 @@ export function openScanMatcher(patterns: string[], budgetMs: number = MATCH_BUD
   let worker: MatchWorker | null = null;
   let ready: Promise<boolean> | null = null;
   let jobs = 0;
-  let pending: { job: number; resolve: (r: TestResult) => void } | null = null;
+  let pending: Pending | null = null;
   let onReady: ((ok: boolean) => void) | null = null;
 
   const stop = () => {
@@ -90,18 +113,14 @@ export function openScanMatcher(patterns: string[], budgetMs: number = MATCH_BUD
       worker.onmessage = (event) => {
         const m = event.data;
         if (m?.type === 'ready') onReady?.(true);
-        else if (m?.type === 'result' && pending && m.job === pending.job) {
-          const p = pending;
-          pending = null;
-          p.resolve(m.hits);
-        }
+        else if (m?.type === 'result' && pending && m.job === pending.job) pending.part(m.index, m.hits);
       };
       worker.onerror = () => {
         onReady?.(false);
         if (pending) {
           const p = pending;
           pending = null;
-          p.resolve('overran');
+          p.fail();
         }
         stop();
       };
@@ -110,27 +129,63 @@ export function openScanMatcher(patterns: string[], budgetMs: number = MATCH_BUD
     return ready;
   };
 
-  return {
-    async test(pattern, texts) {
-      if (!(await start()) || !worker) return 'overran';
-      const job = ++jobs;
-      const live = worker;
-      return new Promise<TestResult>((resolve) => {
-        const timer = setTimeout(() => {
+  // Runs tests in the current worker until all have answered or one overruns:
+  // answers the results it got, in order (an overrun one last, as 'overran').
+  const runInWorker = (texts: string[], tests: MatchTest[]): Promise<TestResult[]> => {
+    const job = ++jobs;
+    const live = worker!;
+    const got: TestResult[] = [];
+    return new Promise<TestResult[]>((resolve) => {
+      let timer: ReturnType<typeof setTimeout>;
+      const end = () => {
+        clearTimeout(timer);
+        if (pending?.job === job) pending = null;
+        resolve(got);
+      };
+      const arm = () => {
+        clearTimeout(timer);
+        timer = setTimeout(() => {
           if (pending?.job !== job) return;
           pending = null;
           if (worker === live) stop();
-          resolve('overran');
+          got.push('overran');
+          resolve(got);
         }, budgetMs);
-        pending = {
-          job,
-          resolve: (r) => {
-            clearTimeout(timer);
-            resolve(r);
-          },
-        };
-        live.postMessage({ type: 'test', job, pattern, texts });
-      });
+      };
+      pending = {
+        job,
+        part: (index, hits) => {
+          if (index !== got.length) return;
+          got.push(hits);
+          if (got.length === tests.length) end();
+          else arm();
+        },
+        fail: () => {
+          got.push('overran');
+          end();
+        },
+      };
+      arm();
+      live.postMessage({ type: 'test', job, texts, tests });
+    });
+  };
+
+  const testAll = async (texts: string[], tests: MatchTest[]): Promise<TestResult[]> => {
+    const results: TestResult[] = [];
+    while (results.length < tests.length) {
+      if (!(await start()) || !worker) {
+        while (results.length < tests.length) results.push('overran');
+        break;
+      }
+      results.push(...(await runInWorker(texts, tests.slice(results.length))));
+    }
+    return results;
+  };
+
+  return {
+    testAll,
+    async test(pattern, texts) {
+      return (await testAll(texts, [{ pattern }]))[0];
     },
     close: stop,
   };
