@@ -1,5 +1,1 @@
-import { PlaceholderView } from '../shell/frame/PlaceholderView';
-
-export function ForYouView() {
-  return <PlaceholderView title="For You" />;
-}
+export { ForYouView } from './foryou/ForYouView';
