@@ -1,5 +1,1 @@
-import { PlaceholderView } from '../shell/frame/PlaceholderView';
-
-export function VideoFeedView() {
-  return <PlaceholderView title="Video Feed" />;
-}
+export { VideoFeedView } from './videofeed/VideoFeedView';

@@ -11,16 +11,13 @@ import { currentMediaItem, useMediaViewerStore, type MediaItem } from './mediaVi
 import { MediaStrip } from './viewer/MediaStrip';
 import { REVERSE_SEARCH_SERVICES, reverseSearchUrl, threadNoOf, type ReverseSearchId } from './viewer/mediaNames';
 import { useFullImageProbe } from './viewer/useFullImageProbe';
+import { pictureInPictureSupported as pipSupported, togglePictureInPicture } from './viewer/pictureInPicture';
 import { collectionItemOf, downloadRequestOf, quickSaveTarget } from './viewer/viewerActions';
 import { viewerKeyAction } from './viewer/viewerKeys';
 import { clampZoom, cycleCompareTarget, wheelZoom, zoomIn, zoomOut } from './viewer/viewState';
 
 const CONFIRM_MS = 2000;
 const OPEN_ANIMATION_MS = 260;
-
-function pipSupported(): boolean {
-  return typeof document !== 'undefined' && document.pictureInPictureEnabled === true;
-}
 
 function BarButton({ title, onClick, active, children, className = '' }: { title: string; onClick(): void; active?: boolean; children: ReactNode; className?: string }) {
   return (
@@ -232,12 +229,7 @@ export function MediaViewer() {
     platformService.openUrl(url).catch(() => undefined);
   }, []);
 
-  const togglePip = useCallback(() => {
-    const video = videoRef.current;
-    if (!video || !pipSupported()) return;
-    const request = document.pictureInPictureElement === video ? document.exitPictureInPicture() : video.requestPictureInPicture();
-    Promise.resolve(request).catch(() => undefined);
-  }, []);
+  const togglePip = useCallback(() => togglePictureInPicture(videoRef.current), []);
 
   // Keys: looked at on the window only while an item is shown.
   const keyState = useRef({ item, items, currentIndex, type, cycleCompare, quickSave });
