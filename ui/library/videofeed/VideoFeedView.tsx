@@ -47,7 +47,7 @@ function FeedSlide({ item, index, current, nsfw, autoplay, withAudio }: {
           NSFW
         </span>
       )}
-      <div className="pointer-events-none absolute inset-x-0 bottom-0 bg-gradient-to-t from-black/85 via-black/40 to-transparent px-4 pt-16 pb-14">
+      <div className="pointer-events-none absolute inset-x-0 bottom-0 bg-gradient-to-t from-black/85 via-black/40 to-transparent px-4 pt-16 pb-20">
         <div className="flex items-end justify-between gap-3">
           <div className="min-w-0 text-white">
             <Link to={boardPath(item.boardId)} className="pointer-events-auto inline-block rounded-full bg-white/20 px-2.5 py-0.5 text-xs font-semibold hover:bg-white/30">
