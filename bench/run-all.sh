@@ -17,6 +17,7 @@ run "data: catalog and thread processing vs JSON.parse" node bench/data/parse-an
 run "filters: 50 rules over 3,000 posts vs building the filter texts" node bench/filters/filter-engine.mjs
 run "comments: parsing and element building over 3,000 posts and a 60 KB unclosed comment vs htmlToText" node bench/reader/comment-parse.mjs
 run "reply tree: the 3,000-post thread's opening post, cards vs plain rows (jsdom)" node bench/reader/reply-tree.mjs
+run "For You: a cold build and a warm rebuild over 18 catalogs vs fetching and parsing them alone" node bench/library/foryou-build.mjs
 run "snapshots: a history save to disk with 25 snapshots of 3,000 posts stored vs none (real host, Xvfb)" xvfb-run -a -s "-screen 0 1400x900x24" node bench/library/snapshot-store-cost.mjs
 run "saved searches: one scan of 20 searches over 10 catalogs vs fetching and parsing them (real host, Xvfb)" xvfb-run -a -s "-screen 0 1400x900x24" node bench/library/saved-search-scan.mjs
 exit $status
