@@ -7,23 +7,13 @@
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { performance } from 'node:perf_hooks';
-import { createBoardData, origins, pageModuleServer, roundsArg, ui } from '../lib/page-modules.mjs';
+import { createBoardData, origins, pageModuleServer, stubPlatformService, roundsArg, ui } from '../lib/page-modules.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const rounds = roundsArg(40);
 const stubPath = resolve(here, 'platformServiceStub.ts');
 
-const server = await pageModuleServer({
-  plugins: [
-    {
-      name: 'bench-platform-service',
-      enforce: 'pre',
-      resolveId(source) {
-        return /(^|\/)shell\/platformService$/.test(source) ? stubPath : null;
-      },
-    },
-  ],
-});
+const server = await pageModuleServer({ plugins: [stubPlatformService(stubPath)] });
 
 try {
   const load = (p) => server.ssrLoadModule(resolve(ui, p));

@@ -42,3 +42,14 @@ export async function pageModuleServer({ plugins = [] } = {}) {
     plugins,
   });
 }
+
+/** A vite plugin that serves `stubPath` wherever the page imports shell/platformService. */
+export function stubPlatformService(stubPath) {
+  return {
+    name: 'bench-platform-service',
+    enforce: 'pre',
+    resolveId(source) {
+      return /(^|\/)shell\/platformService$/.test(source) ? stubPath : null;
+    },
+  };
+}

@@ -9,23 +9,13 @@
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { performance } from 'node:perf_hooks';
-import { createBoardData, origins, pageModuleServer, repo, roundsArg, ui } from '../lib/page-modules.mjs';
+import { createBoardData, origins, pageModuleServer, stubPlatformService, repo, roundsArg, ui } from '../lib/page-modules.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const rounds = roundsArg(30);
 const stubPath = resolve(here, '../data/platformServiceStub.ts');
 
-const server = await pageModuleServer({
-  plugins: [
-    {
-      name: 'bench-platform-service',
-      enforce: 'pre',
-      resolveId(source) {
-        return /(^|\/)shell\/platformService$/.test(source) ? stubPath : null;
-      },
-    },
-  ],
-});
+const server = await pageModuleServer({ plugins: [stubPlatformService(stubPath)] });
 
 try {
   const load = (p) => server.ssrLoadModule(resolve(ui, p));

@@ -8,9 +8,8 @@
 //   flock /tmp/dw-e2e.lock xvfb-run -a -s "-screen 0 1400x900x24" node --test tests/e2e/browse.test.mjs
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { dirname } from 'node:path';
-import { appOrigin, launchApp, makeHome, saveShot, startFixture, storeFile } from './harness.mjs';
+import { readFileSync } from 'node:fs';
+import { appOrigin, homeWithSettings, launchApp, makeHome, saveShot, startFixture, storeFile } from './harness.mjs';
 
 let fixture;
 before(async () => {
@@ -22,14 +21,7 @@ after(async () => {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-/** A fresh home whose store file already holds these settings. */
-function homeWith(settings) {
-  const home = makeHome();
-  const file = storeFile(home);
-  mkdirSync(dirname(file), { recursive: true });
-  writeFileSync(file, JSON.stringify({ 'driftwell-settings-v1': JSON.stringify({ state: settings, version: 0 }) }));
-  return home;
-}
+const homeWith = homeWithSettings;
 
 function storedSettings(home) {
   return JSON.parse(JSON.parse(readFileSync(storeFile(home), 'utf8'))['driftwell-settings-v1']).state;

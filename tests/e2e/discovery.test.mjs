@@ -8,9 +8,7 @@
 //   xvfb-run -a -s "-screen 0 1400x900x24" node --test --test-concurrency=1 tests/e2e/discovery.test.mjs
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { dirname } from 'node:path';
-import { launchApp, makeHome, saveShot, startFixture, storeFile } from './harness.mjs';
+import { homeWithSettings, launchApp, saveShot, startFixture } from './harness.mjs';
 
 let fixture;
 before(async () => {
@@ -22,13 +20,7 @@ after(async () => {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-function homeWith(settings) {
-  const home = makeHome();
-  const file = storeFile(home);
-  mkdirSync(dirname(file), { recursive: true });
-  writeFileSync(file, JSON.stringify({ 'driftwell-settings-v1': JSON.stringify({ state: { defaultsRevision: 2, ...settings }, version: 0 }) }));
-  return home;
-}
+const homeWith = (settings) => homeWithSettings({ defaultsRevision: 2, ...settings });
 
 async function go(session, path, ready) {
   await session.execute(`history.pushState(null, '', ${JSON.stringify(path)}); window.dispatchEvent(new PopStateEvent('popstate'));`);

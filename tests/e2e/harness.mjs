@@ -129,6 +129,15 @@ export function storeFile(home) {
   return join(home, '.local/share', dataFolderName, 'app-data.json');
 }
 
+/** A fresh home whose store file already holds these settings (the `state` of their envelope). */
+export function homeWithSettings(settings) {
+  const home = makeHome();
+  const file = storeFile(home);
+  mkdirSync(dirname(file), { recursive: true });
+  writeFileSync(file, JSON.stringify({ 'driftwell-settings-v1': JSON.stringify({ state: settings, version: 0 }) }));
+  return home;
+}
+
 async function waitForDriver(base, child, timeout = 15000) {
   const end = Date.now() + timeout;
   while (Date.now() < end) {

@@ -39,6 +39,13 @@ export function isNsfwBoard(boardId: string | null | undefined, board?: BoardRat
   return nsfwBoards.has(normalizeBoardId(boardId));
 }
 
+/** The normalised board id to its record, for isNsfwBoard; entries without an id are left out. */
+export function boardsByNormalizedId(boards: readonly Board[]): Map<string, Board> {
+  const map = new Map<string, Board>();
+  for (const b of boards) if (b && typeof b.board === 'string') map.set(normalizeBoardId(b.board), b);
+  return map;
+}
+
 export function visibleBoardIds(boardIds: readonly string[], showNsfw: boolean): string[] {
   return showNsfw ? [...boardIds] : boardIds.filter((id) => !isNsfwBoard(id));
 }

@@ -11,7 +11,7 @@ import { useFiltersStore } from '../../data/filtersStore';
 import { useHiddenPostsStore } from '../../data/hiddenPostsStore';
 import { useHistoryStore } from '../../data/historyStore';
 import type { Board } from '../../data/imageboardTypes';
-import { isNsfwBoard, normalizeBoardId } from '../../data/nsfwRule';
+import { boardsByNormalizedId, isNsfwBoard } from '../../data/nsfwRule';
 import { useWatchlistStore } from '../../data/watchlistStore';
 import { EmptyState } from '../../shell/controls/EmptyState';
 import { SearchInput } from '../../shell/controls/SearchInput';
@@ -31,12 +31,6 @@ interface LoadedFeed {
   showNsfw: boolean;
   /** The board records of the list the feed was built from, for the NSFW test. */
   boards: ReadonlyMap<string, Board>;
-}
-
-function boardLookup(boards: readonly Board[]): Map<string, Board> {
-  const map = new Map<string, Board>();
-  for (const b of boards) if (b && typeof b.board === 'string') map.set(normalizeBoardId(b.board), b);
-  return map;
 }
 
 /** The loaded items the current source and NSFW setting still allow. */
@@ -111,7 +105,7 @@ export function ForYouView() {
   const [search, setSearch] = useState('');
   const searchRef = useRef<HTMLInputElement>(null);
 
-  const boardsById = useMemo(() => boardLookup(boards), [boards]);
+  const boardsById = useMemo(() => boardsByNormalizedId(boards), [boards]);
   const allowed = useMemo(
     () => allowedForYouItems(loaded, settings.selectedSource, settings.showNsfw, boardsById),
     [loaded, settings.selectedSource, settings.showNsfw, boardsById],
@@ -147,7 +141,7 @@ export function ForYouView() {
         force,
       );
       if (seq !== latest.current) return;
-      setLoaded({ ...feed, updatedAt: Date.now(), source, showNsfw, boards: boardLookup(list) });
+      setLoaded({ ...feed, updatedAt: Date.now(), source, showNsfw, boards: boardsByNormalizedId(list) });
     } catch (e) {
       if (seq !== latest.current) return;
       setError(e instanceof Error ? e.message : 'Failed to load For You feed');

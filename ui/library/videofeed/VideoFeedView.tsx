@@ -13,8 +13,9 @@ import { ShimmerBlock } from '../../shell/controls/ShimmerBlock';
 import { boardPath, threadPath } from '../../shell/routes/paths';
 import { useSettingsStore } from '../../shell/settings/settingsStore';
 import { FeedVideoPlayer } from './FeedVideoPlayer';
+import { boardsByNormalizedId } from '../../data/nsfwRule';
 import {
-  boardsByNormalizedId, isNsfwFeedBoard, loadVideoFeed, slideIndexAt, videoFeedBoards, type VideoFeedItem, type VideoFeedTab,
+  isNsfwFeedBoard, loadVideoFeed, slideIndexAt, videoFeedBoards, type VideoFeedItem, type VideoFeedTab,
 } from './videoFeed';
 
 export function FeedThumbnail({ src, className = '' }: { src: string; className?: string }) {

@@ -31,13 +31,6 @@ export function videoFeedBoards(tab: VideoFeedTab, favoriteBoards: readonly stri
   return tab === 'foryou' ? videoBoards : favoriteBoards;
 }
 
-/** The normalised board id to its record, for the NSFW test. */
-export function boardsByNormalizedId(boards: readonly Board[]): Map<string, Board> {
-  const map = new Map<string, Board>();
-  for (const b of boards) if (b && typeof b.board === 'string') map.set(normalizeBoardId(b.board), b);
-  return map;
-}
-
 export function isVideoPost(post: Post): boolean {
   return typeof post.ext === 'string' && VIDEO_EXTS.has(post.ext) && post.tim !== undefined && post.tim !== null && post.tim !== 0 && String(post.tim) !== '0';
 }
