@@ -61,7 +61,32 @@ async function layers(url: string) {
   return { head, reads, total: performance.now() - t0 };
 }
 
+// The same over the bulk path: fetch, fetch_send, the body read, then the
+// Response made of the piece and read whole.
+async function bulkLayers(url: string) {
+  const api = window.__DW_BULK__;
+  if (!api) return null;
+  const t0 = performance.now();
+  const rid = await invoke<number>('http|fetch', { method: 'GET', url, headers: [] });
+  const created = performance.now() - t0;
+  await invoke('http|fetch_send', { rid, bulk: true });
+  const head = performance.now() - t0;
+  const bytes = await new Promise<Uint8Array>((ok, fail) =>
+    api.readBody(rid, (error, piece) => (error !== null || !piece ? fail(new Error(String(error))) : ok(piece))),
+  );
+  const read = performance.now() - t0;
+  const stream = new ReadableStream<Uint8Array>({
+    start(controller) {
+      controller.enqueue(bytes);
+      controller.close();
+    },
+  });
+  const whole = await new Response(stream).arrayBuffer();
+  return { created, head, read, total: performance.now() - t0, bytes: whole.byteLength, start: performance.timeOrigin + t0 };
+}
+
 (window as unknown as { __dwChannelBench: unknown }).__dwChannelBench = {
+  bulkLayers,
   bridgeBody: (url: string) => timedBody(bridgeFetch, url),
   webViewBody: (url: string) => timedBody((u) => window.fetch(u), url),
   manyBodies,

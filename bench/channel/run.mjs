@@ -187,6 +187,10 @@ try {
       console.log(`layers: head ${r.head.toFixed(1)} ms, total ${r.total.toFixed(1)} ms, ${r.reads.length} reads:`,
         r.reads.map(([b, ms]) => `${(b / 1024).toFixed(0)}K/${ms.toFixed(1)}`).join(' '));
     }
+    for (let i = 0; i < 3; i++) {
+      const r = await inPage('bulkLayers', url);
+      if (r) console.log(`bulk layers (ms from the start): rid ${r.created.toFixed(1)}, head ${r.head.toFixed(1)}, body read ${r.read.toFixed(1)}, Response read whole ${r.total.toFixed(1)}; start ${(r.start/1000).toFixed(6)}`);
+    }
   }
   const samples = await inPage('roundTrips', groups, PER_GROUP);
   console.log(
