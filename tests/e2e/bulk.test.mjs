@@ -98,3 +98,48 @@ test('with the extension folder refused, bodies come over the ipc scheme and the
     rmSync(dir, { recursive: true, force: true });
   }
 });
+
+// The one-message fetch of the bulk path, called as the bridge calls it: its
+// request is checked as http|fetch's arguments are, and cancel drops it.
+const BULK_FETCH = `
+  const [request, done] = arguments;
+  window.__DW_BULK__.fetch(request, (error, head, bytes, last) =>
+    done(error !== null ? { failed: error } : { head: JSON.parse(head), bytes: bytes.byteLength, last }));
+`;
+
+test('a request in one bulk message is checked like http|fetch and can be cancelled', async () => {
+  const app = await launchApp();
+  try {
+    const send = (request) => app.session.executeAsync(BULK_FETCH, request);
+    const proxy = `http://127.0.0.1:${fixture.ports.proxy}`;
+    const got = await send(JSON.stringify({ method: 'GET', url: `${proxy}/files/large?size=70000`, headers: [] }));
+    assert.equal(got.failed, undefined, got.failed);
+    assert.equal(got.head.status, 200);
+    assert.ok(got.head.rid >= 1);
+    assert.deepEqual([got.bytes, got.last], [70000, true]);
+    const data = await send(JSON.stringify({ url: 'data:text/plain,abc' }));
+    assert.deepEqual([data.head.status, data.bytes, data.last], [200, 3, true]);
+
+    for (const [request, error] of [
+      ['{', /^invalid JSON arguments for command `fetch`: /],
+      ['[1]', /^invalid JSON arguments for command `fetch`: expected an object of named arguments, found a list$/],
+      ['{}', /^invalid args `url` for command `fetch`/],
+      [JSON.stringify({ url: 'http://outside.example/' }), /^url not allowed on the configured scope: /],
+      [JSON.stringify({ url: 'file:///etc/passwd' }), /not supported/],
+      ['['.repeat(300) + ']'.repeat(300), /^command http\|fetch refused: /],
+    ]) {
+      const refused = await send(request);
+      assert.match(String(refused.failed), error, request.slice(0, 40));
+    }
+
+    // Cancelled while the body is awaited (the fixture sends the head and stalls).
+    const cancelled = await app.session.executeAsync(`
+      const [url, done] = arguments;
+      const tag = window.__DW_BULK__.fetch(JSON.stringify({ url }), (error) => done(error));
+      setTimeout(() => window.__DW_BULK__.cancel(tag), 300);
+    `, `${proxy}/files/stall?size=100000&after=10`);
+    assert.equal(cancelled, 'request cancelled');
+  } finally {
+    await app.close();
+  }
+});

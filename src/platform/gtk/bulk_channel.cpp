@@ -3,45 +3,35 @@
 #include <gio/gunixfdlist.h>
 
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "host/module_folder.h"
+#include "shell/ipc/call_body.h"
 
 namespace dw::gtk {
 
 namespace {
 
-struct PendingRead {
-  WebKitUserMessage* message;
-  ipc::Reply reply;
-};
+// What to do with the reply of one routed call, on the main thread.
+using Then = std::function<void(ipc::Reply)>;
 
-GVariant* answer_params(std::uint64_t size, bool last, const std::string& error) {
-  return g_variant_new("(tbs)", static_cast<guint64>(size), last ? TRUE : FALSE, error.c_str());
-}
-
-// On the main thread: the reply to one read, the piece's file attached.
-void send_answer(WebKitUserMessage* message, ipc::Reply& reply) {
-  WebKitUserMessage* answer = nullptr;
-  if (reply.kind == ipc::Reply::Kind::Sealed && reply.sealed && reply.sealed->size > 0) {
-    GUnixFDList* fds = g_unix_fd_list_new();
-    GError* error = nullptr;
-    if (g_unix_fd_list_append(fds, reply.sealed->fd.get(), &error) < 0) {  // duplicates the descriptor
-      answer = webkit_user_message_new(kBulkReadMessage, answer_params(0, true, error->message));
-      g_error_free(error);
-    } else {
-      answer = webkit_user_message_new_with_fd_list(kBulkReadMessage,
-                                                    answer_params(reply.sealed->size, reply.last, ""), fds);
-    }
-    g_object_unref(fds);
-  } else if (reply.kind == ipc::Reply::Kind::Error) {
-    answer = webkit_user_message_new(kBulkReadMessage, answer_params(0, true, reply.error));
-  } else if (reply.kind == ipc::Reply::Kind::Bytes && reply.bytes.empty()) {
-    answer = webkit_user_message_new(kBulkReadMessage, answer_params(0, reply.last, ""));
-  } else {
-    answer = webkit_user_message_new(kBulkReadMessage, answer_params(0, true, "the answer is not a body piece"));
-  }
-  webkit_user_message_send_reply(message, answer);  // consumes the floating reply
+std::shared_ptr<ipc::Responder> on_main_thread(Then then) {
+  return std::make_shared<ipc::Responder>([then = std::move(then)](ipc::Reply reply) mutable {
+    struct Pending {
+      Then then;
+      ipc::Reply reply;
+    };
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* p = static_cast<Pending*>(data);
+          p->then(std::move(p->reply));
+          return G_SOURCE_REMOVE;
+        },
+        new Pending{std::move(then), std::move(reply)}, [](gpointer data) { delete static_cast<Pending*>(data); });
+  });
 }
 
 bool on_our_page(WebKitWebView* view, const std::string& origin) {
@@ -49,48 +39,175 @@ bool on_our_page(WebKitWebView* view, const std::string& origin) {
   return uri && g_str_has_prefix(uri, (origin + "/").c_str());
 }
 
-gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer user_data) {
-  auto* ctx = static_cast<SchemeContext*>(user_data);
-  const char* name = webkit_user_message_get_name(message);
-  GVariant* params = webkit_user_message_get_parameters(message);
-  if (!name || std::string_view(name) != kBulkReadMessage || !params ||
-      !g_variant_is_of_type(params, G_VARIANT_TYPE("(st)")))
-    return FALSE;  // not ours: WebKit answers the sender that nobody handled it
+// The same sender checks as a call over the scheme: the main window's view
+// and our page on it (the router then compares the key and the capability).
+ipc::CallerInfo caller_of(WebKitWebView* view, const SchemeContext& ctx) {
+  ipc::CallerInfo caller = caller_of_view(view, ctx.app_origin);
+  caller.local = on_our_page(view, ctx.app_origin) && caller.window_label == ctx.main_label;
+  return caller;
+}
+
+void route(const SchemeContext& ctx, const ipc::CallerInfo& caller, const std::string& key, const char* command,
+           nlohmann::json args, Then then, bool sealed = false) {
+  ipc::Call call;
+  call.command = command;
+  call.args = std::move(args);
+  call.caller = caller;
+  call.sealed_bodies = sealed;
+  call.responder = on_main_thread(std::move(then));
+  ctx.router->route(std::move(call), key);
+}
+
+// The answer to a read, or with `head` to a fetch: (head,) size, last, error,
+// and the piece's file attached.
+WebKitUserMessage* piece_answer(const char* name, const std::string* head, ipc::Reply& reply) {
+  auto params = [head](std::uint64_t size, bool last, const std::string& error) {
+    gboolean l = last ? TRUE : FALSE;
+    auto s = static_cast<guint64>(size);
+    return head ? g_variant_new("(stbs)", head->c_str(), s, l, error.c_str()) : g_variant_new("(tbs)", s, l, error.c_str());
+  };
+  if (reply.kind == ipc::Reply::Kind::Sealed && reply.sealed && reply.sealed->size > 0) {
+    GUnixFDList* fds = g_unix_fd_list_new();
+    GError* error = nullptr;
+    WebKitUserMessage* answer = nullptr;
+    if (g_unix_fd_list_append(fds, reply.sealed->fd.get(), &error) < 0) {  // duplicates the descriptor
+      answer = webkit_user_message_new(name, params(0, true, error->message));
+      g_error_free(error);
+    } else {
+      answer = webkit_user_message_new_with_fd_list(name, params(reply.sealed->size, reply.last, ""), fds);
+    }
+    g_object_unref(fds);
+    return answer;
+  }
+  if (reply.kind == ipc::Reply::Kind::Error) return webkit_user_message_new(name, params(0, true, reply.error));
+  if (reply.kind == ipc::Reply::Kind::Bytes && reply.bytes.empty())
+    return webkit_user_message_new(name, params(0, reply.last, ""));
+  return webkit_user_message_new(name, params(0, true, "the answer is not a body piece"));
+}
+
+void read_body(WebKitWebView* view, WebKitUserMessage* message, GVariant* params, const SchemeContext& ctx) {
   const char* key = nullptr;
   guint64 rid = 0;
   g_variant_get(params, "(&st)", &key, &rid);
-
-  // The same checks as a call over the scheme: the main window's view, our
-  // page on it, this run's key (the router compares it), the capability.
-  ipc::Call call;
-  call.command = "http|fetch_read_body";
-  call.args = {{"rid", rid}};
-  call.sealed_bodies = true;
-  if (auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(view), "dw-window-label")))
-    call.caller.window_label = label;
-  if (auto* label = static_cast<const char*>(g_object_get_data(G_OBJECT(view), "dw-webview-label")))
-    call.caller.webview_label = label;
-  if (const char* page = webkit_web_view_get_uri(view)) call.caller.page_url = page;
-  call.caller.local = on_our_page(view, ctx->app_origin) && call.caller.window_label == ctx->main_label;
-
   g_object_ref(message);
-  call.responder = std::make_shared<ipc::Responder>([message](ipc::Reply reply) {
-    auto* pending = new PendingRead{message, std::move(reply)};
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          auto* p = static_cast<PendingRead*>(data);
-          send_answer(p->message, p->reply);
-          return G_SOURCE_REMOVE;
+  route(ctx, caller_of(view, ctx), key, "http|fetch_read_body", {{"rid", rid}},
+        [message](ipc::Reply reply) {
+          webkit_user_message_send_reply(message, piece_answer(kBulkReadMessage, nullptr, reply));
+          g_object_unref(message);
         },
-        pending,
-        [](gpointer data) {
-          auto* p = static_cast<PendingRead*>(data);
-          g_object_unref(p->message);
-          delete p;
-        });
-  });
-  ctx->router->route(std::move(call), key ? key : "");
+        true);
+}
+
+// A fetch in one message: http|fetch, then http|fetch_send with the body in
+// memory files, then the first read; each routed as a call of its own, with
+// every check that call has. The answer carries the head and that piece.
+struct FoldedFetch {
+  WebKitUserMessage* message = nullptr;  // a reference of our own
+  const SchemeContext* ctx = nullptr;
+  ipc::CallerInfo caller;
+  std::string key;
+  std::uint64_t tag = 0;
+  std::uint64_t rid = 0;  // 0 until http|fetch answered
+  bool cancelled = false;
+  bool answered = false;
+  std::string head;
+  ~FoldedFetch() { g_object_unref(message); }
+};
+using FetchState = std::shared_ptr<FoldedFetch>;
+
+// The fetches not answered yet, by the tag the extension gave them (main thread only).
+std::map<std::uint64_t, FetchState>& pending_fetches() {
+  static std::map<std::uint64_t, FetchState> pending;
+  return pending;
+}
+
+void answer_fetch(const FetchState& state, ipc::Reply reply) {
+  if (state->answered) return;
+  state->answered = true;
+  auto& pending = pending_fetches();
+  if (auto it = pending.find(state->tag); it != pending.end() && it->second == state) pending.erase(it);
+  webkit_user_message_send_reply(state->message, piece_answer(kBulkFetchMessage, &state->head, reply));
+}
+
+void fetch_failed(const FetchState& state, std::string error) { answer_fetch(state, ipc::Reply::fail(std::move(error))); }
+
+void cancel_request(const FetchState& state) {
+  route(*state->ctx, state->caller, state->key, "http|fetch_cancel", {{"rid", state->rid}}, [](ipc::Reply) {});
+}
+
+void got_head(const FetchState& state, ipc::Reply reply) {
+  if (reply.kind != ipc::Reply::Kind::Json) return fetch_failed(state, reply.kind == ipc::Reply::Kind::Error ? reply.error : "the head did not come");
+  state->head = reply.json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  route(*state->ctx, state->caller, state->key, "http|fetch_read_body", {{"rid", state->rid}},
+        [state](ipc::Reply piece) { answer_fetch(state, std::move(piece)); }, true);
+}
+
+void got_rid(const FetchState& state, ipc::Reply reply) {
+  if (reply.kind == ipc::Reply::Kind::Error) return fetch_failed(state, reply.error);
+  if (reply.kind != ipc::Reply::Kind::Json || !reply.json.is_number_unsigned())
+    return fetch_failed(state, "the request got no resource id");
+  state->rid = reply.json.get<std::uint64_t>();
+  if (state->cancelled) {
+    cancel_request(state);
+    return fetch_failed(state, "request cancelled");
+  }
+  route(*state->ctx, state->caller, state->key, "http|fetch_send", {{"rid", state->rid}, {"bulk", true}},
+        [state](ipc::Reply head) { got_head(state, std::move(head)); });
+}
+
+void start_fetch(WebKitWebView* view, WebKitUserMessage* message, GVariant* params, const SchemeContext& ctx) {
+  const char* key = nullptr;
+  const char* request = nullptr;
+  guint64 tag = 0;
+  g_variant_get(params, "(&st&s)", &key, &tag, &request);
+  auto state = std::make_shared<FoldedFetch>();
+  state->message = static_cast<WebKitUserMessage*>(g_object_ref(message));
+  state->ctx = &ctx;
+  state->caller = caller_of(view, ctx);
+  state->key = key;
+  state->tag = tag;
+  pending_fetches()[tag] = state;
+
+  ipc::Call call;
+  call.command = "http|fetch";
+  call.caller = state->caller;
+  // The request's text is bounded and parsed as a call body over the scheme is.
+  if (auto refusal = ipc::decode_call_body(request, false, call)) return fetch_failed(state, *refusal);
+  call.responder = on_main_thread([state](ipc::Reply reply) { got_rid(state, std::move(reply)); });
+  ctx.router->route(std::move(call), state->key);
+}
+
+// Drops a pending fetch: through http|fetch_cancel once its resource id is
+// known (the router checks that call), else marked and dropped on arrival.
+void cancel_fetch(WebKitWebView* view, WebKitUserMessage* message, GVariant* params, const SchemeContext& ctx) {
+  const char* key = nullptr;
+  guint64 tag = 0;
+  g_variant_get(params, "(&st)", &key, &tag);
+  auto& pending = pending_fetches();
+  auto it = pending.find(tag);
+  if (it != pending.end() && caller_of(view, ctx).local && ctx.router->accepts_key(key)) {
+    FetchState state = it->second;
+    if (state->rid == 0) state->cancelled = true;
+    else cancel_request(state);
+  }
+  webkit_user_message_send_reply(message, webkit_user_message_new(kBulkCancelMessage, nullptr));
+}
+
+gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer user_data) {
+  const auto& ctx = *static_cast<const SchemeContext*>(user_data);
+  const char* name = webkit_user_message_get_name(message);
+  GVariant* params = webkit_user_message_get_parameters(message);
+  if (!name || !params) return FALSE;  // not ours: WebKit answers the sender that nobody handled it
+  std::string_view n(name);
+  if (n == kBulkReadMessage && g_variant_is_of_type(params, G_VARIANT_TYPE("(st)"))) {
+    read_body(view, message, params, ctx);
+  } else if (n == kBulkFetchMessage && g_variant_is_of_type(params, G_VARIANT_TYPE("(sts)"))) {
+    start_fetch(view, message, params, ctx);
+  } else if (n == kBulkCancelMessage && g_variant_is_of_type(params, G_VARIANT_TYPE("(st)"))) {
+    cancel_fetch(view, message, params, ctx);
+  } else {
+    return FALSE;
+  }
   return TRUE;
 }
 

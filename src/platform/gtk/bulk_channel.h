@@ -1,8 +1,10 @@
 // The bulk path for response bodies: a web process extension (built beside
 // the executable, see docs/channel.md) gives our page's main frame
-// `window.__DW_BULK__.readBody`, which asks the host for the next body piece
-// with a user message; the host answers with the piece in a sealed memory
-// file. Without the extension the page reads bodies over the ipc scheme.
+// `window.__DW_BULK__`: fetch (a request without a body, answered with its
+// head and the first body piece), cancel and readBody (the next piece), each
+// a user message; the host answers with pieces in sealed memory files.
+// Without the extension the page sends requests and reads bodies over the
+// ipc scheme.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -13,8 +15,10 @@
 
 namespace dw::gtk {
 
-// The message the extension sends, and the protocol both sides must share.
+// The messages the extension sends, and the protocol both sides must share.
 inline constexpr const char* kBulkReadMessage = "dw-bulk.read-body";
+inline constexpr const char* kBulkFetchMessage = "dw-bulk.fetch";
+inline constexpr const char* kBulkCancelMessage = "dw-bulk.cancel";
 inline constexpr const char* kBulkProtocol = "dw-bulk-1";
 
 // Points the web context at the extension folder found for the executable,

@@ -85,6 +85,8 @@ void Router::route(Call call, std::string_view key) const {
   }
 }
 
+bool Router::accepts_key(std::string_view key) const { return same_key(key, run_key_); }
+
 std::string Router::make_run_key() {
   unsigned char raw[32];
   std::size_t got = 0;

@@ -28,6 +28,8 @@ class Router {
   void route(Call call, std::string_view key) const;
 
   const std::string& run_key() const { return run_key_; }
+  // Whether `key` is this run's key (compared in constant time).
+  bool accepts_key(std::string_view key) const;
 
   // A fresh random key for one run (hex text).
   static std::string make_run_key();

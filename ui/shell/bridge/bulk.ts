@@ -1,14 +1,22 @@
-// The bulk path for response bodies. The host's web process extension gives
-// our main frame `window.__DW_BULK__.readBody(rid, done)`: the next piece of
-// a body, handed over as bytes without the ipc scheme's slow reply stream.
-// Where it is missing (no extension, a frame that is not ours), bodies are
-// read over the ipc scheme, and the page says so once.
+// The bulk path for responses. The host's web process extension gives our
+// main frame `window.__DW_BULK__`:
+//   fetch(request, done) -> tag   a request without a body (the JSON text of
+//                                 http|fetch's arguments) in one message,
+//                                 answered with the head and the first body piece
+//   cancel(tag)                   drops that request while its answer is awaited
+//   readBody(rid, done)           the next piece of a body
+// The pieces come as bytes, without the ipc scheme's slow reply stream.
+// Where the API is missing (no extension, a frame that is not ours), requests
+// and bodies travel over the ipc scheme, and the page says so once.
 import type { BodyPiece } from './ipc';
 
 type ReadDone = (error: string | null, bytes?: Uint8Array, last?: boolean) => void;
+type FetchDone = (error: string | null, head?: string, bytes?: Uint8Array, last?: boolean) => void;
 
 export interface BulkApi {
   readBody(rid: number, done: ReadDone): void;
+  fetch?(request: string, done: FetchDone): number;
+  cancel?(tag: number): void;
 }
 
 declare global {
@@ -20,10 +28,16 @@ declare global {
 
 export type PieceReader = (rid: number) => Promise<BodyPiece>;
 
+/** A request sent over the bulk path: its head's JSON value and first piece, or a way to drop it. */
+export interface BulkFetch {
+  answer: Promise<{ head: unknown; first: BodyPiece }>;
+  cancel(): void;
+}
+export type BulkFetcher = (request: { method: string; url: string; headers: [string, string][] }) => BulkFetch;
+
 let told = false;
 
-/** Reads a body piece over the bulk path, or null when the page has none. */
-export function bulkPieceReader(): PieceReader | null {
+function bulkApi(): BulkApi | null {
   const api = typeof window !== 'undefined' ? window.__DW_BULK__ : undefined;
   if (!api || typeof api.readBody !== 'function') {
     if (!told) {
@@ -32,6 +46,13 @@ export function bulkPieceReader(): PieceReader | null {
     }
     return null;
   }
+  return api;
+}
+
+/** Reads a body piece over the bulk path, or null when the page has none. */
+export function bulkPieceReader(): PieceReader | null {
+  const api = bulkApi();
+  if (!api) return null;
   return (rid) =>
     new Promise<BodyPiece>((resolve, reject) => {
       api.readBody(rid, (error, bytes, last) => {
@@ -39,4 +60,20 @@ export function bulkPieceReader(): PieceReader | null {
         else resolve({ bytes, last: last === true });
       });
     });
+}
+
+/** Sends a request without a body over the bulk path, or null when the page cannot. */
+export function bulkFetcher(): BulkFetcher | null {
+  const api = bulkApi();
+  if (!api || typeof api.fetch !== 'function' || typeof api.cancel !== 'function') return null;
+  return (request) => {
+    let tag = 0;
+    const answer = new Promise<{ head: unknown; first: BodyPiece }>((resolve, reject) => {
+      tag = api.fetch!(JSON.stringify(request), (error, head, bytes, last) => {
+        if (error !== null || head === undefined || !bytes) reject(new Error(error ?? 'the bulk path answered no head'));
+        else resolve({ head: JSON.parse(head), first: { bytes, last: last === true } });
+      });
+    });
+    return { answer, cancel: () => api.cancel!(tag) };
+  };
 }

@@ -266,3 +266,74 @@ describe('fetch over the bulk path', () => {
     info.mockRestore();
   });
 });
+
+describe('fetch in one bulk message', () => {
+  // The extension's API with its one-message fetch: `answers` gives each
+  // request's head and pieces by URL; `hold` leaves the answer pending.
+  function installFoldedBulk(pieces: string[], hold = false) {
+    const sent: { method: string; url: string; headers: [string, string][] }[] = [];
+    const cancelled: number[] = [];
+    const reads: number[] = [];
+    let late: (() => void) | null = null;
+    const queue = pieces.map((p) => enc.encode(p));
+    window.__DW_BULK__ = {
+      readBody(rid, done) {
+        reads.push(rid);
+        const next = queue.shift() ?? new Uint8Array(0);
+        setTimeout(() => done(null, next, queue.length === 0));
+      },
+      fetch(request, done) {
+        const parsed = JSON.parse(request);
+        sent.push(parsed);
+        const head = JSON.stringify({ status: 200, statusText: 'OK', url: parsed.url, headers: [['content-type', 'text/plain']], rid: 7 });
+        const answer = () => {
+          const firstPiece = queue.shift() ?? new Uint8Array(0);
+          done(null, head, firstPiece, queue.length === 0);
+        };
+        if (hold) late = answer;
+        else setTimeout(answer);
+        return sent.length;
+      },
+      cancel(tag) {
+        cancelled.push(tag);
+      },
+    };
+    return { sent, cancelled, reads, answerLate: () => late?.() };
+  }
+
+  it('sends a request without a body in one message and reads the rest of the body over the bulk path', async () => {
+    channel = installFakeChannel(httpHost().handlers);
+    const bulk = installFoldedBulk(['one ', 'two']);
+    const response = await fetch('https://a.example/thread.json', { headers: { accept: 'application/json' } });
+    expect(response.status).toBe(200);
+    expect(response.url).toBe('https://a.example/thread.json');
+    expect(await response.text()).toBe('one two');
+    expect(bulk.sent).toEqual([{ method: 'GET', url: 'https://a.example/thread.json', headers: [['accept', 'application/json']] }]);
+    expect(bulk.reads).toEqual([7]);
+    expect(channel.calls).toHaveLength(0);
+  });
+
+  it('sends a request with a body over the scheme and still reads the body over the bulk path', async () => {
+    const host = httpHost();
+    channel = installFakeChannel(host.handlers);
+    const bulk = installFoldedBulk(['done']);
+    const response = await fetch('https://a.example/post', { method: 'POST', body: 'x=1' });
+    expect(await response.text()).toBe('done');
+    expect(bulk.sent).toHaveLength(0);
+    expect(channel.commands()).toEqual(['http|fetch', 'http|fetch_send']);
+  });
+
+  it('cancels by tag when aborted before the answer, and frees a body that answers late', async () => {
+    channel = installFakeChannel(httpHost().handlers);
+    const bulk = installFoldedBulk(['part', 'rest'], true);
+    const controller = new AbortController();
+    const pending = fetch('https://a.example/slow', { signal: controller.signal });
+    await new Promise((r) => setTimeout(r, 0));
+    controller.abort();
+    await expect(pending).rejects.toMatchObject({ name: 'AbortError' });
+    expect(bulk.cancelled).toEqual([1]);
+    bulk.answerLate();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(channel.calls.map((c) => [c.command, c.args])).toEqual([['http|fetch_cancel_body', { rid: 7 }]]);
+  });
+});

@@ -3,10 +3,12 @@
 //   http|fetch_send    -> {status, statusText, url, headers, rid}
 //   http|fetch_read_body -> raw bytes; the last piece says so
 // and answers a real Response whose body streams piece by piece. Where the
-// page has the bulk path (./bulk.ts), the pieces come over it instead of
-// fetch_read_body. An abort signal cancels the request (fetch_cancel) or its
-// body (fetch_cancel_body).
-import { bulkPieceReader } from './bulk';
+// page has the bulk path (./bulk.ts), a request without a body goes in one
+// bulk message answered with the head and the first piece, and the pieces
+// come over it instead of fetch_read_body. An abort signal cancels the
+// request (fetch_cancel, or the bulk path's cancel) or its body
+// (fetch_cancel_body).
+import { bulkFetcher, bulkPieceReader, type BulkFetch } from './bulk';
 import { invoke, invokeBody, type BodyPiece } from './ipc';
 
 interface ResponseHead {
@@ -67,6 +69,51 @@ function responseHeaders(pairs: [string, string][]): Headers {
   return headers;
 }
 
+// The head over the scheme (fetch_send), or the abort, whichever comes first.
+async function sendOverScheme(rid: number, bulk: boolean, signal: AbortSignal | undefined): Promise<ResponseHead> {
+  let onAbort = noop;
+  const aborted = new Promise<never>((_, reject) => {
+    onAbort = () => {
+      invoke('http|fetch_cancel', { rid }).catch(noop);
+      reject(abortReason(signal));
+    };
+  });
+  if (signal?.aborted) onAbort();
+  signal?.addEventListener('abort', onAbort, { once: true });
+  try {
+    return await Promise.race([invoke<ResponseHead>('http|fetch_send', bulk ? { rid, bulk: true } : { rid }), aborted]);
+  } finally {
+    signal?.removeEventListener('abort', onAbort);
+    aborted.catch(noop);
+  }
+}
+
+// The head and first piece of a request sent over the bulk path, or the abort.
+// An answer that comes after the abort still holds the rest of its body: it is freed.
+async function sendFolded(sent: BulkFetch, signal: AbortSignal | undefined): Promise<{ head: ResponseHead; first: BodyPiece }> {
+  let abortedFirst = false;
+  let onAbort = noop;
+  const aborted = new Promise<never>((_, reject) => {
+    onAbort = () => {
+      abortedFirst = true;
+      sent.cancel();
+      reject(abortReason(signal));
+    };
+  });
+  sent.answer.then(({ head, first }) => {
+    if (abortedFirst && !first.last) invoke('http|fetch_cancel_body', { rid: (head as ResponseHead).rid }).catch(noop);
+  }, noop);
+  if (signal?.aborted) onAbort();
+  signal?.addEventListener('abort', onAbort, { once: true });
+  try {
+    const { head, first } = await Promise.race([sent.answer, aborted]);
+    return { head: head as ResponseHead, first };
+  } finally {
+    signal?.removeEventListener('abort', onAbort);
+    aborted.catch(noop);
+  }
+}
+
 export async function fetch(input: RequestInfo | URL, init: RequestInit = {}): Promise<Response> {
   const signal = init.signal ?? (input instanceof Request ? input.signal : undefined) ?? undefined;
   if (signal?.aborted) throw abortReason(signal);
@@ -93,36 +140,27 @@ export async function fetch(input: RequestInfo | URL, init: RequestInit = {}): P
   const pairs: [string, string][] = [];
   headers.forEach((value, name) => pairs.push([name, value]));
   const header = { method, url: requestUrl(input), headers: pairs };
-  const rid = body
-    ? await invoke<number>('http|fetch', undefined, { bytes: frame(header, body) })
-    : await invoke<number>('http|fetch', header);
-
   // The body comes over the bulk path where the page has it.
   const bulk = bulkPieceReader();
   const readPiece = bulk ?? readPieceOverScheme;
+  const folded = body ? null : bulkFetcher();
 
-  // The head, or the abort, whichever comes first.
-  let onAbort = noop;
-  const aborted = new Promise<never>((_, reject) => {
-    onAbort = () => {
-      invoke('http|fetch_cancel', { rid }).catch(noop);
-      reject(abortReason(signal));
-    };
-  });
-  if (signal?.aborted) onAbort();
-  signal?.addEventListener('abort', onAbort, { once: true });
   let head: ResponseHead;
-  try {
-    head = await Promise.race([invoke<ResponseHead>('http|fetch_send', bulk ? { rid, bulk: true } : { rid }), aborted]);
-  } finally {
-    signal?.removeEventListener('abort', onAbort);
+  let first: BodyPiece | null = null;
+  if (folded) {
+    ({ head, first } = await sendFolded(folded(header), signal));
+  } else {
+    const rid = body
+      ? await invoke<number>('http|fetch', undefined, { bytes: frame(header, body) })
+      : await invoke<number>('http|fetch', header);
+    head = await sendOverScheme(rid, bulk !== null, signal);
   }
-  aborted.catch(noop);
+  const { rid } = head;
 
   const nullBody = NULL_BODY_STATUS.has(head.status) || upper === 'HEAD';
   let stream: ReadableStream<Uint8Array> | null = null;
   if (nullBody) {
-    invoke('http|fetch_cancel_body', { rid }).catch(noop);
+    if (!first?.last) invoke('http|fetch_cancel_body', { rid }).catch(noop);
   } else {
     let finished = false;
     let controllerRef: ReadableStreamDefaultController<Uint8Array> | null = null;
@@ -145,7 +183,8 @@ export async function fetch(input: RequestInfo | URL, init: RequestInit = {}): P
       async pull(controller) {
         let piece: BodyPiece;
         try {
-          piece = await readPiece(rid);
+          piece = first ?? (await readPiece(rid));
+          first = null;
         } catch (error) {
           if (finished) return;
           finished = true;

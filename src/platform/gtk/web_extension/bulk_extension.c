@@ -1,12 +1,19 @@
 /* The web process side of the bulk path. In the main frame of our own origin,
  * and nowhere else, it defines
+ *   window.__DW_BULK__.fetch(request, done) -> tag
+ *     sends a request without a body (the JSON text of http|fetch's
+ *     arguments) and calls done(null, head, bytes, last) with the response
+ *     head's JSON text and the body's first piece, or done(errorText);
+ *   window.__DW_BULK__.cancel(tag)
+ *     drops a request fetch sent, while its answer is awaited;
  *   window.__DW_BULK__.readBody(rid, done)
- * which asks the host for the next piece of response body `rid` with a user
- * message and calls done(null, bytes, last) with the piece in a Uint8Array,
- * or done(errorText). The host answers with the piece in a sealed memory
- * file; it is read with one copy into the array. The start-up data from the
- * host is (protocol, origin, run key); another protocol leaves the page
- * without the API, and the page then reads bodies over the ipc scheme. */
+ *     asks for the next piece of response body `rid` and calls
+ *     done(null, bytes, last), or done(errorText).
+ * Each is one user message to the host. The host answers with the piece in a
+ * sealed memory file; it is read with one copy into a Uint8Array. The
+ * start-up data from the host is (protocol, origin, run key); another
+ * protocol leaves the page without the API, and the page then sends its
+ * requests and reads bodies over the ipc scheme. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -20,6 +27,8 @@
 
 #define PROTOCOL "dw-bulk-1"
 #define READ_MESSAGE "dw-bulk.read-body"
+#define FETCH_MESSAGE "dw-bulk.fetch"
+#define CANCEL_MESSAGE "dw-bulk.cancel"
 #define SEALS (F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE)
 
 static char *origin_prefix; /* "driftwell://localhost/" */
@@ -28,14 +37,20 @@ static char *run_key;
 typedef struct {
   JSCContext *context;
   JSCValue *done;
+  gboolean with_head; /* a fetch: the answer leads with the response head */
 } Pending;
 
-static void finish(Pending *p, const char *error, JSCValue *bytes, gboolean last) {
+static void finish(Pending *p, const char *error, const char *head, JSCValue *bytes, gboolean last) {
   JSCValue *result;
   if (error) {
     JSCValue *text = jsc_value_new_string(p->context, error);
     result = jsc_value_function_call(p->done, JSC_TYPE_VALUE, text, G_TYPE_NONE);
     g_object_unref(text);
+  } else if (p->with_head) {
+    JSCValue *none = jsc_value_new_null(p->context);
+    result = jsc_value_function_call(p->done, JSC_TYPE_VALUE, none, G_TYPE_STRING, head, JSC_TYPE_VALUE, bytes,
+                                     G_TYPE_BOOLEAN, last, G_TYPE_NONE);
+    g_object_unref(none);
   } else {
     JSCValue *none = jsc_value_new_null(p->context);
     result = jsc_value_function_call(p->done, JSC_TYPE_VALUE, none, JSC_TYPE_VALUE, bytes, G_TYPE_BOOLEAN, last,
@@ -105,37 +120,48 @@ static void on_reply(GObject *source, GAsyncResult *result, gpointer user_data) 
   GError *error = NULL;
   WebKitUserMessage *reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
   if (!reply) {
-    finish(p, error ? error->message : "the host did not answer", NULL, FALSE);
+    finish(p, error ? error->message : "the host did not answer", NULL, NULL, FALSE);
     g_clear_error(&error);
     return;
   }
   GVariant *params = webkit_user_message_get_parameters(reply);
-  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(tbs)"))) {
-    finish(p, "the host's answer has the wrong form", NULL, FALSE);
+  if (!params || !g_variant_is_of_type(params, p->with_head ? G_VARIANT_TYPE("(stbs)") : G_VARIANT_TYPE("(tbs)"))) {
+    finish(p, "the host's answer has the wrong form", NULL, NULL, FALSE);
     g_object_unref(reply);
     return;
   }
+  const char *head = NULL;
   guint64 size = 0;
   gboolean last = FALSE;
   const char *failure = NULL;
-  g_variant_get(params, "(tb&s)", &size, &last, &failure);
+  if (p->with_head) g_variant_get(params, "(&stb&s)", &head, &size, &last, &failure);
+  else g_variant_get(params, "(tb&s)", &size, &last, &failure);
   if (failure && *failure) {
-    finish(p, failure, NULL, FALSE);
+    finish(p, failure, NULL, NULL, FALSE);
   } else if (size == 0) {
     JSCValue *empty = jsc_value_new_typed_array(p->context, JSC_TYPED_ARRAY_UINT8, 0);
-    finish(p, NULL, empty, last);
+    finish(p, NULL, head, empty, last);
     g_object_unref(empty);
   } else {
     const char *problem = NULL;
     JSCValue *bytes = read_piece(p->context, reply, size, &problem);
     if (bytes) {
-      finish(p, NULL, bytes, last);
+      finish(p, NULL, head, bytes, last);
       g_object_unref(bytes);
     } else {
-      finish(p, problem, NULL, FALSE);
+      finish(p, problem, NULL, NULL, FALSE);
     }
   }
   g_object_unref(reply);
+}
+
+static void send_to_view(WebKitWebPage *page, JSCContext *context, JSCValue *done, gboolean with_head,
+                         WebKitUserMessage *message) {
+  Pending *p = g_new0(Pending, 1);
+  p->context = g_object_ref(context);
+  p->done = g_object_ref(done);
+  p->with_head = with_head;
+  webkit_web_page_send_message_to_view(page, message, NULL, on_reply, p);
 }
 
 /* readBody(rid, done): the page object travels as the function's user data. */
@@ -152,11 +178,49 @@ static void read_body(double rid, JSCValue *done, gpointer user_data) {
     jsc_context_throw(context, "readBody needs a resource id and a callback");
     return;
   }
-  Pending *p = g_new0(Pending, 1);
-  p->context = g_object_ref(context);
-  p->done = g_object_ref(done);
-  WebKitUserMessage *message = webkit_user_message_new(READ_MESSAGE, g_variant_new("(st)", run_key, (guint64)rid));
-  webkit_web_page_send_message_to_view(page, message, NULL, on_reply, p);
+  send_to_view(page, context, done, FALSE,
+               webkit_user_message_new(READ_MESSAGE, g_variant_new("(st)", run_key, (guint64)rid)));
+  g_object_unref(page);
+}
+
+/* Tags name a fetch's request until its answer (which carries the resource
+ * id) is there; they are never used twice in this process. */
+static guint64 next_tag = 1;
+
+/* fetch(request, done) -> tag */
+static double start_fetch(const char *request, JSCValue *done, gpointer user_data) {
+  WebKitWebPage *page = g_weak_ref_get(user_data);
+  JSCContext *context = jsc_context_get_current();
+  if (!context) {
+    if (page) g_object_unref(page);
+    return 0;
+  }
+  if (!page || !request || !jsc_value_is_function(done)) {
+    if (page) g_object_unref(page);
+    jsc_context_throw(context, "fetch needs the request's JSON text and a callback");
+    return 0;
+  }
+  guint64 tag = next_tag++;
+  send_to_view(page, context, done, TRUE,
+               webkit_user_message_new(FETCH_MESSAGE, g_variant_new("(sts)", run_key, tag, request)));
+  g_object_unref(page);
+  return (double)tag;
+}
+
+static void on_cancel_reply(GObject *source, GAsyncResult *result, gpointer user_data) {
+  (void)user_data;
+  WebKitUserMessage *reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, NULL);
+  if (reply) g_object_unref(reply);
+}
+
+/* cancel(tag): the fetch's own answer then tells how it ended. */
+static void cancel_fetch(double tag, gpointer user_data) {
+  WebKitWebPage *page = g_weak_ref_get(user_data);
+  if (!page) return;
+  if (tag >= 1 && tag < (double)next_tag) {
+    WebKitUserMessage *message = webkit_user_message_new(CANCEL_MESSAGE, g_variant_new("(st)", run_key, (guint64)tag));
+    webkit_web_page_send_message_to_view(page, message, NULL, on_cancel_reply, NULL);
+  }
   g_object_unref(page);
 }
 
@@ -165,23 +229,35 @@ static void free_weak_ref(gpointer data) {
   g_free(data);
 }
 
+static GWeakRef *weak_page(WebKitWebPage *page) {
+  GWeakRef *ref = g_new0(GWeakRef, 1);
+  g_weak_ref_init(ref, page);
+  return ref;
+}
+
 static void on_window_object_cleared(WebKitScriptWorld *world, WebKitWebPage *page, WebKitFrame *frame, gpointer data) {
   (void)data;
   if (!webkit_frame_is_main_frame(frame)) return;
   const char *uri = webkit_frame_get_uri(frame);
   if (!uri || !g_str_has_prefix(uri, origin_prefix)) return;
   JSCContext *context = webkit_frame_get_js_context_for_script_world(frame, world);
-  GWeakRef *page_ref = g_new0(GWeakRef, 1);
-  g_weak_ref_init(page_ref, page);
-  JSCValue *fn = jsc_value_new_function(context, "readBody", G_CALLBACK(read_body), page_ref, free_weak_ref,
-                                        G_TYPE_NONE, 2, G_TYPE_DOUBLE, JSC_TYPE_VALUE);
   JSCValue *api = jsc_value_new_object(context, NULL, NULL);
-  jsc_value_object_define_property_data(api, "readBody", JSC_VALUE_PROPERTY_ENUMERABLE, fn);
+  JSCValue *read = jsc_value_new_function(context, "readBody", G_CALLBACK(read_body), weak_page(page), free_weak_ref,
+                                          G_TYPE_NONE, 2, G_TYPE_DOUBLE, JSC_TYPE_VALUE);
+  JSCValue *fetch = jsc_value_new_function(context, "fetch", G_CALLBACK(start_fetch), weak_page(page), free_weak_ref,
+                                           G_TYPE_DOUBLE, 2, G_TYPE_STRING, JSC_TYPE_VALUE);
+  JSCValue *cancel = jsc_value_new_function(context, "cancel", G_CALLBACK(cancel_fetch), weak_page(page),
+                                            free_weak_ref, G_TYPE_NONE, 1, G_TYPE_DOUBLE);
+  jsc_value_object_define_property_data(api, "readBody", JSC_VALUE_PROPERTY_ENUMERABLE, read);
+  jsc_value_object_define_property_data(api, "fetch", JSC_VALUE_PROPERTY_ENUMERABLE, fetch);
+  jsc_value_object_define_property_data(api, "cancel", JSC_VALUE_PROPERTY_ENUMERABLE, cancel);
   JSCValue *global = jsc_context_get_global_object(context);
   jsc_value_object_define_property_data(global, "__DW_BULK__", 0, api);  /* not writable, not configurable */
   g_object_unref(global);
+  g_object_unref(read);
+  g_object_unref(fetch);
+  g_object_unref(cancel);
   g_object_unref(api);
-  g_object_unref(fn);
   g_object_unref(context);
 }
 
