@@ -61,28 +61,22 @@ async function layers(url: string) {
   return { head, reads, total: performance.now() - t0 };
 }
 
-// The same over the bulk path: fetch, fetch_send, the body read, then the
-// Response made of the piece and read whole.
+// The same over the bulk path: the one-message fetch alone (request, head and
+// the whole body copied into the page), against the page's fetch of the same
+// URL read whole (that plus the bridge's Response).
 async function bulkLayers(url: string) {
   const api = window.__DW_BULK__;
-  if (!api) return null;
+  if (!api?.fetch) return null;
   const t0 = performance.now();
-  const rid = await invoke<number>('http|fetch', { method: 'GET', url, headers: [] });
-  const created = performance.now() - t0;
-  await invoke('http|fetch_send', { rid, bulk: true });
-  const head = performance.now() - t0;
-  const bytes = await new Promise<Uint8Array>((ok, fail) =>
-    api.readBody(rid, (error, piece) => (error !== null || !piece ? fail(new Error(String(error))) : ok(piece))),
+  const bytes = await new Promise<number>((ok, fail) =>
+    api.fetch!(JSON.stringify({ method: 'GET', url, headers: [] }), (error, _head, piece) =>
+      error !== null || !piece ? fail(new Error(String(error))) : ok(piece.byteLength),
+    ),
   );
-  const read = performance.now() - t0;
-  const stream = new ReadableStream<Uint8Array>({
-    start(controller) {
-      controller.enqueue(bytes);
-      controller.close();
-    },
-  });
-  const whole = await new Response(stream).arrayBuffer();
-  return { created, head, read, total: performance.now() - t0, bytes: whole.byteLength, start: performance.timeOrigin + t0 };
+  const message = performance.now() - t0;
+  const t1 = performance.now();
+  const whole = await (await bridgeFetch(url)).arrayBuffer();
+  return { message, bridge: performance.now() - t1, bytes: Math.min(bytes, whole.byteLength) };
 }
 
 (window as unknown as { __dwChannelBench: unknown }).__dwChannelBench = {

@@ -7,7 +7,9 @@
 //    libcurl fetching them alone (bench/channel/curl_many.c, one multi handle);
 //  - the round trip of a small command (app|version): median and 99th
 //    percentile, per call, from groups of 20 calls (the page's timer has 1 ms steps);
-//  - with DW_BENCH_LAYERS set: the head and every body read of a 16 MiB fetch.
+//  - with DW_BENCH_LAYERS set: the head and every body read of a 16 MiB fetch
+//    over the ipc scheme, and the bulk path's one-message fetch alone against
+//    the page's fetch of 16 MiB and 1 MiB.
 //
 //   xvfb-run -a node bench/channel/run.mjs [--rounds N] [--groups N]
 // DW_CURL_MANY names the built curl_many program (bench/channel/run.sh builds it).
@@ -187,9 +189,11 @@ try {
       console.log(`layers: head ${r.head.toFixed(1)} ms, total ${r.total.toFixed(1)} ms, ${r.reads.length} reads:`,
         r.reads.map(([b, ms]) => `${(b / 1024).toFixed(0)}K/${ms.toFixed(1)}`).join(' '));
     }
-    for (let i = 0; i < 3; i++) {
-      const r = await inPage('bulkLayers', url);
-      if (r) console.log(`bulk layers (ms from the start): rid ${r.created.toFixed(1)}, head ${r.head.toFixed(1)}, body read ${r.read.toFixed(1)}, Response read whole ${r.total.toFixed(1)}; start ${(r.start/1000).toFixed(6)}`);
+    for (const path of ['/bench/16m', '/bench/1m']) {
+      for (let i = 0; i < 3; i++) {
+        const r = await inPage('bulkLayers', urlOf(path));
+        if (r) console.log(`bulk layers ${path}: one bulk message ${r.message.toFixed(1)} ms, the page's fetch read whole ${r.bridge.toFixed(1)} ms`);
+      }
     }
   }
   const samples = await inPage('roundTrips', groups, PER_GROUP);
