@@ -1,6 +1,8 @@
-// The thread page: a slot for the thread header, the notices, and the list
-// area in the chosen view mode.
-import { useCallback, useMemo, useRef } from 'react';
+// The thread page: the header over the list, the notices, the list area in
+// the chosen view mode, the thread map, the scroll buttons and the poster
+// timeline.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useNavigate } from 'react-router';
 import { useBlockedUsersStore } from '../data/blockedUsersStore';
 import { useFiltersStore } from '../data/filtersStore';
 import { useHiddenPostsStore } from '../data/hiddenPostsStore';
@@ -17,13 +19,18 @@ import {
   quickFilterCounts,
   searchTextIndex,
 } from './thread/postList';
-import { ThreadControls } from './thread/ThreadControls';
+import { boardLinkRoute, quotePreviewOf } from './thread/headerModel';
+import { minimapMarkers, scrollProgressOf, showsMinimap, showsScrollButtons } from './thread/navigation';
+import { PosterTimeline } from './thread/PosterTimeline';
+import { createScrollProgress } from './thread/scrollProgress';
+import { ScrollButtons } from './thread/ScrollButtons';
+import { ThreadHeader } from './thread/ThreadHeader';
+import { ThreadMinimap, useWindowWidth } from './thread/ThreadMinimap';
 import { CompactList, MediaGallery, PlainPostList, VirtualPostList, type PostRowContext } from './thread/ThreadRows';
 import { buildThreadRows, isVirtualised, rowIndexOf } from './thread/threadRows';
 import { countAfter, newPostNoticeText } from './thread/threadModel';
+import { useThreadNavigation, type RowScroller } from './thread/useThreadNavigation';
 import { useThreadPage } from './thread/useThreadPage';
-
-type Align = 'start' | 'center' | 'end';
 
 function LoadingSkeleton() {
   return (
@@ -90,29 +97,57 @@ export function ThreadView() {
   const rowIndex = useMemo(() => rowIndexOf(rows), [rows]);
   const virtual = isVirtualised(page.viewMode, rows.length);
 
-  const scrollRef = useRef<HTMLDivElement>(null);
-  const virtualizerRef = useRef<{ scrollToIndex(i: number, o: { align: Align }): void } | null>(null);
+  const scrollRef = useRef<HTMLDivElement | null>(null);
+  const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
+  const attachScroller = useCallback((el: HTMLDivElement | null) => {
+    scrollRef.current = el;
+    setScroller(el);
+  }, []);
+  const [headerHeight, setHeaderHeight] = useState(0);
+  const virtualizerRef = useRef<RowScroller | null>(null);
   const { setSelectedPostNo, setFlashingPostNo, setHighlightedId } = page;
-  const flashTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
-  const scrollToPost = useCallback(
-    (no: number, align: Align = 'center') => {
-      setSelectedPostNo(no);
-      setFlashingPostNo(no);
-      clearTimeout(flashTimer.current);
-      flashTimer.current = setTimeout(() => setFlashingPostNo(null), 2000);
-      const index = rowIndex.get(no);
-      if (virtual && index !== undefined) virtualizerRef.current?.scrollToIndex(index, { align });
-      else document.getElementById(`p${no}`)?.scrollIntoView({ block: align, behavior: reduceMotion ? 'auto' : 'smooth' });
-    },
-    [rowIndex, virtual, reduceMotion, setSelectedPostNo, setFlashingPostNo],
-  );
+  // The scrolled fraction lives outside React state: only the thread map reads it.
+  const [progress] = useState(createScrollProgress);
+  useEffect(() => () => progress.dispose(), [progress]);
+  useEffect(() => progress.reset(0), [page.loadSeq, progress]);
+  useEffect(() => {
+    if (!scroller) return;
+    const read = () => scrollProgressOf(scroller.scrollTop, scroller.scrollHeight, scroller.clientHeight);
+    const onScroll = () => progress.schedule(read);
+    scroller.addEventListener('scroll', onScroll, { passive: true });
+    return () => scroller.removeEventListener('scroll', onScroll);
+  }, [scroller, progress]);
 
-  // Rows keep their callbacks across renders, so these read the latest jump.
-  const scrollToPostRef = useRef(scrollToPost);
-  scrollToPostRef.current = scrollToPost;
-  const jumpTo = useCallback((no: number) => scrollToPostRef.current(no, 'center'), []);
+  const scrollToPost = useThreadNavigation({
+    viewMode: page.viewMode,
+    displayed,
+    selectedPostNo: page.selectedPostNo,
+    firstUnreadNo,
+    replyMap,
+    quoteMap,
+    postIndex: page.postIndex,
+    rowIndex,
+    virtual,
+    virtualizerRef,
+    reduceMotion,
+    numberBoxOpen: page.numberBoxOpen,
+    closeNumberBox: page.closeNumberBox,
+    setSelectedPostNo,
+    setFlashingPostNo,
+  });
+
+  // Rows keep their callbacks across renders, so these read the latest thread.
+  const latest = useRef({ scrollToPost, postIndex: page.postIndex, replyMap });
+  latest.current = { scrollToPost, postIndex: page.postIndex, replyMap };
+  const jumpTo = useCallback((no: number) => latest.current.scrollToPost(no, 'center'), []);
   const toggleId = useCallback((id: string) => setHighlightedId((cur) => (cur === id ? null : id)), [setHighlightedId]);
+  const resolveQuotePreview = useCallback((no: number) => {
+    const post = latest.current.postIndex.get(no);
+    return post ? quotePreviewOf(post, latest.current.replyMap.get(no)?.length ?? 0) : null;
+  }, []);
+  const navigate = useNavigate();
+  const openBoardLink = useCallback((board: string, threadId?: string) => void navigate(boardLinkRoute(board, threadId)), [navigate]);
 
   const ctx: PostRowContext = useMemo(
     () => ({
@@ -132,8 +167,10 @@ export function ThreadView() {
       expand: page.expandPost,
       jumpTo,
       toggleId,
+      resolveQuotePreview,
+      openBoardLink,
     }),
-    [boardId, posts, replyMap, page.media, visibility, page.selectedPostNo, page.flashingPostNo, marker, page.highlightedId, page.mediaBlur, setSelectedPostNo, page.expandPost, jumpTo, toggleId],
+    [boardId, posts, replyMap, page.media, visibility, page.selectedPostNo, page.flashingPostNo, marker, page.highlightedId, page.mediaBlur, setSelectedPostNo, page.expandPost, jumpTo, toggleId, resolveQuotePreview, openBoardLink],
   );
 
   const listEmpty = displayed.length === 0;
@@ -150,17 +187,37 @@ export function ThreadView() {
       <MediaGallery media={page.media.items} blur={page.mediaBlur} />
     );
   else if (page.viewMode === 'compact') area = <CompactList posts={displayed} ctx={ctx} />;
-  else if (virtual) area = <VirtualPostList rows={rows} ctx={ctx} scrollRef={scrollRef} virtualizerRef={virtualizerRef} />;
+  else if (virtual) area = <VirtualPostList rows={rows} ctx={ctx} scrollRef={scrollRef} virtualizerRef={virtualizerRef} scrollPaddingStart={headerHeight} />;
   else area = <PlainPostList rows={rows} ctx={ctx} />;
 
   const showBanner = marker !== null && !page.hideRead && posts.length > 0;
   const lastNo = posts[posts.length - 1]?.no;
+  const windowWidth = useWindowWidth();
+  const minimapOn = useSettingsStore((s) => s.showThreadMinimap);
+  const scrollButtonsOn = useSettingsStore((s) => s.showThreadScrollButtons);
+  const hasDivider = rows.some((r) => r.kind === 'divider');
+  const markers = useMemo(
+    () =>
+      minimapMarkers({
+        displayed,
+        highlightedPostNos: visibility.highlightedPostNos,
+        flashingPostNo: page.flashingPostNo,
+        selectedPostNo: page.selectedPostNo,
+        firstUnreadNo,
+        hasDivider,
+      }),
+    [displayed, visibility, page.flashingPostNo, page.selectedPostNo, firstUnreadNo, hasDivider],
+  );
 
   return (
-    <div className="flex h-full min-h-0 flex-col" data-testid="thread-view">
-      {/* The thread header goes here. */}
-      <ThreadControls page={page} counts={counts} collapsedCount={collapsed.size} />
-      <div ref={scrollRef} className="thread-scroll min-h-0 flex-1 overflow-y-auto p-4" data-testid="thread-scroll">
+    <div className="relative flex h-full min-h-0 flex-col" data-testid="thread-view">
+      <ThreadHeader page={page} counts={counts} collapsedCount={collapsed.size} scroller={scroller} onHeight={setHeaderHeight} scrollToPost={scrollToPost} />
+      <div
+        ref={attachScroller}
+        className="thread-scroll min-h-0 flex-1 overflow-y-auto p-4"
+        style={{ paddingTop: headerHeight + 16, scrollPaddingTop: headerHeight }}
+        data-testid="thread-scroll"
+      >
         {page.newPostCount > 0 ? (
           <button
             type="button"
@@ -202,6 +259,20 @@ export function ThreadView() {
         <div className="fixed bottom-4 right-4 z-20 rounded-full bg-zinc-800 px-3 py-1 text-xs text-white shadow" data-testid="refreshing-pill">
           Refreshing thread...
         </div>
+      ) : null}
+      {showsMinimap(minimapOn, displayed.length, windowWidth) ? (
+        <ThreadMinimap markers={markers} progress={progress} scroller={scroller} reduceMotion={reduceMotion} />
+      ) : null}
+      {showsScrollButtons(scrollButtonsOn, posts.length) ? <ScrollButtons scroller={scroller} reduceMotion={reduceMotion} /> : null}
+      {page.timelinePoster !== null && boardId ? (
+        <PosterTimeline
+          posterId={page.timelinePoster}
+          posts={posts}
+          boardId={boardId}
+          blurNsfw={page.mediaBlur}
+          onClose={() => page.setTimelinePoster(null)}
+          onQuoteLinkClick={jumpTo}
+        />
       ) : null}
     </div>
   );

@@ -1,11 +1,12 @@
 // The list area's rows: the Posts view (plain, or virtualised above 140
 // rows), the media gallery and the compact list.
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { memo, type RefObject } from 'react';
+import { memo, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import type { FilterRule } from '../../data/filterEngine';
 import type { Post } from '../../data/imageboardTypes';
 import { htmlToText } from '../../data/textUtils';
 import { useInView } from '../../shell/hooks/useInView';
+import type { QuotePreview } from '../comment/quotePreview';
 import type { MediaItem } from '../mediaViewerStore';
 import { PostCard, PostMedia } from '../post';
 import { hasTim } from './postList';
@@ -28,6 +29,8 @@ export interface PostRowContext {
   expand(no: number): void;
   jumpTo(no: number): void;
   toggleId(id: string): void;
+  resolveQuotePreview(no: number): QuotePreview | null;
+  openBoardLink(board: string, threadId?: string): void;
 }
 
 function Divider() {
@@ -55,6 +58,7 @@ const CollapsedRow = memo(function CollapsedRow({
     <div
       id={`p${no}`}
       data-testid="collapsed-row"
+      data-selected={selected || undefined}
       onClick={onSelect ? () => onSelect(no) : undefined}
       className={`flex items-center gap-3 rounded-md border px-3 py-2 text-sm ${selected ? 'border-[var(--accent)]' : 'border-zinc-200 dark:border-zinc-800'}`}
     >
@@ -90,7 +94,7 @@ const PostRow = memo(function PostRow({ row, ctx, highlighted, selected, virtual
   }
   const replies = ctx.replyMap.get(post.no);
   return (
-    <div onClick={() => ctx.select(post.no)} data-testid="post-row">
+    <div onClick={() => ctx.select(post.no)} data-testid="post-row" data-selected={selected || undefined}>
       <PostCard
         post={post}
         boardId={ctx.boardId}
@@ -107,6 +111,8 @@ const PostRow = memo(function PostRow({ row, ctx, highlighted, selected, virtual
         onQuoteLinkClick={ctx.jumpTo}
         onIdClick={ctx.toggleId}
         onBacklinkJump={ctx.jumpTo}
+        resolveQuotePreview={ctx.resolveQuotePreview}
+        onBoardLinkClick={ctx.openBoardLink}
         replyMap={ctx.replyMap}
         posts={ctx.posts}
       />
@@ -127,7 +133,9 @@ function samePostRow(a: PostRowProps, b: PostRowProps): boolean {
     a.ctx.highlightReasonMap.get(a.row.post.no) === b.ctx.highlightReasonMap.get(b.row.post.no) &&
     a.ctx.marker === b.ctx.marker &&
     a.ctx.highlightedId === b.ctx.highlightedId &&
-    a.ctx.mediaBlur === b.ctx.mediaBlur
+    a.ctx.mediaBlur === b.ctx.mediaBlur &&
+    a.ctx.resolveQuotePreview === b.ctx.resolveQuotePreview &&
+    a.ctx.openBoardLink === b.ctx.openBoardLink
   );
 }
 
@@ -154,29 +162,44 @@ export function VirtualPostList({
   ctx,
   scrollRef,
   virtualizerRef,
+  scrollPaddingStart = 0,
 }: {
   rows: readonly ThreadRow[];
   ctx: PostRowContext;
   scrollRef: RefObject<HTMLDivElement | null>;
   virtualizerRef: RefObject<{ scrollToIndex(i: number, o: { align: 'start' | 'center' | 'end' }): void } | null>;
+  /** The part of the scrolling area the thread header covers. */
+  scrollPaddingStart?: number;
 }) {
+  const listRef = useRef<HTMLDivElement>(null);
+  // Where the list starts inside the scrolling content (under the header's room and the notices).
+  const [scrollMargin, setScrollMargin] = useState(0);
+  useLayoutEffect(() => {
+    const list = listRef.current;
+    const scroller = scrollRef.current;
+    if (!list || !scroller) return;
+    const margin = Math.round(list.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop);
+    if (margin !== scrollMargin) setScrollMargin(margin);
+  });
   const virtualizer = useVirtualizer({
     count: rows.length,
     getScrollElement: () => scrollRef.current,
     estimateSize: (i) => estimateRowHeight(rows[i]),
     getItemKey: (i) => rows[i]?.id ?? i,
     overscan: 8,
+    scrollMargin,
+    scrollPaddingStart,
   });
   virtualizerRef.current = virtualizer;
   return (
-    <div className="relative w-full" style={{ height: virtualizer.getTotalSize() }} data-testid="thread-rows" data-virtual="true">
+    <div ref={listRef} className="relative w-full" style={{ height: virtualizer.getTotalSize() }} data-testid="thread-rows" data-virtual="true">
       {virtualizer.getVirtualItems().map((item) => (
         <div
           key={item.key}
           data-index={item.index}
           ref={virtualizer.measureElement}
           className="absolute left-0 top-0 w-full"
-          style={{ transform: `translateY(${item.start}px)` }}
+          style={{ transform: `translateY(${item.start - scrollMargin}px)` }}
         >
           {renderRow(rows[item.index], ctx, true)}
         </div>
@@ -215,6 +238,7 @@ export function CompactList({ posts, ctx }: { posts: readonly Post[]; ctx: PostR
           <div
             key={post.no}
             id={`p${post.no}`}
+            data-selected={selected || undefined}
             onClick={() => ctx.select(post.no)}
             className={`flex cursor-pointer items-center gap-2 border-b border-zinc-200 px-2 py-1 dark:border-zinc-800 ${
               flashing

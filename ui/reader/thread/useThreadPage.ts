@@ -73,6 +73,11 @@ export function useThreadPage() {
   const [hideRead, setHideRead] = useState(false);
   const [reversed, setReversed] = useState(false);
   const [autoCollapse, setAutoCollapse] = useState(false);
+  const [numberBoxOpen, setNumberBoxOpen] = useState(false);
+  const [numberBoxText, setNumberBoxText] = useState('');
+  const [timelinePoster, setTimelinePoster] = useState<string | null>(null);
+  /** Counts the loads, so the header and the thread map can start afresh at each. */
+  const [loadSeq, setLoadSeq] = useState(0);
 
   const routeRef = useRef(routeKey);
   routeRef.current = routeKey;
@@ -88,6 +93,7 @@ export function useThreadPage() {
     setExpanded(new Set());
     setMarker(null);
     setMarkerReadFor(null);
+    setLoadSeq((n) => n + 1);
     const key = `${boardId}/${threadNo}`;
     let live = true;
     void readLastRead(boardId, threadNo).then((lastRead) => {
@@ -175,6 +181,10 @@ export function useThreadPage() {
 
   const toggleExpanded = useCallback((no: number) => setExpanded((s) => new Set(s).add(no)), []);
   const clearMarker = useCallback(() => setMarker(null), []);
+  const closeNumberBox = useCallback(() => {
+    setNumberBoxOpen(false);
+    setNumberBoxText('');
+  }, []);
 
   return {
     boardId,
@@ -214,6 +224,14 @@ export function useThreadPage() {
     setReversed,
     autoCollapse,
     setAutoCollapse,
+    numberBoxOpen,
+    setNumberBoxOpen,
+    numberBoxText,
+    setNumberBoxText,
+    closeNumberBox,
+    timelinePoster,
+    setTimelinePoster,
+    loadSeq,
     refreshNow,
   };
 }

@@ -1,0 +1,293 @@
+// The thread header over the list: where the thread belongs, its title and
+// size, the lifetime badge, the thread's actions and view switches, the
+// post-number box, the search with its quick filters, and the bump-limit bar.
+// It hides while the reader scrolls down and comes back on scrolling up.
+import { useEffect, useLayoutEffect, useRef } from 'react';
+import { Link, useNavigate } from 'react-router';
+import { useThreadStore } from '../../data/threadStore';
+import { useWatchlistStore } from '../../data/watchlistStore';
+import { decodeEntities } from '../../data/textUtils';
+import { downloadTextFile, exportThreadMarkdown } from '../../library/backup';
+import { useArchiveStore } from '../../library/snapshotStore';
+import { SearchInput } from '../../shell/controls/SearchInput';
+import { ShimmerBlock } from '../../shell/controls/ShimmerBlock';
+import { useAutoHideHeader } from '../../shell/hooks/useAutoHideHeader';
+import { boardPath } from '../../shell/routes/paths';
+import type { ThreadViewMode } from '../../shell/settings/normalizers';
+import { useSettingsStore } from '../../shell/settings/settingsStore';
+import { HeaderIcon } from './headerIcons';
+import { bumpLimitPercent, lifetimeEstimate, readPostNumber } from './headerModel';
+import type { ScrollToPost } from './useThreadNavigation';
+import { QUICK_FILTERS, type QuickFilterCounts } from './postList';
+import { isDying } from './threadModel';
+import { eventTargetsThread, type ThreadPage } from './useThreadPage';
+
+const AUTO_HIDE = {
+  hideAfterDownPx: 128,
+  showAfterUpPx: 72,
+  minScrollTopToHide: 160,
+  forceShowTopPx: 36,
+  toggleCooldownMs: 340,
+  scrollDeltaEpsilon: 1.2,
+  ignoreLargeDeltaPx: 220,
+};
+
+const VIEW_MODES: readonly { value: ThreadViewMode; label: string }[] = [
+  { value: 'normal', label: 'Posts' },
+  { value: 'gallery', label: 'Gallery' },
+  { value: 'compact', label: 'Compact' },
+];
+
+const pill = (on: boolean) =>
+  `rounded-full px-2.5 py-0.5 text-xs ${on ? 'bg-[var(--accent)] text-white' : 'bg-zinc-200 text-zinc-700 hover:bg-zinc-300 dark:bg-zinc-800 dark:text-zinc-300 dark:hover:bg-zinc-700'}`;
+
+const iconButton = (tinted: boolean) =>
+  `flex h-7 items-center gap-1 rounded-md px-1.5 text-xs hover:bg-zinc-200 dark:hover:bg-zinc-800 ${tinted ? 'text-[var(--accent)]' : 'text-zinc-600 dark:text-zinc-300'}`;
+
+export interface ThreadHeaderProps {
+  page: ThreadPage;
+  counts: QuickFilterCounts;
+  collapsedCount: number;
+  scroller: HTMLElement | null;
+  onHeight(height: number): void;
+  scrollToPost: ScrollToPost;
+}
+
+export function ThreadHeader({ page, counts, collapsedCount, scroller, onHeight, scrollToPost }: ThreadHeaderProps) {
+  const { boardId, threadNo, thread, bumpLimit } = page;
+  const { posts } = thread;
+  const navigate = useNavigate();
+  const showLifetime = useSettingsStore((s) => s.showThreadLifetime);
+  const autoSave = useSettingsStore((s) => s.autoSaveDyingThreads);
+  const searchText = useThreadStore((s) => s.searchText);
+  const setSearchText = useThreadStore((s) => s.setSearchText);
+  const threadKey = `${boardId}/${threadNo}`;
+  // Only a snapshot the store really holds is announced, not one the ratio merely calls for.
+  const snapshotHeld = useArchiveStore((s) => s.snapshots.some((a) => a.id === threadKey));
+  const searchRef = useRef<HTMLInputElement>(null);
+  const panelRef = useRef<HTMLDivElement>(null);
+  const { headerVisible, handleScrollTop, resetHeader } = useAutoHideHeader(AUTO_HIDE);
+
+  useEffect(() => {
+    const onSearch = (e: Event) => {
+      if (eventTargetsThread(e)) searchRef.current?.focus();
+    };
+    window.addEventListener('driftwell:search', onSearch);
+    return () => window.removeEventListener('driftwell:search', onSearch);
+  }, []);
+
+  useEffect(() => {
+    if (!scroller) return;
+    const onScroll = () => handleScrollTop(scroller.scrollTop);
+    scroller.addEventListener('scroll', onScroll, { passive: true });
+    return () => scroller.removeEventListener('scroll', onScroll);
+  }, [scroller, handleScrollTop]);
+
+  useEffect(() => {
+    resetHeader();
+  }, [page.loadSeq, resetHeader]);
+
+  useLayoutEffect(() => {
+    const el = panelRef.current;
+    if (!el) return;
+    const measure = () => onHeight(el.getBoundingClientRect().height);
+    measure();
+    if (typeof ResizeObserver !== 'function') return;
+    const observer = new ResizeObserver(measure);
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [onHeight]);
+
+  const estimate = lifetimeEstimate(posts.length, bumpLimit, showLifetime);
+  const pct = bumpLimitPercent(posts.length, bumpLimit);
+  const op = posts[0];
+  const subject = op && typeof op.sub === 'string' ? decodeEntities(op.sub) : '';
+  const highlighted = page.highlightedId;
+
+  const jumpFromBox = () => {
+    const no = readPostNumber(page.numberBoxText);
+    if (no === null || !page.postIndex.has(no)) return;
+    scrollToPost(no, 'center');
+    page.closeNumberBox();
+  };
+
+  const toggleWatch = () => {
+    if (!page.routeOk) return;
+    const store = useWatchlistStore.getState();
+    if (page.watched) store.removeThread(threadKey);
+    else store.addThread(boardId, threadNo!, posts);
+  };
+
+  const exportMarkdown = () => {
+    if (!boardId || threadNo === null) return;
+    downloadTextFile(exportThreadMarkdown(posts, boardId, threadNo), `${boardId}-${threadNo}.md`, 'text/markdown');
+  };
+
+  return (
+    <div
+      ref={panelRef}
+      data-testid="thread-header"
+      data-visible={headerVisible}
+      className="absolute inset-x-0 top-0 z-20 flex flex-col gap-2 border-b border-zinc-200 bg-white/95 px-4 pt-2 pb-2 shadow-sm backdrop-blur transition-[transform,opacity] duration-200 ease-out dark:border-zinc-800 dark:bg-zinc-950/95"
+      style={headerVisible ? undefined : { transform: 'translateY(-108%)', opacity: 0.95 }}
+    >
+      <div className="flex flex-wrap items-center gap-x-2 gap-y-1">
+        <Link to={boardPath(boardId)} className="flex items-center text-sm font-semibold text-[var(--accent)]">
+          <HeaderIcon name="chevronLeft" />/{boardId}/
+        </Link>
+        <h1 className="min-w-0 max-w-full truncate text-sm font-semibold" data-testid="thread-title">
+          {thread.isLoading && posts.length === 0 ? (
+            <ShimmerBlock className="rounded" style={{ width: 176, height: 16 }} />
+          ) : (
+            subject || `Thread No.${threadNo ?? ''}`
+          )}
+        </h1>
+        <span className="text-xs text-zinc-500">
+          {posts.length} posts · {page.media.items.length} files
+        </span>
+        {estimate ? (
+          <span
+            className="rounded px-1.5 py-0.5 text-[11px] font-semibold"
+            style={{ color: estimate.color, backgroundColor: `${estimate.color}20` }}
+            title={`${pct}% to bump limit (${bumpLimit}) — est. ${estimate.time} remaining`}
+            data-testid="lifetime-badge"
+          >
+            {estimate.label} {estimate.time}
+          </span>
+        ) : null}
+        {autoSave && snapshotHeld && isDying(posts.length, bumpLimit) ? (
+          <button
+            type="button"
+            className="rounded bg-emerald-600/15 px-1.5 py-0.5 text-[11px] font-semibold text-emerald-600 hover:bg-emerald-600/25"
+            title="Open local archive snapshots"
+            onClick={() => void navigate('/archives')}
+          >
+            Saved to Archives
+          </button>
+        ) : null}
+        {highlighted !== null ? (
+          <button
+            type="button"
+            className="flex items-center gap-1 rounded-full bg-[var(--accent)] px-2 py-0.5 font-mono text-[11px] text-white"
+            title="Click to clear highlight"
+            data-testid="highlighted-id-chip"
+            onClick={() => page.setHighlightedId(null)}
+          >
+            ID:{highlighted} · {page.posterCounts.get(highlighted) ?? 0} posts
+            <HeaderIcon name="cross" className="h-3 w-3" />
+          </button>
+        ) : null}
+        <div className="ml-auto flex flex-wrap items-center gap-0.5">
+          <button type="button" className={iconButton(page.watched)} title={page.watched ? 'Stop watching' : 'Watch thread'} aria-label={page.watched ? 'Stop watching' : 'Watch thread'} aria-pressed={page.watched} onClick={toggleWatch}>
+            <HeaderIcon name="eye" filled={page.watched} />
+          </button>
+          <button type="button" className={iconButton(false)} title="Refresh" aria-label="Refresh" onClick={page.refreshNow}>
+            <HeaderIcon name="refresh" />
+          </button>
+          <button
+            type="button"
+            className={iconButton(page.numberBoxOpen)}
+            title="Go to post"
+            aria-label="Go to post"
+            aria-expanded={page.numberBoxOpen}
+            onClick={() => page.setNumberBoxOpen(!page.numberBoxOpen)}
+          >
+            <HeaderIcon name="magnifier" />
+          </button>
+          {page.marker !== null ? (
+            <button
+              type="button"
+              className={iconButton(page.hideRead)}
+              title={page.hideRead ? 'Show all posts' : 'Hide read posts'}
+              aria-label={page.hideRead ? 'Show all posts' : 'Hide read posts'}
+              aria-pressed={page.hideRead}
+              onClick={() => page.setHideRead(!page.hideRead)}
+            >
+              <HeaderIcon name={page.hideRead ? 'eyeOff' : 'eye'} />
+            </button>
+          ) : null}
+          <button
+            type="button"
+            className={iconButton(page.reversed)}
+            title={page.reversed ? 'Newest first (flipped)' : 'Oldest first'}
+            aria-label={page.reversed ? 'Newest first (flipped)' : 'Oldest first'}
+            aria-pressed={page.reversed}
+            onClick={() => page.setReversed(!page.reversed)}
+          >
+            <HeaderIcon name="order" />
+          </button>
+          <button type="button" className={iconButton(page.autoCollapse)} title="Auto-collapse low-signal replies" aria-pressed={page.autoCollapse} onClick={() => page.setAutoCollapse(!page.autoCollapse)}>
+            {collapsedCount > 0 ? `Collapse (${collapsedCount})` : 'Collapse'}
+          </button>
+          {highlighted !== null ? (
+            <button type="button" className={iconButton(false)} title="View poster timeline" aria-label="View poster timeline" onClick={() => page.setTimelinePoster(highlighted)}>
+              <HeaderIcon name="person" />
+            </button>
+          ) : null}
+          <button type="button" className={iconButton(false)} title="Export thread as Markdown" aria-label="Export thread as Markdown" onClick={exportMarkdown}>
+            <HeaderIcon name="download" />
+          </button>
+          <div className="ml-1 flex overflow-hidden rounded-md border border-zinc-300 dark:border-zinc-700" role="group" aria-label="View mode">
+            {VIEW_MODES.map((m) => {
+              const off = m.value === 'gallery' && page.textOnlyMode;
+              const on = page.viewMode === m.value;
+              return (
+                <button
+                  key={m.value}
+                  type="button"
+                  className={`px-2 py-0.5 text-xs ${on ? 'bg-[var(--accent)] text-white' : 'text-zinc-700 hover:bg-zinc-100 dark:text-zinc-300 dark:hover:bg-zinc-800'} ${off ? 'cursor-not-allowed opacity-40' : ''}`}
+                  aria-pressed={on}
+                  aria-disabled={off || undefined}
+                  title={off ? 'Disabled in text-only mode' : undefined}
+                  onClick={() => {
+                    if (!off) page.setViewMode(m.value);
+                  }}
+                >
+                  {m.label}
+                </button>
+              );
+            })}
+          </div>
+        </div>
+      </div>
+      {page.numberBoxOpen ? (
+        <div className="flex items-center gap-2">
+          <input
+            type="text"
+            autoFocus
+            value={page.numberBoxText}
+            placeholder="Post number..."
+            inputMode="numeric"
+            className="w-48 rounded-md bg-zinc-100 px-3 py-1 text-sm outline-none focus:ring-1 focus:ring-[var(--accent)] dark:bg-zinc-900"
+            onChange={(e) => page.setNumberBoxText(e.target.value)}
+            onKeyDown={(e) => {
+              if (e.key === 'Enter') jumpFromBox();
+              else if (e.key === 'Escape') {
+                e.preventDefault();
+                e.stopPropagation();
+                page.closeNumberBox();
+              }
+            }}
+          />
+          <button type="button" className="rounded-md bg-[var(--accent)] px-3 py-1 text-sm text-white" onClick={jumpFromBox}>
+            Go
+          </button>
+        </div>
+      ) : null}
+      <SearchInput value={searchText} onChange={setSearchText} placeholder="Search in thread..." inputRef={searchRef} />
+      <p className="text-[11px] text-zinc-500">Reader keys: J/K next-prev, U unread, [ quoted post, ] first reply</p>
+      <div className="flex flex-wrap gap-1" data-testid="quick-filters">
+        {QUICK_FILTERS.map((f) => (
+          <button key={f.value} type="button" title={f.tooltip} className={pill(page.quickFilter === f.value)} aria-pressed={page.quickFilter === f.value} onClick={() => page.setQuickFilter(f.value)}>
+            {f.label} {counts[f.value]}
+          </button>
+        ))}
+      </div>
+      {estimate ? (
+        <div className="h-1 w-full overflow-hidden rounded-full bg-zinc-200 dark:bg-zinc-800" title={`${pct}% to bump limit (${posts.length}/${bumpLimit})`} data-testid="bump-bar">
+          <div className="h-full transition-[width] duration-500" style={{ width: `${pct}%`, backgroundColor: estimate.color }} />
+        </div>
+      ) : null}
+    </div>
+  );
+}
