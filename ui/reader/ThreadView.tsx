@@ -195,6 +195,13 @@ export function ThreadView() {
   const windowWidth = useWindowWidth();
   const minimapOn = useSettingsStore((s) => s.showThreadMinimap);
   const scrollButtonsOn = useSettingsStore((s) => s.showThreadScrollButtons);
+  const scrollButtons = showsScrollButtons(scrollButtonsOn, posts.length);
+  // A virtualised list grows as its rows are measured: its end is found by the row, not the height.
+  const toEnd = () => {
+    if (!virtual || !virtualizerRef.current || rows.length === 0) return false;
+    virtualizerRef.current.scrollToIndex(rows.length - 1, { align: 'end' });
+    return true;
+  };
   const hasDivider = rows.some((r) => r.kind === 'divider');
   const markers = useMemo(
     () =>
@@ -256,14 +263,18 @@ export function ThreadView() {
         {area}
       </div>
       {thread.isRefreshing && !listEmpty ? (
-        <div className="fixed bottom-4 right-4 z-20 rounded-full bg-zinc-800 px-3 py-1 text-xs text-white shadow" data-testid="refreshing-pill">
+        // Beside the scroll buttons when they show, so it never covers them.
+        <div
+          className={`fixed bottom-4 z-20 rounded-full bg-zinc-800 px-3 py-1 text-xs text-white shadow ${scrollButtons ? 'right-[4.5rem]' : 'right-4'}`}
+          data-testid="refreshing-pill"
+        >
           Refreshing thread...
         </div>
       ) : null}
       {showsMinimap(minimapOn, displayed.length, windowWidth) ? (
         <ThreadMinimap markers={markers} progress={progress} scroller={scroller} reduceMotion={reduceMotion} />
       ) : null}
-      {showsScrollButtons(scrollButtonsOn, posts.length) ? <ScrollButtons scroller={scroller} reduceMotion={reduceMotion} /> : null}
+      {scrollButtons ? <ScrollButtons scroller={scroller} reduceMotion={reduceMotion} toEnd={toEnd} /> : null}
       {page.timelinePoster !== null && boardId ? (
         <PosterTimeline
           posterId={page.timelinePoster}

@@ -1,7 +1,14 @@
 // The two round buttons at the bottom right that take the list to its top or its end.
-export function ScrollButtons({ scroller, reduceMotion }: { scroller: HTMLElement | null; reduceMotion: boolean }) {
+export interface ScrollButtonsProps {
+  scroller: HTMLElement | null;
+  reduceMotion: boolean;
+  /** Takes the list to its end where scrolling to its height cannot (rows measured as they come in). */
+  toEnd?: () => boolean;
+}
+
+export function ScrollButtons({ scroller, reduceMotion, toEnd }: ScrollButtonsProps) {
   const to = (where: 'top' | 'bottom') => {
-    if (!scroller) return;
+    if (!scroller || (where === 'bottom' && toEnd?.())) return;
     scroller.scrollTo({ top: where === 'top' ? 0 : scroller.scrollHeight, behavior: reduceMotion ? 'auto' : 'smooth' });
   };
   const button = 'flex h-10 w-10 items-center justify-center rounded-full bg-zinc-800 text-white shadow-lg hover:bg-zinc-700';

@@ -181,6 +181,9 @@ export function VirtualPostList({
     const margin = Math.round(list.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop);
     if (margin !== scrollMargin) setScrollMargin(margin);
   });
+  // The header covers the top of the scrolling area: a row jumped to "start" goes below it, and
+  // one jumped to "center" to the middle of what is left. The padding only shapes these jumps.
+  const jumpPadding = useRef(0);
   const virtualizer = useVirtualizer({
     count: rows.length,
     getScrollElement: () => scrollRef.current,
@@ -188,9 +191,15 @@ export function VirtualPostList({
     getItemKey: (i) => rows[i]?.id ?? i,
     overscan: 8,
     scrollMargin,
-    scrollPaddingStart,
+    scrollPaddingStart: jumpPadding.current,
   });
-  virtualizerRef.current = virtualizer;
+  virtualizerRef.current = {
+    scrollToIndex(index, { align }) {
+      jumpPadding.current = align === 'start' ? scrollPaddingStart : align === 'center' ? scrollPaddingStart / 2 : 0;
+      virtualizer.options.scrollPaddingStart = jumpPadding.current;
+      virtualizer.scrollToIndex(index, { align });
+    },
+  };
   return (
     <div ref={listRef} className="relative w-full" style={{ height: virtualizer.getTotalSize() }} data-testid="thread-rows" data-virtual="true">
       {virtualizer.getVirtualItems().map((item) => (
