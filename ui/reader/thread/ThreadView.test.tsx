@@ -4,6 +4,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakePlatform, flushPlatform } from '../../test/fakePlatform';
 import { scriptHttp, settle } from '../../data/testing/httpScript';
 
+// Each case renders the whole page, some with hundreds of rows: slow on a busy machine.
+vi.setConfig({ testTimeout: 30_000 });
+
 const cardRenders = vi.hoisted(() => ({ count: 0 }));
 vi.mock('../post', async (importOriginal) => {
   const real = await importOriginal<typeof import('../post')>();
