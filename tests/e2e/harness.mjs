@@ -129,13 +129,25 @@ export function storeFile(home) {
   return join(home, '.local/share', dataFolderName, 'app-data.json');
 }
 
-/** A fresh home whose store file already holds these settings (the `state` of their envelope). */
-export function homeWithSettings(settings) {
+/** A fresh home whose store file already holds these persisted stores: { key: state }. */
+export function homeWithStores(entries) {
   const home = makeHome();
   const file = storeFile(home);
   mkdirSync(dirname(file), { recursive: true });
-  writeFileSync(file, JSON.stringify({ 'driftwell-settings-v1': JSON.stringify({ state: settings, version: 0 }) }));
+  const records = Object.entries(entries).map(([key, state]) => [key, JSON.stringify({ state, version: 0 })]);
+  writeFileSync(file, JSON.stringify(Object.fromEntries(records)));
   return home;
+}
+
+/** A fresh home whose store file already holds these settings (the `state` of their envelope). */
+export function homeWithSettings(settings) {
+  return homeWithStores({ 'driftwell-settings-v1': settings });
+}
+
+/** The state a persisted store last wrote under `key` in the home's store file, or undefined. */
+export function storedState(home, key) {
+  const text = JSON.parse(readFileSync(storeFile(home), 'utf8'))[key];
+  return text === undefined ? undefined : JSON.parse(text).state;
 }
 
 async function waitForDriver(base, child, timeout = 15000) {

@@ -8,9 +8,7 @@
 //   xvfb-run -a -s "-screen 0 1400x900x24" node --test --test-concurrency=1 tests/e2e/thread-nav.test.mjs
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { dirname } from 'node:path';
-import { appOrigin, launchApp, makeHome, saveShot, startFixture, storeFile } from './harness.mjs';
+import { appOrigin, homeWithSettings, launchApp, makeHome, saveShot, startFixture, storedState } from './harness.mjs';
 import { Keys } from './webdriver.mjs';
 
 let fixture;
@@ -25,16 +23,6 @@ after(async () => {
 
 const SHOWCASE = 100040000;
 const LONG = 100010000;
-const stored = (state) => JSON.stringify({ state, version: 0 });
-const storedState = (home, key) => JSON.parse(JSON.parse(readFileSync(storeFile(home), 'utf8'))[key] ?? 'null')?.state;
-
-function homeWith(entries) {
-  const home = makeHome();
-  const file = storeFile(home);
-  mkdirSync(dirname(file), { recursive: true });
-  writeFileSync(file, JSON.stringify(Object.fromEntries(Object.entries(entries).map(([k, v]) => [k, stored(v)]))));
-  return home;
-}
 
 const waitForPosts = (session) =>
   session.waitFor('return document.querySelectorAll("[data-testid=thread-rows] [id^=p]").length >= 2', { timeout: 30000 });
@@ -47,7 +35,7 @@ test('watching and then unwatching from the header is kept across restarts', asy
   const openShowcase = async (session) => {
     await session.get(`${appOrigin}/board/g/thread/${SHOWCASE}`);
     await waitForPosts(session).catch(async (e) => {
-      await saveShot(session, 'debug-watch');
+      await saveShot(session, 'thread-watch-failed');
       throw new Error(`${e.message} at ${await session.execute('return location.href')}`);
     });
   };
@@ -75,7 +63,7 @@ test('watching and then unwatching from the header is kept across restarts', asy
 
 test('the long thread: thread map and scroll buttons, "Go to post" centres the post, j and k move the selection', async () => {
   const settings = { defaultsRevision: 2, showThreadMinimap: true, showThreadScrollButtons: true, showThreadLifetime: true, useTriPaneLayout: false };
-  const app = await launchApp({ home: homeWith({ 'driftwell-settings-v1': settings }) });
+  const app = await launchApp({ home: homeWithSettings(settings) });
   try {
     const { session } = app;
     await session.get(`${appOrigin}/board/g/thread/${LONG}`);

@@ -7,9 +7,7 @@
 //   xvfb-run -a -s "-screen 0 1400x900x24" node --test --test-concurrency=1 tests/e2e/thread.test.mjs
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { dirname } from 'node:path';
-import { appOrigin, launchApp, makeHome, saveShot, startFixture, storeFile } from './harness.mjs';
+import { appOrigin, homeWithStores, launchApp, saveShot, startFixture, storedState } from './harness.mjs';
 
 let fixture;
 before(async () => {
@@ -21,16 +19,6 @@ after(async () => {
 
 const SHOWCASE = 100040000;
 const HOSTILE = 100020000;
-const stored = (state) => JSON.stringify({ state, version: 0 });
-
-function homeWith(entries) {
-  const home = makeHome();
-  const file = storeFile(home);
-  mkdirSync(dirname(file), { recursive: true });
-  writeFileSync(file, JSON.stringify(Object.fromEntries(Object.entries(entries).map(([k, v]) => [k, stored(v)]))));
-  return home;
-}
-const storedState = (home, key) => JSON.parse(JSON.parse(readFileSync(storeFile(home), 'utf8'))[key]).state;
 
 const waitForPosts = (session, min = 2) =>
   session.waitFor(`return document.querySelectorAll('[data-testid=thread-rows] [id^=p]').length >= ${min}`, { timeout: 20000 });
@@ -42,7 +30,7 @@ async function click(session, css) {
 test('a thread opened from the catalog records history, marks a watched thread seen across a restart, and shows new posts after a refresh', async () => {
   await fixture.post('reset');
   const watched = { id: `g/${SHOWCASE}`, boardId: 'g', threadNo: SHOWCASE, title: 'showcase', lastSeenReplyCount: 3, currentReplyCount: 44, addedAt: 1, lastCheckedAt: 1 };
-  const home = homeWith({ 'driftwell-watchlist-v1': { threads: [watched] } });
+  const home = homeWithStores({ 'driftwell-watchlist-v1': { threads: [watched] } });
   let app = await launchApp({ home });
   try {
     const { session } = app;

@@ -2,7 +2,7 @@
 // size, the lifetime badge, the thread's actions and view switches, the
 // post-number box, the search with its quick filters, and the bump-limit bar.
 // It hides while the reader scrolls down and comes back on scrolling up.
-import { useEffect, useLayoutEffect, useRef } from 'react';
+import { useEffect, useRef, type ReactNode } from 'react';
 import { Link, useNavigate } from 'react-router';
 import { useThreadStore } from '../../data/threadStore';
 import { useWatchlistStore } from '../../data/watchlistStore';
@@ -11,7 +11,7 @@ import { downloadTextFile, exportThreadMarkdown } from '../../library/backup';
 import { useArchiveStore } from '../../library/snapshotStore';
 import { SearchInput } from '../../shell/controls/SearchInput';
 import { ShimmerBlock } from '../../shell/controls/ShimmerBlock';
-import { useAutoHideHeader } from '../../shell/hooks/useAutoHideHeader';
+import { useScrollerHeader } from '../../shell/hooks/useScrollerHeader';
 import { boardPath } from '../../shell/routes/paths';
 import type { ThreadViewMode } from '../../shell/settings/normalizers';
 import { useSettingsStore } from '../../shell/settings/settingsStore';
@@ -44,6 +44,15 @@ const pill = (on: boolean) =>
 const iconButton = (tinted: boolean) =>
   `flex h-7 items-center gap-1 rounded-md px-1.5 text-xs hover:bg-zinc-200 dark:hover:bg-zinc-800 ${tinted ? 'text-[var(--accent)]' : 'text-zinc-600 dark:text-zinc-300'}`;
 
+/** An icon button of the header: its tooltip is also its name; tinted while its mode is on. */
+function HeaderButton({ label, tinted = false, pressed, expanded, onClick, children }: { label: string; tinted?: boolean; pressed?: boolean; expanded?: boolean; onClick(): void; children: ReactNode }) {
+  return (
+    <button type="button" className={iconButton(tinted)} title={label} aria-label={label} aria-pressed={pressed} aria-expanded={expanded} onClick={onClick}>
+      {children}
+    </button>
+  );
+}
+
 export interface ThreadHeaderProps {
   page: ThreadPage;
   counts: QuickFilterCounts;
@@ -65,8 +74,7 @@ export function ThreadHeader({ page, counts, collapsedCount, scroller, onHeight,
   // Only a snapshot the store really holds is announced, not one the ratio merely calls for.
   const snapshotHeld = useArchiveStore((s) => s.snapshots.some((a) => a.id === threadKey));
   const searchRef = useRef<HTMLInputElement>(null);
-  const panelRef = useRef<HTMLDivElement>(null);
-  const { headerVisible, handleScrollTop, resetHeader } = useAutoHideHeader(AUTO_HIDE);
+  const { headerRef, headerHeight, headerVisible } = useScrollerHeader(scroller, page.loadSeq, AUTO_HIDE);
 
   useEffect(() => {
     const onSearch = (e: Event) => {
@@ -76,27 +84,7 @@ export function ThreadHeader({ page, counts, collapsedCount, scroller, onHeight,
     return () => window.removeEventListener('driftwell:search', onSearch);
   }, []);
 
-  useEffect(() => {
-    if (!scroller) return;
-    const onScroll = () => handleScrollTop(scroller.scrollTop);
-    scroller.addEventListener('scroll', onScroll, { passive: true });
-    return () => scroller.removeEventListener('scroll', onScroll);
-  }, [scroller, handleScrollTop]);
-
-  useEffect(() => {
-    resetHeader();
-  }, [page.loadSeq, resetHeader]);
-
-  useLayoutEffect(() => {
-    const el = panelRef.current;
-    if (!el) return;
-    const measure = () => onHeight(el.getBoundingClientRect().height);
-    measure();
-    if (typeof ResizeObserver !== 'function') return;
-    const observer = new ResizeObserver(measure);
-    observer.observe(el);
-    return () => observer.disconnect();
-  }, [onHeight]);
+  useEffect(() => onHeight(headerHeight), [headerHeight, onHeight]);
 
   const estimate = lifetimeEstimate(posts.length, bumpLimit, showLifetime);
   const pct = bumpLimitPercent(posts.length, bumpLimit);
@@ -125,7 +113,7 @@ export function ThreadHeader({ page, counts, collapsedCount, scroller, onHeight,
 
   return (
     <div
-      ref={panelRef}
+      ref={headerRef}
       data-testid="thread-header"
       data-visible={headerVisible}
       className="absolute inset-x-0 top-0 z-20 flex flex-col gap-2 border-b border-zinc-200 bg-white px-4 pt-2 pb-2 shadow-sm transition-[transform,opacity] duration-200 ease-out dark:border-zinc-800 dark:bg-zinc-950"
@@ -178,55 +166,34 @@ export function ThreadHeader({ page, counts, collapsedCount, scroller, onHeight,
           </button>
         ) : null}
         <div className="ml-auto flex flex-wrap items-center gap-0.5">
-          <button type="button" className={iconButton(page.watched)} title={page.watched ? 'Stop watching' : 'Watch thread'} aria-label={page.watched ? 'Stop watching' : 'Watch thread'} aria-pressed={page.watched} onClick={toggleWatch}>
+          <HeaderButton label={page.watched ? 'Stop watching' : 'Watch thread'} tinted={page.watched} pressed={page.watched} onClick={toggleWatch}>
             <HeaderIcon name="eye" filled={page.watched} />
-          </button>
-          <button type="button" className={iconButton(false)} title="Refresh" aria-label="Refresh" onClick={page.refreshNow}>
+          </HeaderButton>
+          <HeaderButton label="Refresh" onClick={page.refreshNow}>
             <HeaderIcon name="refresh" />
-          </button>
-          <button
-            type="button"
-            className={iconButton(page.numberBoxOpen)}
-            title="Go to post"
-            aria-label="Go to post"
-            aria-expanded={page.numberBoxOpen}
-            onClick={() => page.setNumberBoxOpen(!page.numberBoxOpen)}
-          >
+          </HeaderButton>
+          <HeaderButton label="Go to post" tinted={page.numberBoxOpen} expanded={page.numberBoxOpen} onClick={() => page.setNumberBoxOpen(!page.numberBoxOpen)}>
             <HeaderIcon name="magnifier" />
-          </button>
+          </HeaderButton>
           {page.marker !== null ? (
-            <button
-              type="button"
-              className={iconButton(page.hideRead)}
-              title={page.hideRead ? 'Show all posts' : 'Hide read posts'}
-              aria-label={page.hideRead ? 'Show all posts' : 'Hide read posts'}
-              aria-pressed={page.hideRead}
-              onClick={() => page.setHideRead(!page.hideRead)}
-            >
+            <HeaderButton label={page.hideRead ? 'Show all posts' : 'Hide read posts'} tinted={page.hideRead} pressed={page.hideRead} onClick={() => page.setHideRead(!page.hideRead)}>
               <HeaderIcon name={page.hideRead ? 'eyeOff' : 'eye'} />
-            </button>
+            </HeaderButton>
           ) : null}
-          <button
-            type="button"
-            className={iconButton(page.reversed)}
-            title={page.reversed ? 'Newest first (flipped)' : 'Oldest first'}
-            aria-label={page.reversed ? 'Newest first (flipped)' : 'Oldest first'}
-            aria-pressed={page.reversed}
-            onClick={() => page.setReversed(!page.reversed)}
-          >
+          <HeaderButton label={page.reversed ? 'Newest first (flipped)' : 'Oldest first'} tinted={page.reversed} pressed={page.reversed} onClick={() => page.setReversed(!page.reversed)}>
             <HeaderIcon name="order" />
-          </button>
+          </HeaderButton>
           <button type="button" className={iconButton(page.autoCollapse)} title="Auto-collapse low-signal replies" aria-pressed={page.autoCollapse} onClick={() => page.setAutoCollapse(!page.autoCollapse)}>
             {collapsedCount > 0 ? `Collapse (${collapsedCount})` : 'Collapse'}
           </button>
           {highlighted !== null ? (
-            <button type="button" className={iconButton(false)} title="View poster timeline" aria-label="View poster timeline" onClick={() => page.setTimelinePoster(highlighted)}>
+            <HeaderButton label="View poster timeline" onClick={() => page.setTimelinePoster(highlighted)}>
               <HeaderIcon name="person" />
-            </button>
+            </HeaderButton>
           ) : null}
-          <button type="button" className={iconButton(false)} title="Export thread as Markdown" aria-label="Export thread as Markdown" onClick={exportMarkdown}>
+          <HeaderButton label="Export thread as Markdown" onClick={exportMarkdown}>
             <HeaderIcon name="download" />
-          </button>
+          </HeaderButton>
           <div className="ml-1 flex overflow-hidden rounded-md border border-zinc-300 dark:border-zinc-700" role="group" aria-label="View mode">
             {VIEW_MODES.map((m) => {
               const off = m.value === 'gallery' && page.textOnlyMode;
