@@ -125,8 +125,13 @@ test('the poster timeline opens from an ID chip and closes on a click outside it
     const { session } = app;
     await session.get(`${appOrigin}/board/biz/thread/${SHOWCASE}`);
     await waitForPosts(session);
+    // The list has made room for the header before anything in it is clicked.
+    await session.waitFor('return document.querySelector("[data-testid=thread-rows] [data-poster-id]").getBoundingClientRect().top > document.querySelector("[data-testid=thread-header]").getBoundingClientRect().bottom');
     await session.click(await session.find('[data-testid=thread-rows] [data-poster-id]'));
-    await session.waitFor('return !!document.querySelector("[data-testid=highlighted-id-chip]")');
+    await session.waitFor('return !!document.querySelector("[data-testid=highlighted-id-chip]")').catch(async (e) => {
+      await saveShot(session, 'thread-timeline-failed');
+      throw new Error(`${e.message}; ${await session.execute('const c = document.querySelector("[data-testid=thread-rows] [data-poster-id]").getBoundingClientRect(); const h = document.querySelector("[data-testid=thread-header]").getBoundingClientRect(); return JSON.stringify({ chip: c.top, header: h.bottom, hit: document.elementFromPoint(c.left + 5, c.top + 5)?.outerHTML.slice(0, 120) })')}`);
+    });
     await session.click(await session.find(byLabel('View poster timeline')));
     await session.waitFor('return !!document.querySelector("[role=dialog][aria-label=\'Poster Timeline\']")');
     const cards = await session.execute('return document.querySelectorAll("[data-testid=timeline-post]").length');

@@ -2,7 +2,7 @@
 // size, the lifetime badge, the thread's actions and view switches, the
 // post-number box, the search with its quick filters, and the bump-limit bar.
 // It hides while the reader scrolls down and comes back on scrolling up.
-import { useEffect, useRef, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useRef, type ReactNode } from 'react';
 import { Link, useNavigate } from 'react-router';
 import { useThreadStore } from '../../data/threadStore';
 import { useWatchlistStore } from '../../data/watchlistStore';
@@ -84,7 +84,7 @@ export function ThreadHeader({ page, counts, collapsedCount, scroller, onHeight,
     return () => window.removeEventListener('driftwell:search', onSearch);
   }, []);
 
-  useEffect(() => onHeight(headerHeight), [headerHeight, onHeight]);
+  useLayoutEffect(() => onHeight(headerHeight), [headerHeight, onHeight]);
 
   const estimate = lifetimeEstimate(posts.length, bumpLimit, showLifetime);
   const pct = bumpLimitPercent(posts.length, bumpLimit);

@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { useAutoHideHeader, type AutoHideHeaderOptions } from './useAutoHideHeader';
 
 // A view's header laid over its scrolling pane: it hides and shows with the
@@ -21,7 +21,8 @@ export function useScrollerHeader(scroller: HTMLElement | null, resetKey: unknow
     handleScrollTop(scroller?.scrollTop ?? 0);
   }, [resetKey, scroller, resetHeader, handleScrollTop]);
 
-  useEffect(() => {
+  // Measured before the first paint, so the pane never shows its content under the header.
+  useLayoutEffect(() => {
     const el = headerRef.current;
     if (!el) return;
     const measure = () => setHeaderHeight(el.getBoundingClientRect().height);
