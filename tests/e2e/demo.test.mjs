@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { dataFolderName, homeEnv, hostBinary, makeHome, repoRoot } from './harness.mjs';
+import { dataFolderName, homeEnv, hostBinary, makeHome, repoRoot, waitScale } from './harness.mjs';
 import { resolveConfig } from '../../tools/config/resolve.mjs';
 
 const cfg = resolveConfig('demo');
@@ -14,7 +14,7 @@ const feedUrl = `${cfg.hosts.updates.origin}/downloads/latest.json`;
 const productFolder = resolveConfig('product').identity.identifier;
 
 async function until(what, check, timeout = 30000) {
-  const end = Date.now() + timeout;
+  const end = Date.now() + timeout * waitScale();
   while (Date.now() < end) {
     const value = await check().catch(() => null);
     if (value) return value;

@@ -21,7 +21,8 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { WebDriverSession } from './webdriver.mjs';
+import { WebDriverSession, waitScale } from './webdriver.mjs';
+export { waitScale };
 import { resolveConfig } from '../../tools/config/resolve.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -79,7 +80,7 @@ export function openedUrls(home) {
 }
 
 export async function waitForOpenedUrls(home, count, timeout = 10000) {
-  const end = Date.now() + timeout;
+  const end = Date.now() + timeout * waitScale();
   for (;;) {
     const urls = openedUrls(home);
     if (urls.length >= count || Date.now() > end) return urls;
@@ -151,7 +152,7 @@ export function storedState(home, key) {
 }
 
 async function waitForDriver(base, child, timeout = 15000) {
-  const end = Date.now() + timeout;
+  const end = Date.now() + timeout * waitScale();
   while (Date.now() < end) {
     if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${child.exitCode}`);
     try {
@@ -243,7 +244,7 @@ function childPids(pid) {
 export async function closeAppWindow(session, driverPid, timeout = 8000) {
   const apps = childPids(driverPid);
   await Promise.race([session.closeWindow().catch(() => {}), new Promise((r) => setTimeout(r, 3000))]);
-  const end = Date.now() + timeout;
+  const end = Date.now() + timeout * waitScale();
   const alive = (pid) => {
     try {
       return !readFileSync(`/proc/${pid}/stat`, 'utf8').includes(') Z ');
@@ -412,7 +413,7 @@ export async function startNotificationBus() {
       env: { DBUS_SESSION_BUS_ADDRESS: address },
       notifications,
       async waitForNotifications(count, timeout = 10000) {
-        const end = Date.now() + timeout;
+        const end = Date.now() + timeout * waitScale();
         for (;;) {
           const list = notifications();
           if (list.length >= count || Date.now() > end) return list;

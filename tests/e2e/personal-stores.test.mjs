@@ -7,7 +7,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
-import { launchApp, makeHome, storeFile } from './harness.mjs';
+import { launchApp, makeHome, storeFile, waitScale } from './harness.mjs';
 
 const KEYS = {
   filters: 'driftwell-filters-v1',
@@ -58,7 +58,7 @@ function storedStates(home) {
 }
 
 async function waitForFile(home, holds, timeout = 10_000) {
-  const end = Date.now() + timeout;
+  const end = Date.now() + timeout * waitScale();
   let last = null;
   while (Date.now() < end) {
     last = storedStates(home);

@@ -17,6 +17,7 @@ import {
   startFixture,
   storeFile,
   waitForOpenedUrls,
+  waitScale,
 } from './harness.mjs';
 import { callCommand } from './channel-client.mjs';
 
@@ -86,7 +87,7 @@ function stored(home, key) {
 }
 
 async function waitForStored(home, key, check, timeout = 10000) {
-  const end = Date.now() + timeout;
+  const end = Date.now() + timeout * waitScale();
   while (Date.now() < end) {
     const s = stored(home, key);
     if (s && check(s)) return s;

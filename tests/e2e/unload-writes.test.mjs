@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
-import { launchApp, makeHome, storeFile } from './harness.mjs';
+import { launchApp, makeHome, storeFile, waitScale } from './harness.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -20,7 +20,7 @@ function storedStats(home) {
 }
 
 async function waitForStats(home, check, timeout = 10000) {
-  const end = Date.now() + timeout;
+  const end = Date.now() + timeout * waitScale();
   let last = null;
   while (Date.now() < end) {
     last = storedStats(home);

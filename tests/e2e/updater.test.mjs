@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { copyFileSync, existsSync, mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { hostBinary, launchApp, saveShot, startFixture, storeFile } from './harness.mjs';
+import { hostBinary, launchApp, saveShot, startFixture, storeFile, waitScale } from './harness.mjs';
 
 const OFFERED = '0.1.47';
 
@@ -64,7 +64,7 @@ const CLICK = `
 `;
 
 async function waitForFile(path, timeout = 20000) {
-  const end = Date.now() + timeout;
+  const end = Date.now() + timeout * waitScale();
   while (Date.now() < end) {
     if (existsSync(path)) return readFileSync(path, 'utf8');
     await new Promise((r) => setTimeout(r, 100));

@@ -1,4 +1,14 @@
 // A small W3C WebDriver client over fetch: just what our end-to-end tests use.
+import { availableParallelism, loadavg } from 'node:os';
+
+// Waits stretch on a machine busier than its cores (other builds and tests
+// running beside this one): a wait that runs out there says the machine is
+// slow, not that the app is wrong. DW_E2E_TIME_SCALE sets the factor outright.
+export function waitScale() {
+  const fixed = Number(process.env.DW_E2E_TIME_SCALE);
+  if (fixed > 0) return fixed;
+  return Math.min(4, Math.max(1, loadavg()[0] / availableParallelism()));
+}
 export class WebDriverSession {
   constructor(base, id) {
     this.base = base;
@@ -54,7 +64,7 @@ export class WebDriverSession {
 
   // Polls fn (a script returning a truthy value) until it holds.
   async waitFor(script, { timeout = 15000, interval = 100, args = [] } = {}) {
-    const end = Date.now() + timeout;
+    const end = Date.now() + timeout * waitScale();
     let last;
     while (Date.now() < end) {
       try {
