@@ -244,7 +244,11 @@ describe('MediaViewer actions', () => {
     expect(addItem).toHaveBeenLastCalledWith('a', expect.objectContaining({ boardId: 'g', threadNo: 100, postNo: 5, type: 'image' }));
     expect(setLastUsedCollection).toHaveBeenLastCalledWith('a');
     expect(screen.getByTitle('Saved!')).toBeTruthy();
-    act(() => useCollectionsStore.setState({ lastUsedCollectionId: 'b' }));
+    // A persisted store's setState answers its write's promise: inside act it
+    // would open an async act that is never awaited and hold up later renders.
+    act(() => {
+      useCollectionsStore.setState({ lastUsedCollectionId: 'b' });
+    });
     fireEvent.click(screen.getByTitle('Quick save to last collection (S)'));
     expect(addItem).toHaveBeenLastCalledWith('b', expect.anything());
   });
