@@ -8,7 +8,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchApp, makeHome, saveShot, startFixture } from './harness.mjs';
+import { appOrigin, launchApp, makeHome, openedUrls, saveShot, startFixture } from './harness.mjs';
 
 let fixture;
 before(async () => {
@@ -19,7 +19,9 @@ after(async () => {
 });
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const imageHost = `http://127.0.0.1:${Number(process.env.DW_FIXTURE_BASE_PORT || 28100) + 2}`;
+const basePort = Number(process.env.DW_FIXTURE_BASE_PORT || 28100);
+const apiHost = `http://127.0.0.1:${basePort + 1}`;
+const imageHost = `http://127.0.0.1:${basePort + 2}`;
 
 async function inPage(session, body) {
   await session.waitFor('return !!window.__DW_TEST_LIBRARY__');
@@ -81,6 +83,93 @@ test('viewer: steps, zooms, plays a video, downloads and closes', async () => {
 
     await press(session, 'Escape');
     await session.waitFor('return !document.querySelector("[role=dialog][aria-label=\'Media viewer\']")');
+  } finally {
+    await app.close();
+  }
+});
+
+// A thread of /po/ whose opening post carries a PDF (the data is seeded, so
+// look it up rather than fixing a number).
+async function pdfThread() {
+  const pages = await (await fetch(`${apiHost}/po/catalog.json`)).json();
+  for (const page of pages) for (const t of page.threads) if (t.ext === '.pdf') return t;
+  throw new Error('no /po/ thread opens with a PDF');
+}
+
+// Whether a message from a framed document reached the page within a while.
+const framedMessage = (session, frameSrcJs, ms = 2500) =>
+  session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    let got = null;
+    window.addEventListener('message', (e) => { got = String(e.data); });
+    const frame = document.createElement('iframe');
+    frame.src = ${frameSrcJs};
+    document.body.appendChild(frame);
+    setTimeout(() => { frame.remove(); done(got); }, ${ms});
+  `);
+
+test('viewer: a PDF of a thread shows in its frame; frames show only PDFs and never take the main view', async () => {
+  await fixture.post('reset');
+  const thread = await pdfThread();
+  const pdfUrl = `${imageHost}/po/${thread.tim}.pdf`;
+  const home = makeHome('dw-e2e-viewer-pdf-');
+  const app = await launchApp({ home });
+  try {
+    const { session } = app;
+    await session.get(`${appOrigin}/board/po/thread/${thread.no}`);
+    await session.waitFor(`return !!document.querySelector('#p${thread.no} button[data-media-state]')`, { timeout: 20000 });
+    await session.click(await session.find(`#p${thread.no} button[data-media-state]`));
+    await session.waitFor(`return document.querySelector('iframe[title=PDF]')?.getAttribute('src') === ${JSON.stringify(pdfUrl)}`);
+    for (let i = 0; i < 50 && (await fixture.counts()).counts[`fourchanImage GET /po/${thread.tim}.pdf`] === undefined; i++) await sleep(100);
+    // The frame's document is another origin's: only the picture shows that
+    // the built-in viewer drew the page (it takes a few seconds here).
+    await sleep(6000);
+    await saveShot(session, 'viewer-pdf');
+
+    // The same kinds of address can never take the main view.
+    const blobPdf = `URL.createObjectURL(new Blob([${JSON.stringify('%PDF-1.4\n%%EOF\n')}], { type: 'application/pdf' }))`;
+    for (const target of [JSON.stringify(pdfUrl), blobPdf]) {
+      await session.execute(`location.href = ${target}`);
+      await sleep(1500);
+      assert.equal(await session.execute('return location.origin + location.pathname'), `${appOrigin}/board/po/thread/${thread.no}`);
+    }
+    assert.ok(await session.execute('return !!document.querySelector("iframe[title=PDF]")'));
+
+    // A page under a media host's address, or in one of our object URLs, is
+    // refused as a frame: its script never runs.
+    await fixture.post('fault', {
+      service: 'fourchanImage', path: '/po/1.pdf', status: 200, contentType: 'text/html',
+      body: '<script>parent.postMessage("media-host page ran", "*")</script>',
+    });
+    assert.equal(await framedMessage(session, JSON.stringify(`${imageHost}/po/1.pdf`)), null);
+    assert.equal(
+      await framedMessage(session, `URL.createObjectURL(new Blob(['<script>parent.postMessage("object page ran", "*")</' + 'script>'], { type: 'text/html' }))`),
+      null,
+    );
+    assert.deepEqual(openedUrls(home), []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('viewer: a full image that fails keeps its preview and says "Preview"', async () => {
+  await fixture.post('reset');
+  await fixture.post('fault', { service: 'fourchanImage', path: '/g/1700000000011.jpg', status: 404 });
+  const app = await launchApp({ home: makeHome('dw-e2e-viewer-preview-') });
+  try {
+    const { session } = app;
+    await inPage(session, `async (s) => {
+      const base = ${JSON.stringify(imageHost)};
+      s.mediaViewer.getState().openMedia([{
+        url: base + '/g/1700000000011.jpg', thumbnailUrl: base + '/g/1700000000011s.jpg', type: 'image',
+        post: { no: 11, resto: 100, ext: '.jpg', time: 1700000000 }, boardId: 'g', filename: 'broken', width: 800, height: 600,
+      }], 0);
+    }`);
+    await session.waitFor('return document.querySelector("[data-testid=media-quality]")?.textContent === "Preview"', { timeout: 15000 });
+    await session.waitFor('const b = document.querySelector("[data-testid=media-base]"); return !!b && b.complete && b.naturalWidth > 0');
+    assert.equal(await session.execute('return document.querySelector("[data-testid=media-base]").getAttribute("src")'), `${imageHost}/g/1700000000011s.jpg`);
+    assert.equal(await session.execute('return !!document.querySelector("[data-testid=media-full]")'), false);
+    await saveShot(session, 'viewer-preview-kept');
   } finally {
     await app.close();
   }

@@ -59,6 +59,7 @@ add(`inline constexpr std::array<HostSetting, ${hostKeys.length}> kHosts = {{`);
 for (const k of hostKeys) add(`  {${s(k)}, ${s(cfg.hosts[k].origin)}},`);
 add('}};');
 add(`inline constexpr std::array<std::string_view, ${cfg.httpScope.length}> kHttpScope = {${cfg.httpScope.map(sv).join(', ')}};`);
+add(`inline constexpr std::array<std::string_view, ${cfg.frameOrigins.length}> kFrameOrigins = {${cfg.frameOrigins.map(sv).join(', ')}};`);
 add(`inline constexpr std::array<std::string_view, ${cfg.openerScope.length}> kOpenerScope = {${cfg.openerScope.map(sv).join(', ')}};`);
 add(`inline constexpr std::string_view kTranslateEndpoint = ${s(cfg.translateEndpoint)};`);
 add('');

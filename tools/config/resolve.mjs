@@ -54,6 +54,10 @@ export function resolveConfig(profileName = 'product', env = process.env) {
     ].join(' '))
     .join('; ');
   const httpScope = app.httpScope.map((k) => `${hosts[k].origin}/**`);
+  // The hosts whose documents (PDFs) may show in a frame of the page: the
+  // host navigation policy admits exactly the ones the policy's frame-src names.
+  const frameSrc = app.policy.find(([name]) => name === 'frame-src')?.[1] ?? [];
+  const frameOrigins = frameSrc.filter((s) => s.startsWith('@')).map((s) => hosts[s.slice(1)].origin);
 
   let pubkey = env.DW_UPDATER_PUBKEY || profile.updaterPubkey || '';
   const pubkeyFile = env.DW_UPDATER_PUBKEY_FILE;
@@ -79,6 +83,7 @@ export function resolveConfig(profileName = 'product', env = process.env) {
     hosts,
     policy,
     httpScope,
+    frameOrigins,
     openerScope: app.openerScope,
     aboutLinks,
     translateEndpoint: `${hosts.translate.origin}${app.translatePath}`,

@@ -22,6 +22,7 @@
 #include "platform/gtk/page_downloads.h"
 #include "platform/gtk/scheme_handlers.h"
 #include "platform/gtk/system_actions.h"
+#include "shell/authority/frame_policy.h"
 
 namespace dw::gtk {
 
@@ -243,14 +244,21 @@ class GtkWindowHost final : public WindowHost {
 
   // The main web view stays on the app's scheme; outside links go to the
   // system (the same schemes the opener admits), everything else is refused.
+  // Frames of the page show PDFs of the media hosts and of our own object
+  // URLs, and nothing else (see frame_policy.h).
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self_ptr) {
     auto* self = static_cast<GtkWindowHost*>(self_ptr);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return decide_frame_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
     auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     const char* uri = webkit_uri_request_get_uri(request);
+    if (uri && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        authority::frame_navigation(uri, is_link_or_form(action), frame_sources()) == authority::FrameNavigation::Admit) {
+      webkit_policy_decision_use(decision);
+      return TRUE;
+    }
     std::string prefix = std::string(config::kAppOrigin) + "/";
     if (uri && (g_str_has_prefix(uri, prefix.c_str()) || std::string(uri) == config::kAppOrigin)) {
       if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
@@ -268,9 +276,48 @@ class GtkWindowHost final : public WindowHost {
       webkit_policy_decision_download(decision);
       return TRUE;
     }
-    if (uri && is_external_link(uri) && webkit_navigation_action_is_user_gesture(action)) launch_uri(uri);
+    if (uri && is_external_link(uri) && webkit_navigation_action_is_user_gesture(action) &&
+        !webkit_navigation_action_is_redirect(action))
+      launch_uri(uri);
     webkit_policy_decision_ignore(decision);
     return TRUE;
+  }
+
+  static const authority::FrameSources& frame_sources() {
+    static const authority::FrameSources sources{config::kFrameOrigins, config::kAppOrigin};
+    return sources;
+  }
+
+  static bool is_link_or_form(WebKitNavigationAction* action) {
+    switch (webkit_navigation_action_get_navigation_type(action)) {
+      case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+      case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+      case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // A frame source admitted when its navigation started: the main view never
+  // shows it, a frame only as a PDF. Other responses keep the default.
+  static gboolean decide_frame_response(WebKitResponsePolicyDecision* decision) {
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+    WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+    const char* mime = response ? webkit_uri_response_get_mime_type(response) : nullptr;
+    if (!uri) return FALSE;
+    switch (authority::frame_response(uri, webkit_response_policy_decision_is_main_frame_main_resource(decision),
+                                      mime ? mime : "", frame_sources())) {
+      case authority::FrameResponse::NotAFrameSource:
+        return FALSE;
+      case authority::FrameResponse::Show:
+        webkit_policy_decision_use(WEBKIT_POLICY_DECISION(decision));
+        return TRUE;
+      case authority::FrameResponse::Refuse:
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+        return TRUE;
+    }
+    return FALSE;
   }
 
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer) {

@@ -84,6 +84,23 @@ TEST(PolicyHeader, DocumentPolicyClosesWhatDefaultSrcLeavesOpen) {
   }
 }
 
+// Frames show PDFs: from the hosts the policy admits media from (never our
+// own pages or data: URLs), or as our object URLs. The host's navigation rule
+// admits the same origins.
+TEST(PolicyHeader, FramesComeFromTheMediaHostsAndObjectUrls) {
+  const AssetResponse res =
+      serve_asset(embedded_assets(), testing::url("/"), dw::config::kContentSecurityPolicy, testing::kOrigin);
+  const Policy served = parse_policy(res.header("Content-Security-Policy"));
+  ASSERT_TRUE(served.contains("frame-src"));
+  std::vector<std::string> expected(dw::config::kFrameOrigins.begin(), dw::config::kFrameOrigins.end());
+  ASSERT_FALSE(expected.empty());
+  expected.push_back("blob:");
+  EXPECT_EQ(served.at("frame-src"), expected);
+  const std::vector<std::string>& media = served.at("media-src");
+  for (std::string_view origin : dw::config::kFrameOrigins)
+    EXPECT_NE(std::find(media.begin(), media.end(), origin), media.end()) << origin;
+}
+
 TEST(PolicyHeader, OnlyDocumentsCarryAPolicy) {
   for (const StoredFile& f : embedded_assets().files()) {
     const AssetResponse res = serve_asset(embedded_assets(), testing::url(f.key), dw::config::kContentSecurityPolicy,
