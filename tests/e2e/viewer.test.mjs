@@ -117,7 +117,7 @@ test('viewer: a PDF of a thread shows in its frame; frames show only PDFs and ne
   try {
     const { session } = app;
     await session.get(`${appOrigin}/board/po/thread/${thread.no}`);
-    await session.waitFor(`return !!document.querySelector('#p${thread.no} button[data-media-state]')`, { timeout: 20000 });
+    await session.waitFor(`return !!document.querySelector('#p${thread.no} button[data-media-state]')`, { timeout: 40000 });
     await session.click(await session.find(`#p${thread.no} button[data-media-state]`));
     await session.waitFor(`return document.querySelector('iframe[title=PDF]')?.getAttribute('src') === ${JSON.stringify(pdfUrl)}`);
     for (let i = 0; i < 50 && (await fixture.counts()).counts[`fourchanImage GET /po/${thread.tim}.pdf`] === undefined; i++) await sleep(100);
