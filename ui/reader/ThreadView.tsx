@@ -130,6 +130,7 @@ export function ThreadView() {
     rowIndex,
     virtual,
     virtualizerRef,
+    scrollRef,
     reduceMotion,
     numberBoxOpen: page.numberBoxOpen,
     closeNumberBox: page.closeNumberBox,
@@ -148,14 +149,15 @@ export function ThreadView() {
   }, []);
   const navigate = useNavigate();
   const openBoardLink = useCallback((board: string, threadId?: string) => void navigate(boardLinkRoute(board, threadId)), [navigate]);
+  const mediaRef = useRef(page.media.items);
+  mediaRef.current = page.media.items;
+  const getMedia = useCallback(() => mediaRef.current, []);
 
   const ctx: PostRowContext = useMemo(
     () => ({
       boardId,
       posts,
       replyMap,
-      media: page.media.items,
-      mediaIndex: page.media.index,
       highlightedPostNos: visibility.highlightedPostNos,
       highlightReasonMap: visibility.highlightReasonMap,
       selectedPostNo: page.selectedPostNo,
@@ -169,8 +171,9 @@ export function ThreadView() {
       toggleId,
       resolveQuotePreview,
       openBoardLink,
+      getMedia,
     }),
-    [boardId, posts, replyMap, page.media, visibility, page.selectedPostNo, page.flashingPostNo, marker, page.highlightedId, page.mediaBlur, setSelectedPostNo, page.expandPost, jumpTo, toggleId, resolveQuotePreview, openBoardLink],
+    [boardId, posts, replyMap, visibility, page.selectedPostNo, page.flashingPostNo, marker, page.highlightedId, page.mediaBlur, setSelectedPostNo, page.expandPost, jumpTo, toggleId, resolveQuotePreview, openBoardLink, getMedia],
   );
 
   const listEmpty = displayed.length === 0;

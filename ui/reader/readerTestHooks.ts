@@ -1,15 +1,31 @@
-// The demo build's hook for end-to-end tests of the reader's services:
-// `window.__DW_TEST_READER__` offers the translation service, which goes
-// through the native HTTP service to the fixture's endpoint. Installed only
-// when the page was built with the demo profile.
+// The demo build's hook for end-to-end tests and benchmarks of the reader:
+// `window.__DW_TEST_READER__` offers the translation service (which goes
+// through the native HTTP service to the fixture's endpoint), the count of
+// post-row renders, a way to forget the cached threads, and the settings
+// and thread stores. Installed only when the page was built with the demo profile.
+import { threadCache } from '../data/threadCache';
+import { useThreadStore } from '../data/threadStore';
+import { useSettingsStore } from '../shell/settings/settingsStore';
+import { rowRenders } from './thread/rowRenders';
 import { shouldAutoTranslate, translateText } from './translation/translationService';
 
 export interface DriftwellReaderTestHook {
   translateText: typeof translateText;
   shouldAutoTranslate: typeof shouldAutoTranslate;
+  rowRenders: typeof rowRenders;
+  clearThreadCache(): void;
+  settings: typeof useSettingsStore;
+  thread: typeof useThreadStore;
 }
 
 if (__DW_TEST_HOOKS__ && typeof window !== 'undefined') {
-  const hook: DriftwellReaderTestHook = { translateText, shouldAutoTranslate };
+  const hook: DriftwellReaderTestHook = {
+    translateText,
+    shouldAutoTranslate,
+    rowRenders,
+    clearThreadCache: () => threadCache.clear(),
+    settings: useSettingsStore,
+    thread: useThreadStore,
+  };
   (window as Window & { __DW_TEST_READER__?: DriftwellReaderTestHook }).__DW_TEST_READER__ = hook;
 }

@@ -1,9 +1,9 @@
 import { ShimmerBlock } from '../../shell/controls/ShimmerBlock';
 import type { BoardViewMode } from '../../shell/settings/normalizers';
-import { catalogGridClass } from './catalogGrids';
+import { catalogGridClass, gridColumnsStyle } from './catalogGrids';
 
 /** The loading placeholders of a catalog mode. */
-export function CatalogSkeleton({ mode }: { mode: BoardViewMode }) {
+export function CatalogSkeleton({ mode, columns }: { mode: BoardViewMode; columns: number }) {
   if (mode === 'large') {
     return (
       <div data-testid="catalog-skeleton" className="mx-auto flex max-w-[672px] flex-col gap-4">
@@ -37,7 +37,7 @@ export function CatalogSkeleton({ mode }: { mode: BoardViewMode }) {
     );
   }
   return (
-    <div data-testid="catalog-skeleton" className={catalogGridClass}>
+    <div data-testid="catalog-skeleton" className={catalogGridClass} style={gridColumnsStyle(columns)}>
       {Array.from({ length: 24 }, (_, i) => (
         <div key={i} className="flex flex-col gap-2">
           <ShimmerBlock className="aspect-[4/3] rounded-xl" />

@@ -3,7 +3,7 @@ import type { BoardViewMode } from '../../shell/settings/normalizers';
 import { GalleryThreadCard } from '../cards/GalleryThreadCard';
 import { LargeThreadCard } from '../cards/LargeThreadCard';
 import { ThreadCard } from '../cards/ThreadCard';
-import { catalogGridClass, galleryColumnsClass } from './catalogGrids';
+import { catalogGridClass, galleryColumnsClass, galleryColumnsStyle, gridColumnsStyle } from './catalogGrids';
 import { CompactThreadRow } from './CompactThreadRow';
 import { ListThreadRow } from './ListThreadRow';
 
@@ -12,15 +12,17 @@ export interface CatalogThreadsProps {
   threads: readonly CatalogThread[];
   highlighted: ReadonlySet<number>;
   blurNsfw: boolean;
+  /** Columns of the grid and gallery modes, from the pane's width. */
+  columns: number;
 }
 
 /** The shown threads in one of the five modes, in their shown order. */
-export function CatalogThreads({ mode, threads, highlighted, blurNsfw }: CatalogThreadsProps) {
+export function CatalogThreads({ mode, threads, highlighted, blurNsfw, columns }: CatalogThreadsProps) {
   const card = (t: CatalogThread) => ({ thread: t, blurNsfw, highlighted: highlighted.has(t.op.no) });
   switch (mode) {
     case 'gallery':
       return (
-        <div data-mode="gallery" className={galleryColumnsClass}>
+        <div data-mode="gallery" className={galleryColumnsClass} style={galleryColumnsStyle(columns)}>
           {threads.map((t) => (
             <GalleryThreadCard key={t.op.no} {...card(t)} />
           ))}
@@ -52,7 +54,7 @@ export function CatalogThreads({ mode, threads, highlighted, blurNsfw }: Catalog
       );
     default:
       return (
-        <div data-mode="catalog" className={catalogGridClass}>
+        <div data-mode="catalog" className={catalogGridClass} style={gridColumnsStyle(columns)}>
           {threads.map((t) => (
             <ThreadCard key={t.op.no} {...card(t)} />
           ))}

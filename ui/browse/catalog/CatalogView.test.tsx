@@ -55,6 +55,11 @@ async function mount(settings: Record<string, unknown> = {}, path = '/board/g') 
   return stores;
 }
 
+async function mountWithUi(settings: Record<string, unknown> = {}) {
+  const stores = await mount(settings);
+  return { ...stores, ui: (await import('../../shell/ui/uiStore')).useUiStore };
+}
+
 const shownNos = () => [...document.querySelectorAll('[data-thread]')].map((e) => Number(e.getAttribute('data-thread')));
 const bodyState = () => screen.getByTestId('catalog-body').getAttribute('data-state');
 const modeButton = (label: string) => within(screen.getByRole('group', { name: 'View mode' })).getByRole('button', { name: label });
@@ -107,6 +112,29 @@ describe('catalog view', { timeout: 20_000 }, () => {
     expect(board.getState().viewMode).toBe('list');
     fireEvent.click(modeButton('Compact'));
     expect(document.querySelectorAll('[data-testid=compact-row]')).toHaveLength(4);
+  });
+
+  it('list mode: each row is the OP as a post card; a click on the card or Enter opens the thread, its own controls and menu stay its own', async () => {
+    const { ui } = await mountWithUi({ defaultBoardViewMode: 'list' });
+    const row = (no: number) => document.querySelector<HTMLElement>(`[data-testid=list-row][data-thread="${no}"]`)!;
+    expect([...document.querySelectorAll('[data-testid=list-row] > article')].map((a) => a.id)).toEqual(['p2', 'p1', 'p3', 'p4']);
+    expect(row(1).textContent).toContain('Cats & dogs');
+    expect(row(1).querySelector('a[href]')).toBeNull();
+
+    fireEvent.click(row(4).querySelector('button[data-media-state]')!);
+    fireEvent.click(within(row(3)).getByTitle('Click to highlight all posts by this ID'));
+    expect(screen.queryByTestId('thread-page')).toBeNull();
+    fireEvent.contextMenu(row(3).querySelector('article')!, { clientX: 5, clientY: 5 });
+    expect(ui.getState().contextMenu?.items.map((i) => i.id)).toContain('block-poster');
+
+    fireEvent.keyDown(row(1), { key: 'Enter' });
+    expect(screen.getByTestId('thread-page')).toBeTruthy();
+    await act(async () => {
+      go('/board/g');
+      await flushPlatform();
+    });
+    fireEvent.click(row(3).querySelector('.comment-content')!);
+    expect(screen.getByTestId('thread-page')).toBeTruthy();
   });
 
   it.each([

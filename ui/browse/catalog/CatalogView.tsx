@@ -14,6 +14,7 @@ import { CatalogHeader } from './CatalogHeader';
 import { applyFilterRules, catalogBodyState, effectiveViewMode } from './catalogRows';
 import { CatalogSkeleton } from './CatalogSkeleton';
 import { CatalogThreads } from './CatalogThreads';
+import { usePaneColumns } from './catalogGrids';
 import { useCatalogHeader } from './useCatalogHeader';
 
 /** One board's catalog: header, then the threads in the chosen mode, or its loading, error or empty state. */
@@ -47,6 +48,7 @@ export function CatalogView() {
   const searchRef = useRef<HTMLInputElement>(null);
   const scroller = useCatalogScrollElement();
   const { headerRef, headerHeight, headerVisible } = useCatalogHeader(scroller, boardId);
+  const columns = usePaneColumns(scroller);
 
   useEffect(() => {
     if (hasHydrated && boardId) void fetchCatalog(boardId, showNsfw, source);
@@ -107,12 +109,12 @@ export function CatalogView() {
         visible={headerVisible}
       />
       <div className="p-4" style={{ paddingTop: headerHeight + 16 }} data-testid="catalog-body" data-state={body}>
-        {body === 'skeleton' && <CatalogSkeleton mode={mode} />}
+        {body === 'skeleton' && <CatalogSkeleton mode={mode} columns={columns} />}
         {body === 'error' && (
           <EmptyState tone="error" title="Could not load this catalog" description={store.error ?? undefined} actionLabel="Retry" onAction={refresh} />
         )}
         {body === 'empty' && <EmptyState title="No threads found" description={store.searchText ? 'Try a different search' : undefined} />}
-        {body === 'threads' && <CatalogThreads mode={mode} threads={shown.threads} highlighted={shown.highlighted} blurNsfw={blurNsfw} />}
+        {body === 'threads' && <CatalogThreads mode={mode} threads={shown.threads} highlighted={shown.highlighted} blurNsfw={blurNsfw} columns={columns} />}
       </div>
       {store.isRefreshing && body !== 'skeleton' && (
         <div

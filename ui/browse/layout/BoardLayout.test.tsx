@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { MemoryRouter, Route, Routes, useNavigate } from 'react-router';
-import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakePlatform, flushPlatform } from '../../test/fakePlatform';
 import { draggedPaneWidth } from './paneWidth';
 
@@ -126,5 +126,68 @@ describe('board layout', { timeout: 20_000 }, () => {
     await navigate('/board/g/thread/3');
     await navigate('/board/v');
     expect(trackBoardVisit.mock.calls).toEqual([['g'], ['v']]);
+  });
+});
+
+describe('catalog grid columns', { timeout: 20_000 }, () => {
+  // jsdom lays nothing out: the pane measures as its stored width (or a set one), and size changes are announced by hand.
+  let paneWidth: number | null;
+  let announce: () => Promise<void>;
+  beforeEach(() => {
+    paneWidth = null;
+    const observers: (() => void)[] = [];
+    announce = () =>
+      act(async () => {
+        observers.forEach((f) => f());
+      });
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        constructor(cb: () => void) {
+          observers.push(cb);
+        }
+        observe() {}
+        disconnect() {}
+      },
+    );
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+      const width = this.dataset.testid === 'catalog-pane' ? (paneWidth ?? parseFloat(this.style.width)) : 0;
+      return { width, height: 0, top: 0, left: 0, right: width, bottom: 0, x: 0, y: 0, toJSON: () => ({}) } as DOMRect;
+    });
+    vi.stubGlobal('innerWidth', 1400);
+  });
+  afterEach(() => {
+    vi.restoreAllMocks();
+    vi.unstubAllGlobals();
+  });
+  const columns = (mode = 'catalog') => {
+    const el = document.querySelector<HTMLElement>(`[data-mode=${mode}]`)!;
+    return mode === 'gallery' ? el.style.columnCount : /repeat\((\d+)/.exec(el.style.gridTemplateColumns)?.[1];
+  };
+
+  it('follow the catalog pane beside the thread, not the wide window, and follow a drag', async () => {
+    const { settings } = await mount();
+    expect(columns()).toBe('2');
+    fireEvent.mouseDown(screen.getByRole('separator'), { button: 0, clientX: 480 });
+    fireEvent.mouseMove(window, { clientX: 800 });
+    fireEvent.mouseUp(window);
+    expect(settings.getState().catalogPaneWidth).toBe(720);
+    await announce();
+    expect(columns()).toBe('3');
+    await act(async () => {
+      settings.getState().setCatalogPaneWidth(360);
+    });
+    await announce();
+    expect(columns()).toBe('2');
+  });
+
+  it.each([
+    [1100, 'catalog', '5'],
+    [1300, 'gallery', '6'],
+    [700, 'catalog', '3'],
+  ])('single pane measured %i px wide: the %s mode has %s columns', async (width, mode, count) => {
+    paneWidth = width;
+    await mount({ useTriPaneLayout: false, defaultBoardViewMode: mode });
+    expect(columns(mode)).toBe(count);
   });
 });

@@ -36,6 +36,8 @@ export interface PostCardProps {
   isOp?: boolean;
   allMedia?: readonly MediaItem[];
   mediaIndex?: number;
+  /** The media list read when the viewer opens (see PostMedia); takes the place of `allMedia`. */
+  getAllMedia?: () => readonly MediaItem[];
   highlighted?: boolean;
   filterReasons?: readonly FilterRule[];
   isNewSinceLastVisit?: boolean;
@@ -139,7 +141,7 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
 
   const openFromButton = () => {
     if (!media) return;
-    const opening = viewerOpening(post, boardId, allMedia, mediaIndex);
+    const opening = props.getAllMedia ? viewerOpening(post, boardId, props.getAllMedia(), undefined) : viewerOpening(post, boardId, allMedia, mediaIndex);
     if (opening) useMediaViewerStore.getState().openMedia(opening.items, opening.index, null);
   };
 
@@ -265,7 +267,7 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
       <div className={`mt-2 flex gap-3 ${settings.thumbnailOnRight ? 'flex-row-reverse' : ''}`}>
         {showMedia ? (
           <div className="flex shrink-0 flex-col gap-1">
-            <PostMedia post={post} boardId={boardId} allMedia={allMedia} mediaIndex={mediaIndex} size="md" blur={blurNsfw} />
+            <PostMedia post={post} boardId={boardId} allMedia={allMedia} mediaIndex={mediaIndex} getAllMedia={props.getAllMedia} size="md" blur={blurNsfw} />
             <span className="max-w-32 truncate text-[11px] text-zinc-500" title={mediaCaption(post)}>
               {mediaCaption(post)}
             </span>

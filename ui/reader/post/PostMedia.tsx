@@ -14,6 +14,12 @@ export interface PostMediaProps {
   boardId: string;
   allMedia?: readonly MediaItem[];
   mediaIndex?: number;
+  /**
+   * The media list as it is when the viewer opens, for cards that skip
+   * re-rendering while the list grows; it takes the place of `allMedia`, and
+   * the post's own item is found in it by number.
+   */
+  getAllMedia?: () => readonly MediaItem[];
   size?: PostMediaSize;
   blur?: boolean;
 }
@@ -32,7 +38,7 @@ export function pointerFraction(clientX: number, left: number, width: number): n
  * previewed (and scrubbed) while the pointer rests on them; a click opens the
  * viewer.
  */
-export function PostMedia({ post, boardId, allMedia, mediaIndex, size = 'md', blur = false }: PostMediaProps) {
+export function PostMedia({ post, boardId, allMedia, mediaIndex, getAllMedia, size = 'md', blur = false }: PostMediaProps) {
   const present = postHasFile(post);
   const ext = typeof post.ext === 'string' && post.ext ? post.ext : '.jpg';
   const type = mediaTypeFromExt(ext);
@@ -96,7 +102,7 @@ export function PostMedia({ post, boardId, allMedia, mediaIndex, size = 'md', bl
       setRevealed(true);
       return;
     }
-    const opening = viewerOpening(post, boardId, allMedia, mediaIndex);
+    const opening = getAllMedia ? viewerOpening(post, boardId, getAllMedia(), undefined) : viewerOpening(post, boardId, allMedia, mediaIndex);
     if (!opening) return;
     const r = buttonRef.current?.getBoundingClientRect();
     const origin = r ? { x: r.left, y: r.top, width: r.width, height: r.height, thumbnailUrl: thumbUrl } : null;

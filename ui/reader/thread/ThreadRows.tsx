@@ -10,14 +10,15 @@ import type { QuotePreview } from '../comment/quotePreview';
 import type { MediaItem } from '../mediaViewerStore';
 import { PostCard, PostMedia } from '../post';
 import { hasTim } from './postList';
+import { rowRenders } from './rowRenders';
 import { estimateRowHeight, type ThreadRow } from './threadRows';
 
 export interface PostRowContext {
   boardId: string;
   posts: readonly Post[];
   replyMap: ReadonlyMap<number, readonly number[]>;
-  media: readonly MediaItem[];
-  mediaIndex: ReadonlyMap<number, number>;
+  /** The current media list, read when a card opens the viewer: rows need not re-render when it grows. */
+  getMedia(): readonly MediaItem[];
   highlightedPostNos: ReadonlySet<number>;
   highlightReasonMap: ReadonlyMap<number, FilterRule[]>;
   selectedPostNo: number | null;
@@ -88,6 +89,7 @@ interface PostRowProps {
 
 /** One row of the Posts view; memoised so a refresh that changed nothing re-renders no card. */
 const PostRow = memo(function PostRow({ row, ctx, highlighted, selected, virtual }: PostRowProps) {
+  if (__DW_TEST_HOOKS__) rowRenders.count++;
   const { post } = row;
   if (row.collapsed) {
     return <CollapsedRow no={post.no} selected={selected} onSelect={virtual ? undefined : ctx.select} onExpand={ctx.expand} />;
@@ -101,8 +103,7 @@ const PostRow = memo(function PostRow({ row, ctx, highlighted, selected, virtual
         isOp={!post.resto}
         replyCount={replies?.length ?? 0}
         firstBacklinkPostNo={replies?.length ? Math.min(...replies) : undefined}
-        allMedia={ctx.media}
-        mediaIndex={ctx.mediaIndex.get(post.no)}
+        getAllMedia={ctx.getMedia}
         highlighted={highlighted}
         filterReasons={ctx.highlightReasonMap.get(post.no)}
         isNewSinceLastVisit={ctx.marker !== null && post.no > ctx.marker}
@@ -128,7 +129,6 @@ function samePostRow(a: PostRowProps, b: PostRowProps): boolean {
     a.selected === b.selected &&
     a.virtual === b.virtual &&
     a.ctx.boardId === b.ctx.boardId &&
-    a.ctx.media === b.ctx.media &&
     a.ctx.replyMap.get(a.row.post.no)?.length === b.ctx.replyMap.get(b.row.post.no)?.length &&
     a.ctx.highlightReasonMap.get(a.row.post.no) === b.ctx.highlightReasonMap.get(b.row.post.no) &&
     a.ctx.marker === b.ctx.marker &&

@@ -7,13 +7,18 @@ import { scriptHttp, settle } from '../../data/testing/httpScript';
 // Each case renders the whole page, some with hundreds of rows: slow on a busy machine.
 vi.setConfig({ testTimeout: 30_000 });
 
-const cardRenders = vi.hoisted(() => ({ count: 0 }));
+const cardRenders = vi.hoisted(() => ({ count: 0, props: new Map<number, { getAllMedia?: () => readonly { post: { no: number } }[] }>() }));
 vi.mock('../post', async (importOriginal) => {
   const real = await importOriginal<typeof import('../post')>();
   return {
     ...real,
-    PostCard: (props: { post: { no: number; com?: string; id?: string }; onIdClick?: (id: string) => void }) => {
+    PostCard: (props: {
+      post: { no: number; com?: string; id?: string };
+      onIdClick?: (id: string) => void;
+      getAllMedia?: () => readonly { post: { no: number } }[];
+    }) => {
       cardRenders.count++;
+      cardRenders.props.set(props.post.no, props);
       const { id } = props.post;
       return (
         <div id={`p${props.post.no}`}>
@@ -77,6 +82,7 @@ beforeEach(() => {
   localStorage.clear();
   cardRenders.count = 0;
   savedFiles.length = 0;
+  cardRenders.props.clear();
   vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'] });
 });
 afterEach(() => vi.useRealTimers());
@@ -101,6 +107,19 @@ describe('ThreadView', () => {
     await act(() => http.held[1].answer(thread(5)));
     expect(cardRenders.count).toBe(before);
     expect(screen.queryByText(/new posts? —/)).toBeNull();
+  });
+
+  it('a refresh adding a post with a file renders only the new card; an earlier card opens the viewer on the grown list', async () => {
+    const file = (no: number) => (no % 2 ? { tim: no, ext: '.jpg' } : {});
+    const http = await open(thread(5, file));
+    const before = cardRenders.count;
+    await act(async () => {
+      vi.advanceTimersByTime(30_000);
+      await settle();
+    });
+    await act(() => http.held[1].answer(thread(6, file)));
+    expect(cardRenders.count).toBe(before + 1);
+    expect(cardRenders.props.get(OP + 1)!.getAllMedia!().map((m) => m.post.no)).toEqual([OP + 1, OP + 3, OP + 5]);
   });
 
   it('counts every chip over the visible posts, narrows by the chosen one, and collapses low-signal replies', async () => {

@@ -20,6 +20,7 @@ function setup(over: Partial<NavigationInput> = {}) {
     rowIndex: new Map(posts.map((p, i) => [p.no, i])),
     virtual: false,
     virtualizerRef: { current: { scrollToIndex } },
+    scrollRef: { current: document.getElementById('list') },
     reduceMotion: false,
     numberBoxOpen: false,
     closeNumberBox: vi.fn(),
@@ -36,10 +37,13 @@ beforeEach(() => {
   vi.useFakeTimers();
   scrollIntoView.mockClear();
   Element.prototype.scrollIntoView = scrollIntoView;
+  const list = document.createElement('div');
+  list.id = 'list';
+  document.body.append(list);
   for (const p of posts) {
     const el = document.createElement('div');
     el.id = `p${p.no}`;
-    document.body.append(el);
+    list.append(el);
   }
 });
 afterEach(() => {
@@ -55,6 +59,15 @@ const key = (k: string, init: KeyboardEventInit = {}, target: EventTarget = wind
 };
 
 describe('scrollToPost', () => {
+  it("scrolls the post in the thread's own list, not an element of the same id before it (the catalog's list)", () => {
+    const other = document.createElement('div');
+    other.id = 'p2';
+    document.body.prepend(other);
+    const { hook } = setup();
+    act(() => hook.result.current(2, 'start'));
+    expect(scrollIntoView.mock.contexts.at(-1)).toBe(document.querySelector('#list > #p2'));
+  });
+
   it('scrolls the post element into view smoothly, or at once under reduced motion, and selects and flashes it', () => {
     const { hook, selected, flashing } = setup();
     act(() => hook.result.current(2, 'start'));

@@ -11,6 +11,8 @@ export interface NavigationInput extends ReaderKeyState {
   rowIndex: ReadonlyMap<number, number>;
   virtual: boolean;
   virtualizerRef: RefObject<RowScroller | null>;
+  /** The element that scrolls the posts: a post is looked up inside it, since the catalog's list beside it can show the same opening post. */
+  scrollRef: RefObject<HTMLElement | null>;
   reduceMotion: boolean;
   numberBoxOpen: boolean;
   closeNumberBox(): void;
@@ -38,7 +40,7 @@ export function useThreadNavigation(input: NavigationInput): ScrollToPost {
     if (!now.postIndex.has(no)) return;
     const index = now.rowIndex.get(no);
     if (now.virtual && index !== undefined && now.virtualizerRef.current) now.virtualizerRef.current.scrollToIndex(index, { align });
-    else document.getElementById(`p${no}`)?.scrollIntoView({ block: align, behavior: now.reduceMotion ? 'auto' : 'smooth' });
+    else now.scrollRef.current?.querySelector(`[id="p${no}"]`)?.scrollIntoView({ block: align, behavior: now.reduceMotion ? 'auto' : 'smooth' });
     now.setSelectedPostNo(no);
     now.setFlashingPostNo(no);
     // One timer per jump: a later jump cancels the earlier one's, so its post flashes the full time.

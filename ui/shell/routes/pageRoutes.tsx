@@ -48,6 +48,10 @@ export const pageRoutes: RouteObject[] = [
           lazyRoute('filter-watcher', 'FilterWatcherView'),
           lazyRoute('blocked', 'BlockedUsersView'),
           lazyRoute('settings', 'SettingsView'),
+          // Demo builds only: the benchmarks' idle page and baselines.
+          ...(__DW_TEST_HOOKS__
+            ? [{ path: '__bench/*', lazy: async () => ({ Component: (await import('../../reader/thread/benchPages')).BenchPages }) }]
+            : []),
           { path: '*', element: <NotFoundView /> },
         ],
       },
