@@ -134,6 +134,14 @@ test("a board's catalog in each view mode, with search and sort", async () => {
       await session.waitFor(`return document.querySelector('[data-mode]')?.dataset.mode === '${mode}' && document.querySelectorAll('[data-thread]').length >= 100`);
       await sleep(600);
       await saveShot(session, `browse-catalog-${mode}`);
+      if (mode === 'list') {
+        // Each row is the opening post as a post card, and the row opens its thread.
+        assert.ok((await session.execute('return document.querySelectorAll("[data-testid=list-row] > article[data-post-no]").length')) >= 100);
+        await session.execute('document.querySelector("[data-testid=list-row] .comment-content").click(); return true');
+        await session.waitFor('return location.pathname.startsWith("/board/diy/thread/")');
+        await session.waitFor('return !!document.querySelector("[data-testid=thread-rows] [data-post-no]")', { timeout: 20000 });
+        await saveShot(session, 'browse-catalog-list-tri-pane');
+      }
     }
     const search = await session.find('[data-testid=catalog-header] input');
     await session.sendKeysTo(search, 'Edge:');

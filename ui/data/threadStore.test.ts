@@ -156,4 +156,29 @@ describe('threadStore', () => {
     expect(after.map((p, i) => p === before[i])).toEqual([true, false, true, false]);
     expect(after[1].com).toBe('a (edited)');
   });
+
+  it('opening the shown thread again from the cache keeps the shown list (after a refresh too); another thread in between does not', async () => {
+    const store = await freshStore();
+    const http = scriptHttp();
+    const open = store.getState().fetchThread('g', 1);
+    await settle();
+    await http.held[0].answer(thread([1, 'op'], [2, 'a']));
+    await open;
+    const refresh = store.getState().refreshThread();
+    await settle();
+    await http.held[1].answer(thread([1, 'op'], [2, 'a']));
+    await refresh;
+    const shown = store.getState().posts;
+    await store.getState().fetchThread('g', 1);
+    expect(store.getState().posts).toBe(shown);
+    expect(http.count('/thread/')).toBe(2);
+
+    const other = store.getState().fetchThread('g', 5);
+    await settle();
+    await http.held[2].answer(thread([5, 'other']));
+    await other;
+    await store.getState().fetchThread('g', 1);
+    expect(nosOf(store.getState().posts)).toEqual([1, 2]);
+    expect(store.getState().posts).not.toBe(shown);
+  });
 });

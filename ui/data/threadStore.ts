@@ -44,6 +44,12 @@ export function keepUnchangedPosts(previous: readonly Post[], next: readonly Pos
   });
 }
 
+/** The shown list itself when the answer changed none of its posts, else the list keepUnchangedPosts makes. */
+function keepShownPosts(shown: Post[], next: readonly Post[]): Post[] {
+  const kept = keepUnchangedPosts(shown, next);
+  return kept.length === shown.length && kept.every((p, i) => p === shown[i]) ? shown : kept;
+}
+
 function samePost(a: Post, b: Post): boolean {
   if (a === b) return true;
   const keys = Object.keys(a);
@@ -92,9 +98,10 @@ export const useThreadStore = create<ThreadState>()((set, get) => ({
     const identity = { boardId, threadNo, showNsfw, source };
 
     if (entry) {
+      // Opening the thread that is still shown keeps its list, so nothing built from it is built again.
       set({
         ...identity,
-        ...withMaps(entry.value),
+        ...withMaps(s.lastLoadedThreadKey === key ? keepShownPosts(s.posts, entry.value) : entry.value),
         isLoading: false,
         isRefreshing: !fresh,
         lastLoadedThreadKey: key,
