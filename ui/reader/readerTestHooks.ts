@@ -1,7 +1,7 @@
 // The demo build's hook for end-to-end tests and benchmarks of the reader:
 // `window.__DW_TEST_READER__` offers the translation service (which goes
 // through the native HTTP service to the fixture's endpoint), the count of
-// post-row renders, a way to forget the cached threads, and the settings
+// post-row renders, a way to forget the cached and shown threads, and the settings
 // and thread stores. Installed only when the page was built with the demo profile.
 import { threadCache } from '../data/threadCache';
 import { useThreadStore } from '../data/threadStore';
@@ -13,6 +13,7 @@ export interface DriftwellReaderTestHook {
   translateText: typeof translateText;
   shouldAutoTranslate: typeof shouldAutoTranslate;
   rowRenders: typeof rowRenders;
+  /** Forgets the cached threads and the one the thread store shows. */
   clearThreadCache(): void;
   settings: typeof useSettingsStore;
   thread: typeof useThreadStore;
@@ -23,7 +24,10 @@ if (__DW_TEST_HOOKS__ && typeof window !== 'undefined') {
     translateText,
     shouldAutoTranslate,
     rowRenders,
-    clearThreadCache: () => threadCache.clear(),
+    clearThreadCache: () => {
+      threadCache.clear();
+      useThreadStore.setState({ boardId: null, threadNo: null, lastLoadedThreadKey: null, posts: [], replyMap: new Map(), quoteMap: new Map() });
+    },
     settings: useSettingsStore,
     thread: useThreadStore,
   };
