@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import {
   CHUNK_RELOAD_FLAG,
+  LEAVING_GRACE_MS,
   chunkReloadNavigation,
   installChunkRecovery,
   isChunkLoadError,
@@ -87,5 +88,28 @@ describe('reload once after a chunk error', () => {
     expect(fire(new TypeError('Failed to fetch dynamically imported module: /assets/x.js'))).toBe(true);
     expect(replace).toHaveBeenCalledTimes(1);
     uninstall();
+  });
+
+  it('leaves a failure alone while the page is being left: the route being opened is not replaced by the old one', () => {
+    vi.useFakeTimers();
+    try {
+      const uninstall = installChunkRecovery();
+      const fail = () =>
+        window.dispatchEvent(Object.assign(new Event('unhandledrejection', { cancelable: true }), { reason: new TypeError('Importing a module script failed.') }));
+      window.dispatchEvent(new Event('pagehide'));
+      fail();
+      expect(replace).not.toHaveBeenCalled();
+      window.dispatchEvent(new Event('pageshow'));
+      window.dispatchEvent(new Event('beforeunload'));
+      fail();
+      expect(replace).not.toHaveBeenCalled();
+      // No navigation followed the beforeunload: failures count again.
+      vi.advanceTimersByTime(LEAVING_GRACE_MS);
+      fail();
+      expect(replace).toHaveBeenCalledTimes(1);
+      uninstall();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

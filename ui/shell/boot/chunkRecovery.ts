@@ -50,26 +50,59 @@ export function reloadOnceAfterChunkError(): void {
   chunkReloadNavigation.replace(url.toString());
 }
 
+/**
+ * Whether the page is being left. Leaving cancels the chunk loads still
+ * running, and their failures must not send the page back to its old route
+ * in place of the one being opened. A beforeunload that no navigation
+ * follows (a link that became a download) stops counting after a while.
+ */
+let leaving = false;
+let leavingTimer: ReturnType<typeof setTimeout> | undefined;
+export const LEAVING_GRACE_MS = 3000;
+
+function onBeforeUnload(): void {
+  leaving = true;
+  clearTimeout(leavingTimer);
+  leavingTimer = setTimeout(() => (leaving = false), LEAVING_GRACE_MS);
+}
+
+function onPageHide(): void {
+  clearTimeout(leavingTimer);
+  leaving = true;
+}
+
+function onPageShow(): void {
+  clearTimeout(leavingTimer);
+  leaving = false;
+}
+
 function onPreloadError(event: Event): void {
   // Cancelled always: the failed load completes without a module.
   event.preventDefault();
   const e = event as Event & { payload?: unknown; detail?: unknown };
   const error = e.payload ?? e.detail;
-  if (isChunkLoadError(error)) reloadOnceAfterChunkError();
+  if (isChunkLoadError(error) && !leaving) reloadOnceAfterChunkError();
 }
 
 function onUnhandledRejection(event: PromiseRejectionEvent): void {
   if (!isChunkLoadError(event.reason)) return;
   event.preventDefault();
-  reloadOnceAfterChunkError();
+  if (!leaving) reloadOnceAfterChunkError();
 }
 
-/** Installs the two window listeners; returns their removal (for tests). */
+/** Installs the window listeners; returns their removal (for tests). */
 export function installChunkRecovery(): () => void {
   window.addEventListener(PRELOAD_ERROR_EVENT, onPreloadError);
   window.addEventListener('unhandledrejection', onUnhandledRejection);
+  window.addEventListener('beforeunload', onBeforeUnload);
+  window.addEventListener('pagehide', onPageHide);
+  window.addEventListener('pageshow', onPageShow);
   return () => {
     window.removeEventListener(PRELOAD_ERROR_EVENT, onPreloadError);
     window.removeEventListener('unhandledrejection', onUnhandledRejection);
+    window.removeEventListener('beforeunload', onBeforeUnload);
+    window.removeEventListener('pagehide', onPageHide);
+    window.removeEventListener('pageshow', onPageShow);
+    onPageShow();
   };
 }
