@@ -10,7 +10,6 @@
 //   xvfb-run -a -s "-screen 0 1400x900x24" node bench/browse/home-catalog.mjs [--rounds N]
 import { launchApp, startFixture } from '../../tests/e2e/harness.mjs';
 import {
-  appOrigin,
   countMatching,
   fmt,
   homeWithSettings,
@@ -19,8 +18,8 @@ import {
   picturesInView,
   quietRequestCount,
   ratio,
+  openIdlePage,
   roundsFrom,
-  settingsReady,
   timedNavigation,
 } from '../lib/host-page.mjs';
 
@@ -36,9 +35,7 @@ async function round(fixture, page, previews) {
   const app = await launchApp({ home: homeWithSettings({ textOnlyMode: true }) });
   try {
     const { session } = app;
-    await session.get(`${appOrigin}/__bench/idle`);
-    await session.waitFor('return !!document.querySelector("[data-testid=bench-idle]")', { timeout: 30000 });
-    await settingsReady(session);
+    await openIdlePage(session);
     await inPage(session, `(hook, on) => { hook.settings.getState().setTextOnlyMode(!on); }`, previews);
     await quietRequestCount(fixture);
     await fixture.post('reset');

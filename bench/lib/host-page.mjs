@@ -38,6 +38,13 @@ export async function inPage(session, body, ...args) {
 export const settingsReady = (session) =>
   inPage(session, `(hook) => hook.settings.getState().hasHydrated || hook.settings.hydration.settled`);
 
+/** Loads the idle page (which asks for nothing) and waits for the settings. */
+export async function openIdlePage(session) {
+  await session.get(`${appOrigin}/__bench/idle`);
+  await session.waitFor('return !!document.querySelector("[data-testid=bench-idle]")', { timeout: 30000 });
+  await settingsReady(session);
+}
+
 /**
  * Navigates inside the page (as a link would) and times it: milliseconds from
  * the navigation to the first paint with at least `min` elements matching

@@ -10,7 +10,7 @@
 // Runs the test build of the host under Xvfb:
 //   xvfb-run -a -s "-screen 0 1400x900x24" node bench/reader/thread-page.mjs [--rounds N]
 import { launchApp, startFixture } from '../../tests/e2e/harness.mjs';
-import { appOrigin, fmt, homeWithSettings, inPage, median, ratio, roundsFrom, settingsReady, sleep, timedNavigation } from '../lib/host-page.mjs';
+import { fmt, homeWithSettings, inPage, median, openIdlePage, ratio, roundsFrom, sleep, timedNavigation } from '../lib/host-page.mjs';
 
 const ROUNDS = roundsFrom(7);
 const BOARD = 'g';
@@ -54,9 +54,7 @@ const fixture = await startFixture();
 const app = await launchApp({ home: homeWithSettings({ useTriPaneLayout: false }) });
 try {
   const { session } = app;
-  await session.get(`${appOrigin}/__bench/idle`);
-  await session.waitFor('return !!document.querySelector("[data-testid=bench-idle]")', { timeout: 30000 });
-  await settingsReady(session);
+  await openIdlePage(session);
   // Once each untimed: the thread page's code chunk and the fixture's thread are ready.
   await measure(session, 'thread', true);
   await measure(session, 'plain', true);
