@@ -8,11 +8,10 @@
 // until the frame (sidebar) is quiet; the requests counted are the page's own.
 // Runs the test build of the host under Xvfb:
 //   xvfb-run -a -s "-screen 0 1400x900x24" node bench/browse/home-catalog.mjs [--rounds N]
-import { launchApp, startFixture } from '../../tests/e2e/harness.mjs';
+import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
 import {
   countMatching,
   fmt,
-  homeWithSettings,
   inPage,
   median,
   picturesInView,

@@ -1,24 +1,13 @@
-// What the real-host page benchmarks share: a home seeded with settings,
+// What the real-host page benchmarks share: the idle page to start from,
 // in-page navigation timed to the first paint of what it shows, the
 // fixture's request count once it has gone quiet, and medians.
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { dirname } from 'node:path';
-import { appOrigin, makeHome, storeFile } from '../../tests/e2e/harness.mjs';
+import { appOrigin } from '../../tests/e2e/harness.mjs';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export function roundsFrom(fallback) {
   const i = process.argv.indexOf('--rounds');
   return Number(i >= 0 ? process.argv[i + 1] : process.env.DW_BENCH_ROUNDS) || fallback;
-}
-
-/** A fresh home whose store file holds these settings. */
-export function homeWithSettings(settings, prefix = 'dw-bench-') {
-  const home = makeHome(prefix);
-  const file = storeFile(home);
-  mkdirSync(dirname(file), { recursive: true });
-  writeFileSync(file, JSON.stringify({ 'driftwell-settings-v1': JSON.stringify({ state: settings, version: 0 }) }));
-  return home;
 }
 
 /** Runs `body` (the source of a function of the reader hook) in the page and returns its value. */

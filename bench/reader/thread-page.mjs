@@ -9,8 +9,8 @@
 // Goals: painted within 1.5x of the plain list, fewer than 100 rows.
 // Runs the test build of the host under Xvfb:
 //   xvfb-run -a -s "-screen 0 1400x900x24" node bench/reader/thread-page.mjs [--rounds N]
-import { launchApp, startFixture } from '../../tests/e2e/harness.mjs';
-import { fmt, homeWithSettings, inPage, median, openIdlePage, ratio, roundsFrom, sleep, timedNavigation } from '../lib/host-page.mjs';
+import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
+import { fmt, inPage, median, openIdlePage, ratio, roundsFrom, sleep, timedNavigation } from '../lib/host-page.mjs';
 
 const ROUNDS = roundsFrom(7);
 const BOARD = 'g';
