@@ -27,6 +27,12 @@ export interface BookmarksState extends PersistedBookmarks {
   bookmarkIds: Set<string>;
   isBookmarked(postNo: number, boardId: string): boolean;
   addBookmark(bookmark: Bookmark): void;
+  /**
+   * Adds each bookmark not yet held, in order, each at the head of the list
+   * (so they end up in reverse order, before the ones held): one change.
+   * Answers how many were added.
+   */
+  addBookmarks(list: Bookmark[]): number;
   removeBookmark(postNo: number, boardId: string): void;
   toggleBookmark(bookmark: Bookmark): void;
   replaceBookmarks(list: Bookmark[]): void;
@@ -82,6 +88,24 @@ export const useBookmarksStore = createPersistedStore<BookmarksState, PersistedB
       bookmarkIds: new Set(),
       isBookmarked: (postNo, boardId) => get().bookmarkIds.has(bookmarkKey(boardId, postNo)),
       addBookmark: (bookmark) => gate.run(() => add(bookmark)),
+      addBookmarks: (list) => {
+        let added = 0;
+        gate.run(() =>
+          set((s) => {
+            const bookmarkIds = new Set(s.bookmarkIds);
+            const fresh: Bookmark[] = [];
+            for (const bookmark of list) {
+              const key = bookmarkKey(bookmark.boardId, bookmark.postNo);
+              if (bookmarkIds.has(key)) continue;
+              bookmarkIds.add(key);
+              fresh.push(bookmark);
+            }
+            added = fresh.length;
+            return fresh.length === 0 ? s : { bookmarks: [...fresh.reverse(), ...s.bookmarks], bookmarkIds };
+          }),
+        );
+        return added;
+      },
       removeBookmark: (postNo, boardId) => gate.run(() => remove(postNo, boardId)),
       toggleBookmark: (bookmark) =>
         gate.run(() => {

@@ -119,7 +119,7 @@ describe('merging metadata', () => {
     return { id, boardId, threadNo: Number(no), title: `T ${id}`, snippet: '', postCount: 9, lastPostNo: 9, bumpLimit: 300, savedAt, ...extra };
   };
 
-  it('overlays existing records (their posts stay), appends new ones without posts, re-sorts and cuts to the limit', async () => {
+  it('overlays existing records (their posts stay, unknown fields are left behind), appends new ones without posts, re-sorts and cuts to the limit', async () => {
     const mod = await freshStore();
     const st = () => mod.useArchiveStore.getState();
     save(mod, 'g', 1, thread(1, 2));
@@ -129,12 +129,13 @@ describe('merging metadata', () => {
       meta('g/2', 10, { posts: [{ no: 99 }], extra: 'kept' }),
       { id: 'g/3' },
       meta('', 5),
+      { ...meta('g/8', 5), id: 'g/9' },
       meta('v/4', 1_500),
       meta('v/4', 1_600, { title: 'later' }),
     ]);
     expect(st().snapshots.map((s) => s.id)).toEqual(['v/4', 'g/1', 'g/2']);
     const g2 = st().getSnapshot('g/2')!;
-    expect([g2.savedAt, g2.posts.map((p) => p.no), (g2 as unknown as { extra: string }).extra]).toEqual([10, [2, 3], 'kept']);
+    expect([g2.savedAt, g2.posts.map((p) => p.no), 'extra' in g2]).toEqual([10, [2, 3], false]);
     expect(st().getSnapshot('v/4')).toMatchObject({ title: 'later', posts: [], postCount: 9 });
 
     for (let i = 0; i < 25; i++) st().mergeMetadataSnapshots([meta(`b/${100 + i}`, 5_000 + i)]);

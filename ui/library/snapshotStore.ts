@@ -117,10 +117,13 @@ function threadNumber(v: unknown): number | null {
   return typeof n === 'number' && Number.isSafeInteger(n) && n > 0 ? n : null;
 }
 
+/** A title or snippet as text: a number as its digits, anything else empty. */
+const asText = (v: unknown) => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '');
+
 /**
- * A snapshot record read in from outside (the store file, a sync pack):
- * null unless it has a text id and board id and a thread number; a title or
- * snippet that is no text becomes text (a number) or empty (anything else).
+ * A snapshot record as the store file holds it: null unless it has a text id
+ * and board id and a thread number; a title or snippet that is no text
+ * becomes text (a number) or empty (anything else).
  */
 function readRecord(value: unknown): (Record<string, unknown> & ArchiveMetadata) | null {
   if (!isRecord(value)) return null;
@@ -129,11 +132,60 @@ function readRecord(value: unknown): (Record<string, unknown> & ArchiveMetadata)
   if (typeof id !== 'string' || id === '' || typeof boardId !== 'string' || boardId === '' || threadNo === null) {
     return null;
   }
-  const text = (v: unknown) => (typeof v === 'string' ? v : typeof v === 'number' ? String(v) : '');
   const out: Record<string, unknown> = { ...value, threadNo };
-  if ('title' in value) out.title = text(value.title);
-  if ('snippet' in value) out.snippet = text(value.snippet);
+  if ('title' in value) out.title = asText(value.title);
+  if ('snippet' in value) out.snippet = asText(value.snippet);
   return out as Record<string, unknown> & ArchiveMetadata;
+}
+
+const count = (v: unknown): v is number => typeof v === 'number' && Number.isSafeInteger(v) && v >= 0;
+const time = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
+
+/** The typed fields of a metadata record besides its key fields, each with its check. */
+const METADATA_FIELDS = {
+  postCount: count,
+  lastPostNo: count,
+  bumpLimit: count,
+  savedAt: time,
+} as const;
+
+export type MetadataEntry = Pick<ArchiveMetadata, 'id' | 'boardId' | 'threadNo'> & Partial<ArchiveMetadata>;
+
+/**
+ * A metadata record from outside (a sync pack): null unless it names its
+ * thread as "<boardId>/<threadNo>". Only the fields a snapshot has are read,
+ * each only with its type (a title or snippet that is no text becomes text or
+ * empty); anything else in the record is left behind.
+ */
+export function readArchiveMetadata(value: unknown): MetadataEntry | null {
+  if (!isRecord(value)) return null;
+  const { id, boardId } = value;
+  const threadNo = threadNumber(value.threadNo);
+  if (typeof boardId !== 'string' || boardId === '' || threadNo === null || id !== `${boardId}/${threadNo}`) return null;
+  const entry: MetadataEntry = { id, boardId, threadNo };
+  if (Object.hasOwn(value, 'title')) entry.title = asText(value.title);
+  if (Object.hasOwn(value, 'snippet')) entry.snippet = asText(value.snippet);
+  for (const [field, fits] of Object.entries(METADATA_FIELDS) as [keyof typeof METADATA_FIELDS, (v: unknown) => boolean][]) {
+    if (fits(value[field])) entry[field] = value[field] as number;
+  }
+  return entry;
+}
+
+/** A snapshot known only from its metadata: the entry's fields over the defaults, no posts. */
+function metadataOnlySnapshot(entry: MetadataEntry): ArchiveSnapshot {
+  const { id, boardId, threadNo } = entry;
+  return {
+    id,
+    boardId,
+    threadNo,
+    title: entry.title ?? `/${boardId}/ No.${threadNo}`,
+    snippet: entry.snippet ?? '',
+    postCount: entry.postCount ?? 0,
+    lastPostNo: entry.lastPostNo ?? threadNo,
+    bumpLimit: entry.bumpLimit ?? 0,
+    savedAt: entry.savedAt ?? 0,
+    posts: [],
+  };
 }
 
 function readStoredSnapshots(value: unknown): ArchiveSnapshot[] {
@@ -206,15 +258,11 @@ export const useArchiveStore = createPersistedStore<ArchiveState, PersistedSnaps
       gate.run(() =>
         set((s) => {
           const byId = new Map<string, ArchiveSnapshot>(s.snapshots.map((x) => [x.id, x]));
-          for (const entry of entries) {
-            const record = readRecord(entry);
-            if (!record) continue;
-            const existing = byId.get(record.id);
-            const { posts: _ignored, ...fields } = record as Record<string, unknown>;
-            byId.set(
-              record.id,
-              existing ? ({ ...existing, ...fields, posts: existing.posts } as ArchiveSnapshot) : ({ ...fields, posts: [] } as unknown as ArchiveSnapshot),
-            );
+          for (const raw of entries) {
+            const entry = readArchiveMetadata(raw);
+            if (!entry) continue;
+            const existing = byId.get(entry.id);
+            byId.set(entry.id, existing ? { ...existing, ...entry, posts: existing.posts } : metadataOnlySnapshot(entry));
           }
           return { snapshots: newestFirst([...byId.values()]).slice(0, s.maxSnapshots) };
         }),
