@@ -1,10 +1,13 @@
 // The Settings page in the real host against the fixture: one setting of each
 // section survives a restart, the NSFW switch brings the NSFW boards into the
 // sidebar at once, "Check Now" reports each answer of the update feed, and the
-// About links reach the system opener. Screenshots of the page in each look.
+// About links reach the system opener; a sync pack is copied to the clipboard
+// and, like a backup, exported into Downloads and imported into a fresh home.
+// Screenshots of the page in each look.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { resolveConfig } from '../../tools/config/resolve.mjs';
 import {
   appOrigin,
@@ -256,7 +259,7 @@ test('screenshots of the settings page in each look, and its sections in order',
       await openSettings(session, query);
       await session.waitFor(`return document.documentElement.classList.contains("dark") === ${dark}`);
       const titles = await session.execute('return [...document.querySelectorAll("[data-settings-section]")].map((s) => s.dataset.settingsSection)');
-      assert.deepEqual(titles, ["What's New (v0.1.46)", 'Appearance', 'Layout', 'Content', 'Filters', 'Media', 'Data', 'Updater', 'Archive Rescue', 'Keyboard Shortcuts', 'About']);
+      assert.deepEqual(titles, ["What's New (v0.1.46)", 'Appearance', 'Layout', 'Content', 'Filters', 'Media', 'Data', 'Updater', 'Archive Rescue', 'Cross-device Sync', 'Backup & Restore', 'Keyboard Shortcuts', 'About']);
       await sleep(300);
       await saveShot(session, `settings-${look}`);
       if (look === 'true-black') continue;
@@ -266,6 +269,126 @@ test('screenshots of the settings page in each look, and its sections in order',
         await saveShot(session, `settings-${look}-${title.toLowerCase().replace(/\s+/g, '-')}`);
       }
     }
+  } finally {
+    await app.close();
+  }
+});
+
+/** Runs an async page function with the personal and library stores once they have loaded. */
+async function withStores(session, body) {
+  await session.waitFor('return !!window.__DW_TEST__ && !!window.__DW_TEST_LIBRARY__');
+  const result = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    (async () => {
+      await window.__DW_TEST__.ready();
+      await window.__DW_TEST_LIBRARY__.ready();
+      return await (${body})({ ...window.__DW_TEST__.stores, ...window.__DW_TEST_LIBRARY__.stores });
+    })().then((value) => done({ value }), (e) => done({ error: String((e && e.stack) || e) }));
+  `);
+  assert.equal(result.error, undefined, result.error);
+  return result.value;
+}
+
+async function waitForDownload(home, pattern) {
+  const dir = join(home, 'Downloads');
+  const end = Date.now() + 15000;
+  for (;;) {
+    const name = readdirSync(dir).find((f) => pattern.test(f));
+    if (name) return readFileSync(join(dir, name), 'utf8');
+    if (Date.now() > end) assert.fail(`no ${pattern} in ${readdirSync(dir)}`);
+    await sleep(100);
+  }
+}
+
+const waitForStatus = (session, title, prefix) =>
+  session.waitFor(
+    `const t = document.querySelector('[data-settings-section="${title}"] [role=status]')?.textContent; return t && t.startsWith(arguments[0]) ? t : null;`,
+    { args: [prefix], timeout: 10000 },
+  );
+
+test('sync pack and backup: copied, exported into Downloads, and imported into a fresh home', async () => {
+  // No update card over the page's bottom corner.
+  await fixture.post('reset');
+  await fixture.post('update', { mode: 'none' });
+  const origin = makeHome();
+  let app = await launchApp({ home: origin });
+  let packText;
+  let backupText;
+  try {
+    const { session } = app;
+    await openSettings(session);
+    await withStores(session, `async (s) => {
+      for (const postNo of [11, 12]) {
+        s.bookmarks.getState().addBookmark({ id: 'g/' + postNo, boardId: 'g', threadNo: 10, postNo, timestamp: Date.now(), postSnippet: 'kept ' + postNo });
+      }
+      s.filters.getState().addFilter({ enabled: true, type: 'regex', action: 'highlight', pattern: '^sync(ed)?$' });
+      s.archives.getState().saveSnapshot({ boardId: 'tv', threadNo: 77, posts: [{ no: 77, resto: 0, sub: 'Moving day' }, { no: 78, resto: 77 }], bumpLimit: 300 });
+    }`);
+    await session.waitFor('return document.body.innerText.includes("Saved Archives (1)")');
+
+    await clickButton(session, 'Cross-device Sync', 'Copy Pack');
+    assert.equal(await waitForStatus(session, 'Cross-device Sync', 'Sync'), 'Sync pack copied to clipboard.');
+    let copied = '';
+    for (let i = 0; i < 30 && !copied.startsWith('{'); i++, await sleep(100)) copied = readClipboard();
+    const fromClipboard = JSON.parse(copied);
+    assert.ok(!copied.includes('\n'));
+    assert.deepEqual(fromClipboard.bookmarks.map((b) => b.postNo), [12, 11]);
+
+    await clickButton(session, 'Cross-device Sync', 'Export File');
+    packText = await waitForDownload(origin, /^driftwell-sync-pack-\d{4}-\d{2}-\d{2}\.json$/);
+    await clickButton(session, 'Backup & Restore', 'Export');
+    backupText = await waitForDownload(origin, /^driftwell-backup-\d{4}-\d{2}-\d{2}\.json$/);
+    const pack = JSON.parse(packText);
+    assert.deepEqual([pack.bookmarks.length, pack.filters[0].pattern, pack.archiveMetadata[0].id], [2, '^sync(ed)?$', 'tv/77']);
+    assert.deepEqual({ ...pack, exportedAt: null }, { ...fromClipboard, exportedAt: null });
+    assert.equal(JSON.parse(backupText).bookmarks.length, 2);
+  } finally {
+    await app.close();
+  }
+
+  // A fresh home takes the pack file in.
+  const fresh = makeHome();
+  app = await launchApp({ home: fresh });
+  try {
+    const { session } = app;
+    await openSettings(session);
+    await setInputFiles(session, 'input[aria-label="Sync pack file"]', [{ name: 'pack.json', text: packText, type: 'application/json' }]);
+    assert.equal(await waitForStatus(session, 'Cross-device Sync', 'Synced'), 'Synced 2 bookmarks, 1 filters, and 1 archive records.');
+    await session.waitFor('return document.body.innerText.includes("Saved Archives (1)")');
+    const got = await withStores(session, `async (s) => [
+      s.bookmarks.getState().bookmarks.map((b) => b.id),
+      s.filters.getState().filters.map((r) => r.pattern),
+      s.archives.getState().snapshots.map((x) => [x.id, x.title, x.postCount, x.posts.length]),
+    ]`);
+    assert.deepEqual(got, [['g/12', 'g/11'], ['^sync(ed)?$'], [['tv/77', 'Moving day', 2, 0]]]);
+    await waitForStored(fresh, 'driftwell-bookmarks-v1', (s) => s.bookmarks.length === 2);
+    await waitForStored(fresh, 'driftwell-filters-v1', (s) => s.filters.length === 1);
+
+    await setInputFiles(session, 'input[aria-label="Sync pack file"]', [{ name: 'pack.json', text: '[]', type: 'application/json' }]);
+    assert.equal(
+      await waitForStatus(session, 'Cross-device Sync', 'Unsupported'),
+      'Unsupported sync pack version. The file holds a list, not an object with a version.',
+    );
+    await session.execute(`document.querySelector('[data-settings-section="Cross-device Sync"]').scrollIntoView(); return true`);
+    await sleep(200);
+    await saveShot(session, 'settings-sync-backup-dark');
+  } finally {
+    await app.close();
+  }
+
+  // Another fresh home restores the backup: its bookmarks, and the status says what was and was not restored.
+  const third = makeHome();
+  app = await launchApp({ home: third });
+  try {
+    const { session } = app;
+    await openSettings(session, '?dw-theme=light&dw-true-black=0');
+    await setInputFiles(session, 'input[aria-label="Backup file"]', [{ name: 'backup.json', text: backupText, type: 'application/json' }]);
+    const said = await waitForStatus(session, 'Backup & Restore', 'Backup');
+    assert.match(said, /^Backup restored successfully\. Applied 28 settings and added 2 bookmarks\. Filter rules in the file are not restored\.$/);
+    await waitForStored(third, 'driftwell-bookmarks-v1', (s) => s.bookmarks.map((b) => b.id).join() === 'g/12,g/11');
+    await session.execute(`document.querySelector('[data-settings-section="Backup & Restore"]').scrollIntoView(); return true`);
+    await sleep(200);
+    await saveShot(session, 'settings-sync-backup-light');
   } finally {
     await app.close();
   }

@@ -20,6 +20,7 @@ import {
   readBookmark,
   readList,
   readSettings,
+  storesLoaded,
   type CarriedSetting,
   type ImportResult,
   type JsonRecord,
@@ -78,6 +79,9 @@ export interface BackupFile {
   filterWatcherPatterns: WatcherPattern[];
   hiddenPosts: HiddenPost[];
 }
+
+/** The stores restoring may change. */
+const BACKUP_STORES = [useSettingsStore, useStatsStore, useBookmarksStore];
 
 export const INVALID_BACKUP = 'Invalid backup file.';
 export const UNSUPPORTED_BACKUP = 'Unsupported backup version.';
@@ -156,7 +160,7 @@ export function restoreBackup(text: string): ImportResult {
     text,
     { invalid: INVALID_BACKUP, unsupported: UNSUPPORTED_BACKUP },
     readBackup,
-    [useSettingsStore, useStatsStore, useBookmarksStore],
+    BACKUP_STORES,
     (plan) => {
       applySettings(plan.settings);
       if (plan.tracking !== null) useStatsStore.getState().setTrackingEnabled(plan.tracking);
@@ -164,4 +168,10 @@ export function restoreBackup(text: string): ImportResult {
       return summaryOf(plan, added);
     },
   );
+}
+
+/** `restoreBackup` once the stores it changes have loaded, so the bookmarks it adds are counted. */
+export async function restoreBackupWhenLoaded(text: string): Promise<ImportResult> {
+  await storesLoaded(BACKUP_STORES);
+  return restoreBackup(text);
 }

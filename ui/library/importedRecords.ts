@@ -7,6 +7,7 @@ import type { Bookmark } from '../data/bookmarksStore';
 import { FILTER_TYPES, validateFilterPattern, type FilterRule } from '../data/filterEngine';
 import type { FilterProfile } from '../data/filtersStore';
 import type { AppSettings } from '../shell/settings/appSettings';
+import type { Hydration } from '../shell/persist/persistedStore';
 import { useSettingsStore, type SettingsState } from '../shell/settings/settingsStore';
 
 /** The largest file taken in; a bigger one is refused before it is read. */
@@ -70,7 +71,8 @@ export function readBookmark(v: unknown): Bookmark | null {
   const { boardId, threadNo, postNo, timestamp } = v;
   if (!nonEmptyText(boardId) || !positiveInteger(threadNo) || !positiveInteger(postNo) || !isTime(timestamp)) return null;
   if (!absentOr(v.id, nonEmptyText) || !absentOr(v.postSnippet, (s) => typeof s === 'string')) return null;
-  if (!absentOr(v.thumbnailUrl, (s) => typeof s === 'string')) return null;
+  // No picture may be written as null.
+  if (!absentOr(v.thumbnailUrl ?? undefined, (s) => typeof s === 'string')) return null;
   return {
     id: (v.id as string | undefined) ?? `${boardId}/${postNo}`,
     boardId,
@@ -222,9 +224,15 @@ export const plural = (n: number, one: string, many = `${one}s`) => `${n} ${n ==
 
 export type ImportResult = { success: true; summary: string } | { success: false; error: string };
 
-interface ReplaceableStore {
+export interface ImportedStore {
   getState(): object;
   setState(state: object, replace: true): void;
+  hydration: Hydration;
+}
+
+/** Resolves once every store named has loaded its stored value (or failed to). */
+export async function storesLoaded(stores: readonly ImportedStore[]): Promise<void> {
+  await Promise.all(stores.map((s) => s.hydration.settled));
 }
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
@@ -240,7 +248,7 @@ export function importFile<P>(
   text: unknown,
   texts: FileKindTexts,
   read: (root: JsonRecord) => P,
-  stores: readonly ReplaceableStore[],
+  stores: readonly ImportedStore[],
   apply: (plan: P) => string,
 ): ImportResult {
   const parsed = parseVersionedFile(text, texts);

@@ -211,7 +211,7 @@ describe('a sync pack from elsewhere', () => {
           { ...bookmark('a', 2), postNo: '2' },
           { ...bookmark('a', 3), boardId: '' },
           { ...bookmark('a', 4), timestamp: 1e300 },
-          { boardId: 'b', threadNo: 8, postNo: 9, timestamp: 4 },
+          { boardId: 'b', threadNo: 8, postNo: 9, timestamp: 4, thumbnailUrl: null },
         ],
         filters: [rule('ok'), rule('re', { type: 'regex', pattern: '[' }), rule('ok'), rule('case', { caseSensitive: 'yes' }), rule('padded', { pattern: '  word  ' })],
         filterProfiles: [

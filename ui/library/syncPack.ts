@@ -20,6 +20,7 @@ import {
   readFilterRule,
   readList,
   readSettings,
+  storesLoaded,
   type CarriedSetting,
   type ImportResult,
   type JsonRecord,
@@ -75,6 +76,9 @@ export interface SyncPack {
 }
 
 export type { ImportResult };
+
+/** The stores applying a pack may change. */
+const SYNC_STORES = [useSettingsStore, useBookmarksStore, useFiltersStore, useArchiveStore];
 
 export const INVALID_SYNC_PACK = 'Invalid sync pack.';
 export const UNSUPPORTED_SYNC_PACK = 'Unsupported sync pack version.';
@@ -165,7 +169,7 @@ export function applySyncPack(text: string): ImportResult {
     text,
     { invalid: INVALID_SYNC_PACK, unsupported: UNSUPPORTED_SYNC_PACK },
     readPack,
-    [useSettingsStore, useBookmarksStore, useFiltersStore, useArchiveStore],
+    SYNC_STORES,
     (plan) => {
       applyPlan(plan);
       const count = (list: unknown[] | null) => list?.length ?? 0;
@@ -173,4 +177,10 @@ export function applySyncPack(text: string): ImportResult {
       return `Synced ${count(plan.bookmarks)} bookmarks, ${count(plan.filters)} filters, and ${count(plan.archive)} archive records.${skipped}`;
     },
   );
+}
+
+/** `applySyncPack` once the stores it changes have loaded, so nothing it does waits or counts short. */
+export async function applySyncPackWhenLoaded(text: string): Promise<ImportResult> {
+  await storesLoaded(SYNC_STORES);
+  return applySyncPack(text);
 }

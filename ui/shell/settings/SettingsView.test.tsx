@@ -17,7 +17,7 @@ afterEach(() => {
 const storedSettings = () => JSON.parse(fakePlatform.storeFile().saved.get(persistKeys.settings) as string).state;
 const switchNamed = (name: string) => screen.getByRole('switch', { name });
 
-const SECTIONS = ["What's New (v0.1.46)", 'Appearance', 'Layout', 'Content', 'Filters', 'Media', 'Data', 'Updater', 'Archive Rescue', 'Keyboard Shortcuts', 'About'];
+const SECTIONS = ["What's New (v0.1.46)", 'Appearance', 'Layout', 'Content', 'Filters', 'Media', 'Data', 'Updater', 'Archive Rescue', 'Cross-device Sync', 'Backup & Restore', 'Keyboard Shortcuts', 'About'];
 
 describe('settings page frame', () => {
   it('shows its sections in order; NSFW on adds Source between Content and Filters, off removes it', async () => {

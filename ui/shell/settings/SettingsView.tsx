@@ -4,6 +4,7 @@ import { useSettingsStore } from './settingsStore';
 import { AboutSection } from './sections/AboutSection';
 import { AppearanceSection } from './sections/AppearanceSection';
 import { ArchiveRescueSection } from './sections/ArchiveRescueSection';
+import { BackupSection } from './sections/BackupSection';
 import { ContentSection } from './sections/ContentSection';
 import { DataSection } from './sections/DataSection';
 import { FiltersSection } from './sections/FiltersSection';
@@ -11,6 +12,7 @@ import { LayoutSection } from './sections/LayoutSection';
 import { MediaSection } from './sections/MediaSection';
 import { ShortcutsSection } from './sections/ShortcutsSection';
 import { SourceSection } from './sections/SourceSection';
+import { SyncSection } from './sections/SyncSection';
 import { UpdaterSection } from './sections/UpdaterSection';
 import { WhatsNewSection } from './sections/WhatsNewSection';
 
@@ -30,6 +32,8 @@ export function SettingsView() {
       <DataSection />
       <UpdaterSection />
       <ArchiveRescueSection s={s} />
+      <SyncSection />
+      <BackupSection />
       <ShortcutsSection />
       <AboutSection />
     </div>
