@@ -105,9 +105,11 @@ export async function setInputFiles(session, selector, files) {
      const list = new DataTransfer();
      for (const f of files) list.items.add(new File([f.text], f.name, { type: f.type || 'application/octet-stream' }));
      input.files = list.files;
+     // Counted before the events: a page may empty the input as it reads.
+     const taken = input.files.length;
      input.dispatchEvent(new Event('input', { bubbles: true }));
      input.dispatchEvent(new Event('change', { bubbles: true }));
-     return input.files.length;`,
+     return taken;`,
     selector,
     files,
   );

@@ -381,14 +381,15 @@ test('sync pack and backup: copied, exported into Downloads, and imported into a
   app = await launchApp({ home: third });
   try {
     const { session } = app;
-    await openSettings(session, '?dw-theme=light&dw-true-black=0');
+    await openSettings(session);
     await setInputFiles(session, 'input[aria-label="Backup file"]', [{ name: 'backup.json', text: backupText, type: 'application/json' }]);
     const said = await waitForStatus(session, 'Backup & Restore', 'Backup');
     assert.match(said, /^Backup restored successfully\. Applied 28 settings and added 2 bookmarks\. Filter rules in the file are not restored\.$/);
-    await waitForStored(third, 'driftwell-bookmarks-v1', (s) => s.bookmarks.map((b) => b.id).join() === 'g/12,g/11');
+    // Each restored bookmark goes to the head in turn: the file's order reversed.
+    await waitForStored(third, 'driftwell-bookmarks-v1', (s) => s.bookmarks.map((b) => b.id).join() === 'g/11,g/12');
     await session.execute(`document.querySelector('[data-settings-section="Backup & Restore"]').scrollIntoView(); return true`);
     await sleep(200);
-    await saveShot(session, 'settings-sync-backup-light');
+    await saveShot(session, 'settings-backup-restored');
   } finally {
     await app.close();
   }
