@@ -12,6 +12,7 @@ import { useStatsStore } from '../data/statsStore';
 import { useSettingsStore } from '../shell/settings/settingsStore';
 import { useFilterWatcherStore, type WatcherPattern } from './filterWatcherStore';
 import {
+  LEADING_SETTING_KEYS,
   applySettings,
   bookmarkKeyOf,
   importFile,
@@ -28,25 +29,7 @@ import {
 
 /** The settings a backup carries, in the order it writes them; `statsTrackingEnabled` follows. */
 export const BACKUP_SETTING_KEYS = [
-  'theme',
-  'accentColor',
-  'trueBlackMode',
-  'showNsfw',
-  'blurNsfw',
-  'textOnlyMode',
-  'fontScale',
-  'lineHeight',
-  'fontDesign',
-  'autoplayVideos',
-  'autoplayGifs',
-  'playVideoWithAudio',
-  'showLinkPreviews',
-  'autoTranslatePosts',
-  'translationTargetLanguage',
-  'highlightGets',
-  'showThreadLifetime',
-  'showThreadMinimap',
-  'showThreadScrollButtons',
+  ...LEADING_SETTING_KEYS,
   'reduceMotion',
   'autoSaveDyingThreads',
   'thumbnailOnRight',

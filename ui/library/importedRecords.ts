@@ -185,6 +185,29 @@ export const SETTING_KINDS = {
 
 export type CarriedSetting = keyof typeof SETTING_KINDS;
 
+/** The settings both files begin with, in their order. */
+export const LEADING_SETTING_KEYS = [
+  'theme',
+  'accentColor',
+  'trueBlackMode',
+  'showNsfw',
+  'blurNsfw',
+  'textOnlyMode',
+  'fontScale',
+  'lineHeight',
+  'fontDesign',
+  'autoplayVideos',
+  'autoplayGifs',
+  'playVideoWithAudio',
+  'showLinkPreviews',
+  'autoTranslatePosts',
+  'translationTargetLanguage',
+  'highlightGets',
+  'showThreadLifetime',
+  'showThreadMinimap',
+  'showThreadScrollButtons',
+] as const;
+
 /**
  * Whether a value may be handed to the setting's setter: the JSON type of the
  * setting, and for the number settings finite and positive (the Settings

@@ -9,6 +9,7 @@ import type { FilterRule } from '../data/filterEngine';
 import { useFiltersStore, type FilterProfile } from '../data/filtersStore';
 import { useSettingsStore } from '../shell/settings/settingsStore';
 import {
+  LEADING_SETTING_KEYS,
   applySettings,
   bookmarkKeyOf,
   importFile,
@@ -29,25 +30,7 @@ import { readArchiveMetadata, useArchiveStore, type ArchiveMetadata, type Metada
 
 /** The settings a pack carries, in the order it writes them. */
 export const SYNC_SETTING_KEYS = [
-  'theme',
-  'accentColor',
-  'trueBlackMode',
-  'showNsfw',
-  'blurNsfw',
-  'textOnlyMode',
-  'fontScale',
-  'lineHeight',
-  'fontDesign',
-  'autoplayVideos',
-  'autoplayGifs',
-  'playVideoWithAudio',
-  'showLinkPreviews',
-  'autoTranslatePosts',
-  'translationTargetLanguage',
-  'highlightGets',
-  'showThreadLifetime',
-  'showThreadMinimap',
-  'showThreadScrollButtons',
+  ...LEADING_SETTING_KEYS,
   'thumbnailOnRight',
   'reduceMotion',
   'autoSaveDyingThreads',

@@ -1,20 +1,12 @@
-import { useRef } from 'react';
 import { downloadTextFile } from '../../../library/backup';
 import { INVALID_BACKUP, backupFileName, backupFileText, restoreBackupWhenLoaded } from '../../../library/backupFile';
 import { SettingRow, SettingsSection, StatusLine, buttonStyles } from '../rows';
 import { useStatusMessage } from '../useStatusMessage';
-import { JsonFileInput, readingTime } from './JsonFileInput';
+import { JsonImportButton } from './JsonImportButton';
 
 /** "Backup & Restore": the backup file out, and restored from a file. */
 export function BackupSection() {
   const [message, show] = useStatusMessage();
-  const input = useRef<HTMLInputElement>(null);
-  const imported = (text: string) => {
-    void restoreBackupWhenLoaded(text).then((result) => {
-      const outcome = result.success ? result.summary : result.error;
-      show(outcome, readingTime(outcome, 3000));
-    });
-  };
   return (
     <SettingsSection title="Backup & Restore">
       <SettingRow label="Backup & Restore">
@@ -26,16 +18,9 @@ export function BackupSection() {
           >
             Export
           </button>
-          <button type="button" onClick={() => input.current?.click()} className={buttonStyles.grey}>
+          <JsonImportButton label="Backup file" invalidText={INVALID_BACKUP} importText={restoreBackupWhenLoaded} show={show} ms={3000}>
             Import
-          </button>
-          <JsonFileInput
-            ref={input}
-            label="Backup file"
-            invalidText={INVALID_BACKUP}
-            onText={imported}
-            onRefused={(text) => show(text, readingTime(text, 3000))}
-          />
+          </JsonImportButton>
         </div>
       </SettingRow>
       <StatusLine text={message} />

@@ -1,4 +1,3 @@
-import { useRef } from 'react';
 import { downloadTextFile } from '../../../library/backup';
 import {
   INVALID_SYNC_PACK,
@@ -11,23 +10,16 @@ import { platformService } from '../../platformService';
 import { failureText } from '../../updater/useUpdateBanner';
 import { Description, SettingRow, SettingsSection, StatusLine, buttonStyles } from '../rows';
 import { useStatusMessage } from '../useStatusMessage';
-import { JsonFileInput, readingTime } from './JsonFileInput';
+import { JsonImportButton } from './JsonImportButton';
 
 /** "Cross-device Sync": the sync pack to the clipboard or a file, and in from a file. */
 export function SyncSection() {
   const [message, show] = useStatusMessage();
-  const input = useRef<HTMLInputElement>(null);
   const copy = () => {
     platformService.copyText(compactSyncPack()).then(
       () => show('Sync pack copied to clipboard.', 3000),
       (failure: unknown) => show(`Could not copy the sync pack: ${failureText(failure)}`, 3000),
     );
-  };
-  const imported = (text: string) => {
-    void applySyncPackWhenLoaded(text).then((result) => {
-      const outcome = result.success ? result.summary : result.error;
-      show(outcome, readingTime(outcome, 4000));
-    });
   };
   return (
     <SettingsSection title="Cross-device Sync">
@@ -43,16 +35,9 @@ export function SyncSection() {
           >
             Export File
           </button>
-          <button type="button" onClick={() => input.current?.click()} className={buttonStyles.grey}>
+          <JsonImportButton label="Sync pack file" invalidText={INVALID_SYNC_PACK} importText={applySyncPackWhenLoaded} show={show} ms={4000}>
             Import File
-          </button>
-          <JsonFileInput
-            ref={input}
-            label="Sync pack file"
-            invalidText={INVALID_SYNC_PACK}
-            onText={imported}
-            onRefused={(text) => show(text, readingTime(text, 4000))}
-          />
+          </JsonImportButton>
         </div>
       </SettingRow>
       <Description>Includes settings, bookmarks, filter profiles, and archive metadata for fast migration across desktop/mobile.</Description>
