@@ -33,11 +33,21 @@ after(async () => {
 });
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const PAGE_READY = 'return !!document.querySelector("[data-testid=settings-view]")';
+
+// A navigation made while the first page still preloads its views cancels
+// those loads, and the page's recovery from a failed chunk may then reload
+// the first page over the navigation: navigate again when that happened.
+const SETTLED = `if (document.querySelector("[data-testid=settings-view]")) return 'ready';
+  return location.pathname !== '/settings' && location.search.includes('__dw_reload') ? 'replaced' : null;`;
 
 async function openSettings(session, query = '') {
-  await session.get(`${appOrigin}/settings${query}`);
-  await session.waitFor(PAGE_READY);
+  for (let attempt = 1; ; attempt++) {
+    await session.get(`${appOrigin}/settings${query}`);
+    // A busy machine can take a while to load the page's code.
+    const settled = await session.waitFor(SETTLED, { timeout: 30000 });
+    if (settled === 'ready') return;
+    assert.ok(attempt < 3, 'the settings page was replaced by a recovery reload three times');
+  }
 }
 
 const css = (text) => JSON.stringify(text).slice(1, -1);
