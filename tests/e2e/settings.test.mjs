@@ -34,15 +34,18 @@ after(async () => {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// A navigation made while the first page still preloads its views cancels
+// A page load made while the first page still preloads its views cancels
 // those loads, and the page's recovery from a failed chunk may then reload
-// the first page over the navigation: navigate again when that happened.
+// the first page over it. So the page is reached the way the app itself moves:
+// in the page, without a load. Only a look chosen by the query needs a load,
+// which is made again when a recovery reload replaced it.
 const SETTLED = `if (document.querySelector("[data-testid=settings-view]")) return 'ready';
   return location.pathname !== '/settings' && location.search.includes('__dw_reload') ? 'replaced' : null;`;
 
 async function openSettings(session, query = '') {
   for (let attempt = 1; ; attempt++) {
-    await session.get(`${appOrigin}/settings${query}`);
+    if (query) await session.get(`${appOrigin}/settings${query}`);
+    else await session.execute(`history.pushState(null, '', '/settings'); window.dispatchEvent(new PopStateEvent('popstate')); return true`);
     // A busy machine can take a while to load the page's code.
     const settled = await session.waitFor(SETTLED, { timeout: 30000 });
     if (settled === 'ready') return;
