@@ -168,6 +168,8 @@ test('dragging the separator resizes the catalog pane and keeps the width; a thr
   const app = await launchApp({ home });
   try {
     const { session } = app;
+    // Wide enough that the widest pane still leaves the thread its room.
+    await session.setWindowRect({ width: 1400, height: 860 });
     await session.get(`${appOrigin}/board/diy`);
     await session.waitFor('return document.querySelectorAll("[data-testid=thread-card]").length >= 100', { timeout: 20000 });
     assert.equal(await session.execute('return document.querySelector("[data-testid=catalog-pane]").getBoundingClientRect().width'), 480);
@@ -192,6 +194,15 @@ test('dragging the separator resizes the catalog pane and keeps the width; a thr
     assert.equal(await session.execute('return document.querySelector("[data-testid=catalog-pane]").scrollTop'), scrolled, 'catalog kept its scroll');
     await sleep(500);
     await saveShot(session, 'browse-tri-pane');
+
+    // In the smallest window the stored 720 px pane gives way: the thread keeps room to be read.
+    await session.setWindowRect({ width: 800, height: 600 });
+    await session.waitFor('return window.innerWidth <= 800');
+    await session.waitFor('return document.querySelector("[data-testid=thread-pane]").getBoundingClientRect().width >= 300');
+    assert.ok((await session.execute('return document.querySelector("[data-testid=catalog-pane]").getBoundingClientRect().width')) >= 240);
+    assert.equal(storedSettings(home).catalogPaneWidth, 720, 'the stored width stays');
+    await sleep(400);
+    await saveShot(session, 'browse-tri-pane-800x600');
   } finally {
     await app.close();
   }

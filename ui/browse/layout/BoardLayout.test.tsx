@@ -99,6 +99,17 @@ describe('board layout', { timeout: 20_000 }, () => {
     expect(settings.getState().catalogPaneWidth).toBe(360);
   });
 
+  it('a pane that gave way to the thread starts its drag from the width on screen', async () => {
+    const { settings } = await mount({ catalogPaneWidth: 720 });
+    const pane = screen.getByTestId('catalog-pane');
+    expect(pane.style.maxWidth).toContain('100% - 368px');
+    vi.spyOn(pane, 'getBoundingClientRect').mockReturnValue({ width: 432 } as DOMRect);
+    fireEvent.mouseDown(screen.getByRole('separator'), { button: 0, clientX: 700 });
+    fireEvent.mouseMove(window, { clientX: 650 });
+    expect(settings.getState().catalogPaneWidth).toBe(382);
+    fireEvent.mouseUp(window);
+  });
+
   it('the window losing focus ends a drag and gives text selection back', async () => {
     const { settings } = await mount();
     document.body.style.cursor = 'auto';

@@ -1,10 +1,11 @@
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { Outlet, useParams } from 'react-router';
 import { useShallow } from 'zustand/react/shallow';
 import { useStatsStore } from '../../data/statsStore';
 import { useSettingsStore } from '../../shell/settings/settingsStore';
 import { CatalogView } from '../catalog/CatalogView';
 import { CatalogScrollContext } from './scrollPane';
+import { catalogPaneMaxWidth } from './paneWidth';
 import { usePaneDrag } from './usePaneDrag';
 
 /** A board: the catalog pane, the separator and the thread pane; or the single pane. */
@@ -14,8 +15,9 @@ export function BoardLayout() {
     useShallow((s) => ({ triPane: s.useTriPaneLayout, width: s.catalogPaneWidth, setWidth: s.setCatalogPaneWidth })),
   );
   const trackBoardVisit = useStatsStore((s) => s.trackBoardVisit);
-  const { dragging, onMouseDown } = usePaneDrag(width, setWidth);
   const [pane, setPane] = useState<HTMLElement | null>(null);
+  const shownWidth = useCallback(() => pane?.getBoundingClientRect().width, [pane]);
+  const { dragging, onMouseDown } = usePaneDrag(width, setWidth, shownWidth);
 
   useEffect(() => {
     if (boardId) trackBoardVisit(boardId);
@@ -33,7 +35,7 @@ export function BoardLayout() {
       <div
         ref={setPane}
         data-testid="catalog-pane"
-        style={{ width }}
+        style={{ width, maxWidth: catalogPaneMaxWidth }}
         className="pane-scrollbar h-full shrink-0 overflow-y-auto border-r border-zinc-200 dark:border-zinc-800"
       >
         <CatalogScrollContext.Provider value={pane}>

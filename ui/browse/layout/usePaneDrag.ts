@@ -6,11 +6,13 @@ const bodyDragProperties = ['user-select', '-webkit-user-select', 'cursor'] as c
 
 /**
  * Dragging the separator: every move sets the width from the width and the
- * pointer at the press. A release anywhere, the window losing focus, or the
+ * pointer at the press. The width at the press is the one on screen when the
+ * pane gave way to the thread beside it (`shownWidth`), so the pane moves
+ * with the pointer from the first move. A release anywhere, the window losing focus, or the
  * layout going away ends the drag and gives the body back its selection and
  * cursor.
  */
-export function usePaneDrag(width: number, setWidth: (width: number) => void) {
+export function usePaneDrag(width: number, setWidth: (width: number) => void, shownWidth?: () => number | undefined) {
   const [dragging, setDragging] = useState(false);
   const stop = useRef<(() => void) | null>(null);
 
@@ -22,7 +24,8 @@ export function usePaneDrag(width: number, setWidth: (width: number) => void) {
       e.preventDefault();
       stop.current?.();
       const startX = e.clientX;
-      const startWidth = width;
+      const shown = shownWidth?.();
+      const startWidth = shown && shown > 0 && shown < width ? Math.round(shown) : width;
       const body = document.body.style;
       const before = bodyDragProperties.map((name) => [name, body.getPropertyValue(name)] as const);
       for (const name of bodyDragProperties) body.setProperty(name, name === 'cursor' ? 'col-resize' : 'none');
@@ -44,7 +47,7 @@ export function usePaneDrag(width: number, setWidth: (width: number) => void) {
       stop.current = end;
       setDragging(true);
     },
-    [width, setWidth],
+    [width, setWidth, shownWidth],
   );
 
   return { dragging, onMouseDown };
