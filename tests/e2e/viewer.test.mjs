@@ -128,7 +128,8 @@ test('viewer: a PDF of a thread shows in its frame; frames show only PDFs and ne
 
     // The same kinds of address can never take the main view.
     const blobPdf = `URL.createObjectURL(new Blob([${JSON.stringify('%PDF-1.4\n%%EOF\n')}], { type: 'application/pdf' }))`;
-    for (const target of [JSON.stringify(pdfUrl), blobPdf]) {
+    const dataPdf = JSON.stringify(`data:application/pdf;base64,${Buffer.from('%PDF-1.4\n%%EOF\n').toString('base64')}`);
+    for (const target of [JSON.stringify(pdfUrl), blobPdf, dataPdf]) {
       await session.execute(`location.href = ${target}`);
       await sleep(1500);
       assert.equal(await session.execute('return location.origin + location.pathname'), `${appOrigin}/board/po/thread/${thread.no}`);
@@ -146,6 +147,50 @@ test('viewer: a PDF of a thread shows in its frame; frames show only PDFs and ne
       await framedMessage(session, `URL.createObjectURL(new Blob(['<script>parent.postMessage("object page ran", "*")</' + 'script>'], { type: 'text/html' }))`),
       null,
     );
+    assert.equal(await framedMessage(session, JSON.stringify('data:text/html,<script>parent.postMessage("data page ran", "*")</script>')), null);
+    assert.deepEqual(openedUrls(home), []);
+  } finally {
+    await app.close();
+  }
+});
+
+// A PDF of a relayed source comes as bytes; its frame gets them as a data:
+// URL of the PDF type, which may never take the main view either.
+test('viewer: a relayed PDF shows in its frame; relayed bytes that are not a PDF are refused', async () => {
+  await fixture.post('reset');
+  const relay = `http://127.0.0.1:${fixture.ports.proxy}/api/img/8kun/file_store`;
+  const notPdf = '/api/img/8kun/file_store/1700000000030.pdf';
+  await fixture.post('fault', {
+    path: notPdf, status: 200, contentType: 'application/pdf',
+    body: '<script>parent.postMessage("relayed page ran", "*")</script>',
+  });
+  const home = makeHome('dw-e2e-viewer-relayed-pdf-');
+  const app = await launchApp({ home });
+  try {
+    const { session } = app;
+    await inPage(session, `async (s) => {
+      window.addEventListener('message', (e) => { window.__framedMessage = String(e.data); });
+      const item = (tim) => ({
+        url: ${JSON.stringify(relay)} + '/' + tim + '.pdf', thumbnailUrl: ${JSON.stringify(relay)} + '/' + tim + 's.jpg', type: 'pdf',
+        post: { no: tim % 1000, resto: 100, ext: '.pdf', time: 1700000000 }, boardId: 'tech', filename: 'doc' + (tim % 1000), width: 320, height: 120,
+      });
+      s.mediaViewer.getState().openMedia([item(1700000000010), item(1700000000030)], 0);
+    }`);
+    await session.waitFor('return (document.querySelector("iframe[title=PDF]")?.getAttribute("src") ?? "").startsWith("data:application/pdf;base64,JVBERi0")', { timeout: 15000 });
+    // Only the picture shows that the built-in viewer drew the page.
+    await sleep(6000);
+    await saveShot(session, 'viewer-pdf-relayed');
+
+    const dataPdf = await session.execute('return document.querySelector("iframe[title=PDF]").getAttribute("src")');
+    await session.execute(`location.href = ${JSON.stringify(dataPdf)}`);
+    await sleep(1500);
+    assert.equal(await session.execute('return location.origin + location.pathname'), `${appOrigin}/`);
+
+    await press(session, 'ArrowRight');
+    await session.waitFor('return document.querySelector("[role=alert]")?.textContent === "This file is not a PDF, so it is not shown."', { timeout: 15000 });
+    assert.equal(await session.execute('return !!document.querySelector("iframe[title=PDF]")'), false);
+    await sleep(1000);
+    assert.equal(await session.execute('return window.__framedMessage ?? null'), null);
     assert.deepEqual(openedUrls(home), []);
   } finally {
     await app.close();

@@ -34,6 +34,7 @@ export interface ProxiedImageCacheOptions {
 
 interface Entry {
   objectUrl: string;
+  blob: Blob;
   bytes: number;
   leases: number;
 }
@@ -52,6 +53,8 @@ export interface ProxiedImageCache {
   acquire(url: string): Promise<ImageLease>;
   /** A lease on an image already cached, or null. */
   acquireCached(url: string): ImageLease | null;
+  /** The bytes behind one of the cache's object URLs, while it holds them. */
+  blobOf(objectUrl: string): Blob | undefined;
   readonly size: number;
   readonly bytes: number;
   clear(): void;
@@ -107,7 +110,7 @@ export function createProxiedImageCache(options: ProxiedImageCacheOptions = {}):
       .then(async (response) => {
         if (!response.ok) throw new Error(`HTTP ${response.status}`);
         const blob = await response.blob();
-        const entry: Entry = { objectUrl: createObjectURL(blob), bytes: blob.size, leases: job.waiters + 1 };
+        const entry: Entry = { objectUrl: createObjectURL(blob), blob, bytes: blob.size, leases: job.waiters + 1 };
         entries.set(url, entry);
         totalBytes += entry.bytes;
         evict();
@@ -143,6 +146,10 @@ export function createProxiedImageCache(options: ProxiedImageCacheOptions = {}):
       touch(url, entry);
       entry.leases += 1;
       return lease(url, entry);
+    },
+    blobOf(objectUrl) {
+      for (const entry of entries.values()) if (entry.objectUrl === objectUrl) return entry.blob;
+      return undefined;
     },
     acquire(url) {
       const cached = this.acquireCached(url);

@@ -3,8 +3,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useDownloadsStore } from '../downloads/downloadsStore';
 import { useCollectionsStore } from '../library/collections/collectionsStore';
 import { fakePlatform } from '../test/fakePlatform';
+import { proxyBaseUrl } from '../data/proxyEndpoint';
 import { MediaViewer } from './MediaViewer';
 import { useMediaViewerStore, type MediaItem } from './mediaViewerStore';
+import { PDF_NOT_A_PDF } from './viewer/pdfFrameSource';
 
 // Off-screen images that the test finishes by hand: probes[url] settles one.
 const probes = new Map<string, { onload: (() => void) | null; onerror: (() => void) | null }>();
@@ -166,6 +168,24 @@ describe('MediaViewer display', () => {
     key('ArrowRight');
     expect(screen.getByTitle('PDF').getAttribute('src')).toBe('http://img.test/src/2.pdf');
     expect(screen.queryByTitle('Reverse image search')).toBeNull();
+  });
+
+  it('frames a relayed PDF from its bytes as a data: URL, and refuses relayed bytes that are not a PDF', async () => {
+    let objectUrls = 0;
+    vi.stubGlobal('URL', Object.assign(class extends URL {}, { createObjectURL: () => `blob:pdf/${++objectUrls}`, revokeObjectURL: () => {} }));
+    const relay = (name: string) => `${proxyBaseUrl}/img/8kun/file_store/${name}`;
+    const bodies: Record<string, string> = { '1.pdf': '%PDF-1.4\n%%EOF\n', '2.pdf': '<script>parent.postMessage(1, "*")</script>' };
+    fakePlatform.httpHandler = (request) => {
+      const body = bodies[new URL(request.url).pathname.split('/').pop()!];
+      return new Response(body ?? null, { status: body ? 200 : 404 });
+    };
+    const relayed = (no: number): MediaItem => ({ ...item(no, 'pdf', '.pdf'), url: relay(`${no}.pdf`), thumbnailUrl: relay(`${no}s.jpg`) });
+    render(<MediaViewer />);
+    open([relayed(1), relayed(2)]);
+    await vi.waitFor(() => expect(screen.getByTitle('PDF').getAttribute('src')).toBe(`data:application/pdf;base64,${btoa(bodies['1.pdf'])}`));
+    key('ArrowRight');
+    await vi.waitFor(() => expect(screen.getByRole('alert').textContent).toBe(PDF_NOT_A_PDF));
+    expect(screen.queryByTitle('PDF')).toBeNull();
   });
 
   it('draws only the strip thumbnails near the view of a long thread', () => {

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type MouseEvent as ReactMouseEvent, type ReactNode } from 'react';
 import { prefetchImage } from '../data/imagePreload';
 import { formatBytes } from '../data/textUtils';
+import { isRelayUrl } from '../data/proxiedImageCache';
 import { useProxiedImage } from '../data/useProxiedImage';
 import { useDownloadsStore } from '../downloads/downloadsStore';
 import { useCollectionsStore } from '../library/collections/collectionsStore';
@@ -11,6 +12,7 @@ import { currentMediaItem, useMediaViewerStore, type MediaItem } from './mediaVi
 import { MediaStrip } from './viewer/MediaStrip';
 import { REVERSE_SEARCH_SERVICES, reverseSearchUrl, threadNoOf, type ReverseSearchId } from './viewer/mediaNames';
 import { useFullImageProbe } from './viewer/useFullImageProbe';
+import { usePdfFrameSource } from './viewer/pdfFrameSource';
 import { pictureInPictureSupported as pipSupported, togglePictureInPicture } from './viewer/pictureInPicture';
 import { collectionItemOf, downloadRequestOf, quickSaveTarget } from './viewer/viewerActions';
 import { viewerKeyAction } from './viewer/viewerKeys';
@@ -60,9 +62,20 @@ function MediaInfoRow({ label, children, mono }: { label: string; children: Reac
   );
 }
 
+// A PDF's frame, or the reason it cannot show, on white.
+function PdfFrameView({ title, src, error, className }: { title: string; src: string | null; error: string | null; className: string }) {
+  if (src) return <iframe title={title} src={src} className={`${className} bg-white`} />;
+  return (
+    <div role={error ? 'alert' : undefined} className={`${className} flex items-center justify-center bg-white p-4 text-center text-sm text-zinc-700`}>
+      {error}
+    </div>
+  );
+}
+
 function MediaComparePane({ label, item, src, withAudio }: { label: string; item: MediaItem; src: string | null; withAudio: boolean }) {
+  const pdf = usePdfFrameSource(item.type === 'pdf' ? src : null, isRelayUrl(item.url));
   let body: ReactNode = null;
-  if (src && item.type === 'pdf') body = <iframe title={`${label} PDF`} src={src} className="h-full w-full bg-white" />;
+  if (src && item.type === 'pdf') body = <PdfFrameView title={`${label} PDF`} src={pdf.src} error={pdf.error} className="h-full w-full" />;
   else if (src && item.type === 'video') body = <video src={src} controls autoPlay loop muted={!withAudio} className="max-h-full max-w-full" />;
   else if (src) body = <img src={src} alt="" draggable={false} className="max-h-full max-w-full object-contain" />;
   return (
@@ -147,6 +160,7 @@ export function MediaViewer() {
   const full = useProxiedImage(item?.url || null, { keepPrevious: false }).src;
   const thumb = useProxiedImage(item?.thumbnailUrl || null, { keepPrevious: false }).src;
   const preview = thumb ?? full;
+  const pdf = usePdfFrameSource(type === 'pdf' ? full : null, isRelayUrl(item?.url));
   const compareItem = compareTarget !== null && compareTarget !== currentIndex && isOpen ? (items[compareTarget] ?? null) : null;
   const compareSrc = useProxiedImage(compareItem?.url || null, { keepPrevious: false }).src;
   const compareMode = !!compareItem && !!compareSrc;
@@ -373,11 +387,7 @@ export function MediaViewer() {
       </div>
     );
   } else if (type === 'pdf') {
-    display = full ? (
-      <iframe key={currentIndex} title="PDF" src={full} className="h-[85vh] w-[90vw] bg-white" />
-    ) : (
-      <div className="h-[85vh] w-[90vw] bg-white" />
-    );
+    display = <PdfFrameView key={currentIndex} title="PDF" src={pdf.src} error={pdf.error} className="h-[85vh] w-[90vw]" />;
   } else if (type === 'video') {
     display = (
       <video

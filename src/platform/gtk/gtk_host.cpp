@@ -244,8 +244,8 @@ class GtkWindowHost final : public WindowHost {
 
   // The main web view stays on the app's scheme; outside links go to the
   // system (the same schemes the opener admits), everything else is refused.
-  // Frames of the page show PDFs of the media hosts and of our own object
-  // URLs, and nothing else (see frame_policy.h).
+  // Frames of the page show PDFs of the media hosts, of our own object URLs
+  // and of data: URLs of the PDF type, and nothing else (see frame_policy.h).
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self_ptr) {
     auto* self = static_cast<GtkWindowHost*>(self_ptr);

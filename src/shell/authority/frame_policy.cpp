@@ -34,10 +34,26 @@ bool is_pdf(std::string_view mime) {
   return true;
 }
 
+// A data: URL's type is the response's type: one that names a PDF can only
+// load as a PDF, so the type alone decides (a relayed file the page wrote out).
+bool is_pdf_data_url(std::string_view uri) {
+  constexpr std::string_view kData = "data:";
+  if (uri.size() < kData.size()) return false;
+  for (std::size_t i = 0; i < kData.size(); ++i) {
+    char c = uri[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kData[i]) return false;
+  }
+  const std::string_view rest = uri.substr(kData.size());
+  const std::size_t comma = rest.find(',');
+  if (comma == std::string_view::npos) return false;
+  return is_pdf(rest.substr(0, comma));
+}
+
 }  // namespace
 
 bool is_frame_source(std::string_view uri, const FrameSources& sources) {
-  if (is_our_object_url(uri, sources.app_origin)) return true;
+  if (is_our_object_url(uri, sources.app_origin) || is_pdf_data_url(uri)) return true;
   const UrlParse parsed = Url::parse(uri);
   if (!parsed || !parsed.url->is_special() || parsed.url->has_userinfo()) return false;
   const Url& url = *parsed.url;

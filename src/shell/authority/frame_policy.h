@@ -1,6 +1,7 @@
 // Which documents may show in a frame of our page: PDFs only, either straight
-// from a media host the configuration names or from an object URL our own
-// page made (a relayed file). The web view's navigation policy asks twice: when
+// from a media host the configuration names, from an object URL our own page
+// made, or from a data: URL of the PDF type (a relayed file: the page writes
+// its bytes out as one, since an object URL never loads in a frame here). The web view's navigation policy asks twice: when
 // a navigation starts, and when its response arrives (only then is it known
 // whether the load is the main view's and what it holds).
 #pragma once
@@ -16,7 +17,8 @@ struct FrameSources {
 };
 
 // Whether uri is a PDF frame source: a URL on one of the origins (no user
-// name or password) or a blob: URL of our origin.
+// name or password), a blob: URL of our origin, or a data: URL whose type is
+// application/pdf.
 bool is_frame_source(std::string_view uri, const FrameSources& sources);
 
 // A navigation that has just started, as far as the frame rule looks at it.

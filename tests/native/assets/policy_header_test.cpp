@@ -87,7 +87,7 @@ TEST(PolicyHeader, DocumentPolicyClosesWhatDefaultSrcLeavesOpen) {
 // Frames show PDFs: from the hosts the policy admits media from (never our
 // own pages or data: URLs), or as our object URLs. The host's navigation rule
 // admits the same origins.
-TEST(PolicyHeader, FramesComeFromTheMediaHostsAndObjectUrls) {
+TEST(PolicyHeader, FramesComeFromTheMediaHostsObjectUrlsAndDataUrls) {
   const AssetResponse res =
       serve_asset(embedded_assets(), testing::url("/"), dw::config::kContentSecurityPolicy, testing::kOrigin);
   const Policy served = parse_policy(res.header("Content-Security-Policy"));
@@ -95,6 +95,7 @@ TEST(PolicyHeader, FramesComeFromTheMediaHostsAndObjectUrls) {
   std::vector<std::string> expected(dw::config::kFrameOrigins.begin(), dw::config::kFrameOrigins.end());
   ASSERT_FALSE(expected.empty());
   expected.push_back("blob:");
+  expected.push_back("data:");
   EXPECT_EQ(served.at("frame-src"), expected);
   const std::vector<std::string>& media = served.at("media-src");
   for (std::string_view origin : dw::config::kFrameOrigins)

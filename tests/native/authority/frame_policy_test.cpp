@@ -1,5 +1,5 @@
-// Frames of the page: PDFs of the media hosts and of our own object URLs only;
-// the main view never shows them.
+// Frames of the page: PDFs of the media hosts, of our own object URLs and of
+// data: URLs of the PDF type only; the main view never shows them.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -37,7 +37,16 @@ TEST(FramePolicy, FrameSourcesAreTheMediaHostsAndOurObjectUrls) {
       {"blob:driftwell://localhost", false},
       {"blob:driftwell://localhost/", false},
       {"driftwell://localhost/index.html", false},
-      {"data:application/pdf;base64,JVBERi0=", false},
+      // data: URLs: their declared type is what loads, so only the PDF type
+      {"data:application/pdf;base64,JVBERi0=", true},
+      {"DATA:Application/PDF;base64,JVBERi0=", true},
+      {"data:application/pdf,%25PDF-1.4", true},
+      {"data:text/html,<script>parent.postMessage(1,'*')</script>", false},
+      {"data:text/html;x=application/pdf,<p>", false},
+      {"data:application/pdfx;base64,JVBERi0=", false},
+      {"data:,application/pdf", false},
+      {"data:application/pdf", false},
+      {"data:", false},
       {"about:blank", false},
       {"", false},
   };
@@ -50,6 +59,9 @@ TEST(FramePolicy, NavigationsToFrameSourcesStartUnlessLinkOrForm) {
   // A clicked link keeps the main view's rules: the system browser, or a page file download.
   EXPECT_EQ(frame_navigation("https://i.media.test/g/1.pdf", true, kSources), FrameNavigation::NotAFrameSource);
   EXPECT_EQ(frame_navigation("blob:driftwell://localhost/abc", true, kSources), FrameNavigation::NotAFrameSource);
+  EXPECT_EQ(frame_navigation("data:application/pdf;base64,JVBERi0=", false, kSources), FrameNavigation::Admit);
+  EXPECT_EQ(frame_navigation("data:application/pdf;base64,JVBERi0=", true, kSources), FrameNavigation::NotAFrameSource);
+  EXPECT_EQ(frame_navigation("data:text/html,<p>", false, kSources), FrameNavigation::NotAFrameSource);
   EXPECT_EQ(frame_navigation("https://elsewhere.test/1.pdf", false, kSources), FrameNavigation::NotAFrameSource);
 }
 
@@ -67,6 +79,10 @@ TEST(FramePolicy, ResponsesShowOnlyPdfsAndNeverInTheMainView) {
        FrameResponse::Show},
       {"the main view led to a media host", "https://i.media.test/g/1.pdf", true, "application/pdf", FrameResponse::Refuse},
       {"the main view led to our object URL", "blob:driftwell://localhost/abc", true, "application/pdf",
+       FrameResponse::Refuse},
+      {"a relayed PDF's bytes in a frame", "data:application/pdf;base64,JVBERi0=", false, "application/pdf",
+       FrameResponse::Show},
+      {"the main view led to a data: PDF", "data:application/pdf;base64,JVBERi0=", true, "application/pdf",
        FrameResponse::Refuse},
       {"a page served under a PDF's name", "https://i.media.test/g/1.pdf", false, "text/html", FrameResponse::Refuse},
       {"an object URL holding a page", "blob:driftwell://localhost/abc", false, "text/html", FrameResponse::Refuse},
