@@ -5,7 +5,7 @@
 // (the widest gap between two turns of a message-channel heartbeat, so a
 // long task anywhere in the page shows). Runs the test build of the host under
 // Xvfb (xvfb-run -a node bench/library/saved-search-scan.mjs).
-import { launchApp, makeHome, startFixture } from '../../tests/e2e/harness.mjs';
+import { launchApp, makeHome, runInPage, startFixture } from '../../tests/e2e/harness.mjs';
 
 const ROUNDS = Number(process.env.DW_BENCH_ROUNDS || 7);
 const BOARDS = ['a', 'c', 'w', 'm', 'cgl', 'jp', 'f', 'n', 'vt', 'v'];
@@ -14,17 +14,7 @@ const WORDS = ['linux', 'rust', 'thread', 'help', 'general', 'anime', 'music', '
   'book', 'film', 'code', 'science', 'travel', 'food', 'car', 'sport', 'news', 'art'];
 const PATTERNS = WORDS.map((w, i) => (i % 3 === 0 ? `\\b${w}s?\\b` : i % 3 === 1 ? `${w}|${WORDS[(i + 7) % 20]}` : `(?:^|\\s)${w}[a-z]*\\s+\\w+`));
 
-async function inPage(session, body) {
-  const r = await session.executeAsync(`
-    const done = arguments[arguments.length - 1];
-    (async () => {
-      await window.__DW_TEST_LIBRARY__.ready();
-      return await (${body})(window.__DW_TEST_LIBRARY__.stores, window.__DW_TEST_DATA__);
-    })().then((value) => done({ value }), (e) => done({ error: String((e && e.stack) || e) }));
-  `);
-  if (r.error) throw new Error(r.error);
-  return r.value;
-}
+const inPage = (session, body) => runInPage(session, ['__DW_TEST_LIBRARY__.stores', '__DW_TEST_DATA__'], body);
 
 // Runs work() with a heartbeat beside it; answers { ms, longestBlockMs }.
 const MEASURED = `async (work) => {

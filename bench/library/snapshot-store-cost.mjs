@@ -5,24 +5,12 @@
 // build of the host under Xvfb (xvfb-run -a node bench/library/snapshot-store-cost.mjs).
 import { statSync } from 'node:fs';
 import { join, dirname } from 'node:path';
-import { launchApp, makeHome, startFixture, storeFile } from '../../tests/e2e/harness.mjs';
+import { launchApp, makeHome, runInPage, startFixture, storeFile } from '../../tests/e2e/harness.mjs';
 
 const ROUNDS = Number(process.env.DW_BENCH_ROUNDS || 15);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function inPage(session, body) {
-  await session.waitFor('return !!window.__DW_TEST__ && !!window.__DW_TEST_LIBRARY__');
-  const r = await session.executeAsync(`
-    const done = arguments[arguments.length - 1];
-    (async () => {
-      await window.__DW_TEST__.ready();
-      await window.__DW_TEST_LIBRARY__.ready();
-      return await (${body})(window.__DW_TEST__.stores, window.__DW_TEST_LIBRARY__.stores);
-    })().then((value) => done({ value }), (e) => done({ error: String((e && e.stack) || e) }));
-  `);
-  if (r.error) throw new Error(r.error);
-  return r.value;
-}
+const inPage = (session, body) => runInPage(session, ['__DW_TEST__.stores', '__DW_TEST_LIBRARY__.stores'], body);
 
 const mtime = (file) => {
   try {

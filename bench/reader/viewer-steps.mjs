@@ -12,7 +12,7 @@
 // DW_TEST_BUILD names the test build (default build/test); DW_FIXTURE_BASE_PORT
 // the fixture's ports the build was made for.
 import { readdirSync, readFileSync } from 'node:fs';
-import { launchApp, makeHome, startFixture } from '../../tests/e2e/harness.mjs';
+import { launchApp, makeHome, runInPage, startFixture } from '../../tests/e2e/harness.mjs';
 
 const STEPS = Number(process.env.DW_BENCH_STEPS || 100);
 const LONG = 500;
@@ -25,18 +25,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // Distinct fixture images: every run takes its own range of file ids.
 const urls = (from, count) => Array.from({ length: count }, (_, i) => `${imageHost}/g/${1710000000000 + from + i}.jpg`);
 
-async function inPage(session, body, arg) {
-  await session.waitFor('return !!window.__DW_TEST_LIBRARY__');
-  const r = await session.executeAsync(`
-    const done = arguments[arguments.length - 1];
-    (async () => {
-      await window.__DW_TEST_LIBRARY__.ready();
-      return await (${body})(window.__DW_TEST_LIBRARY__.stores, ${JSON.stringify(arg)});
-    })().then((value) => done({ value }), (e) => done({ error: String((e && e.stack) || e) }));
-  `);
-  if (r.error) throw new Error(r.error);
-  return r.value;
-}
+const inPage = (session, body, arg) => runInPage(session, ['__DW_TEST_LIBRARY__.stores'], body, arg);
 
 // Helpers defined in the page: a fine-grained yield (no timer clamping), a wait
 // for a condition, and a wait for the next painted frame.

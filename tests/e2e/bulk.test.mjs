@@ -56,19 +56,30 @@ test('bodies come over the bulk path byte for byte; the API is only in our main 
     assert.equal(await app.session.execute('return typeof window.__DW_BULK__?.readBody'), 'function');
     await checkBodies(app);
 
-    // A frame of another (opaque) origin and a child frame of our own origin.
-    for (const attrs of ['sandbox="allow-scripts"', '']) {
+    // A frame of another (opaque) origin and a child frame of our own origin
+    // (the policy admits no frame of our own pages, so both are written in place).
+    const probe = async (attrs) => {
       await app.session.execute(`
         document.querySelectorAll('iframe.dw-probe').forEach((f) => f.remove());
-        document.body.insertAdjacentHTML('beforeend', '<iframe class="dw-probe" ${attrs} src="/app-icon.png"></iframe>');
+        document.body.insertAdjacentHTML('beforeend', '<iframe class="dw-probe" ${attrs}></iframe>');
         return true;`);
       await app.session.waitFor('const f = document.querySelector("iframe.dw-probe"); return f && f.contentDocument !== undefined');
       await new Promise((r) => setTimeout(r, 500));
       await app.session.switchToFrame('iframe.dw-probe');
       const inFrame = await app.session.execute('return [String(location.href), typeof window.__DW_BULK__]');
       await app.session.switchToParentFrame();
-      assert.deepEqual(inFrame, ['driftwell://localhost/app-icon.png', 'undefined'], attrs || 'same origin');
+      return inFrame;
+    };
+    // The frame's document is its own (about:srcdoc) or, where the host keeps
+    // even that from loading, the frame's first empty one: neither has the API.
+    for (const attrs of ['sandbox="allow-scripts"', '']) {
+      const [href, api] = await probe(`${attrs} srcdoc="<p>probe</p>"`);
+      assert.ok(['about:srcdoc', 'about:blank'].includes(href), href);
+      assert.equal(api, 'undefined', attrs || 'same origin');
     }
+    // A frame of one of our own pages is not loaded at all.
+    const own = await probe('src="/app-icon.png"').catch(() => ['refused']);
+    assert.notEqual(own[0], 'driftwell://localhost/app-icon.png');
     assert.equal(await app.session.execute('return typeof window.__DW_BULK__?.readBody'), 'function');
   } finally {
     await app.close();

@@ -88,6 +88,32 @@ export async function waitForOpenedUrls(home, count, timeout = 10000) {
   }
 }
 
+/**
+ * Runs an async page function with values from the page's test hooks.
+ * `paths` name them from window: "__DW_TEST_LIBRARY__.stores" is that hook's
+ * stores, handed over once the hook's ready() has resolved; a bare
+ * "__DW_TEST_DATA__" is the hook itself. `args` follow the hook values.
+ * Answers the function's value; a failure in the page throws here with the
+ * page's stack.
+ */
+export async function runInPage(session, paths, body, ...args) {
+  const roots = [...new Set(paths.map((p) => p.split('.')[0]))];
+  const awaited = [...new Set(paths.filter((p) => p.endsWith('.stores')).map((p) => p.split('.')[0]))];
+  await session.waitFor(`return ${roots.map((r) => `!!window.${r}`).join(' && ')}`);
+  const r = await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+    const args = Array.from(arguments).slice(0, -1);
+    (async () => {
+      for (const root of ${JSON.stringify(awaited)}) await window[root].ready();
+      const values = ${JSON.stringify(paths)}.map((p) => p.split('.').reduce((o, k) => o[k], window));
+      return await (${body})(...values, ...args);
+    })().then((value) => done({ value }), (e) => done({ error: String((e && e.stack) || e) }));`,
+    ...args,
+  );
+  if (r.error) throw new Error(r.error);
+  return r.value;
+}
+
 // The clipboard of the X display the test runs on.
 export function readClipboard() {
   try {

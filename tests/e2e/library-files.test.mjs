@@ -9,7 +9,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchApp, makeHome, saveShot, startFixture } from './harness.mjs';
+import { launchApp, makeHome, runInPage, saveShot, startFixture } from './harness.mjs';
 
 let fixture;
 before(async () => {
@@ -22,18 +22,7 @@ after(async () => {
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 /** Runs an async page function with the library's stores once they have loaded. */
-async function inPage(session, body) {
-  await session.waitFor('return !!window.__DW_TEST_LIBRARY__');
-  const result = await session.executeAsync(`
-    const done = arguments[arguments.length - 1];
-    (async () => {
-      await window.__DW_TEST_LIBRARY__.ready();
-      return await (${body})(window.__DW_TEST_LIBRARY__.stores);
-    })().then((value) => done({ value }), (e) => done({ error: String((e && e.stack) || e) }));
-  `);
-  assert.equal(result.error, undefined, result.error);
-  return result.value;
-}
+const inPage = (session, body) => runInPage(session, ['__DW_TEST_LIBRARY__.stores'], body);
 
 async function go(session, path, heading) {
   await session.execute(`history.pushState(null, '', ${JSON.stringify(path)}); window.dispatchEvent(new PopStateEvent('popstate'));`);

@@ -10,7 +10,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
-import { launchApp, makeHome, saveShot, startFixture, storeFile } from './harness.mjs';
+import { launchApp, makeHome, runInPage, saveShot, startFixture, storeFile } from './harness.mjs';
 
 let fixture;
 before(async () => {
@@ -23,18 +23,7 @@ after(async () => {
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 /** Runs an async page function with the personal stores once all have loaded. */
-async function inPage(session, body) {
-  await session.waitFor('return !!window.__DW_TEST__ && !!window.__DW_TEST_DATA__');
-  const result = await session.executeAsync(`
-    const done = arguments[arguments.length - 1];
-    (async () => {
-      await window.__DW_TEST__.ready();
-      return await (${body})(window.__DW_TEST__.stores, window.__DW_TEST_DATA__);
-    })().then((value) => done({ value }), (e) => done({ error: String((e && e.stack) || e) }));
-  `);
-  assert.equal(result.error, undefined, result.error);
-  return result.value;
-}
+const inPage = (session, body) => runInPage(session, ['__DW_TEST__.stores', '__DW_TEST_DATA__'], body);
 
 const HEADINGS = {
   '/watchlist': ['Watchlist', 'No watched threads'],

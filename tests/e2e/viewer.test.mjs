@@ -8,7 +8,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { appOrigin, launchApp, makeHome, openedUrls, saveShot, startFixture } from './harness.mjs';
+import { appOrigin, launchApp, makeHome, openedUrls, runInPage, saveShot, startFixture } from './harness.mjs';
 
 let fixture;
 before(async () => {
@@ -23,18 +23,7 @@ const basePort = Number(process.env.DW_FIXTURE_BASE_PORT || 28100);
 const apiHost = `http://127.0.0.1:${basePort + 1}`;
 const imageHost = `http://127.0.0.1:${basePort + 2}`;
 
-async function inPage(session, body) {
-  await session.waitFor('return !!window.__DW_TEST_LIBRARY__');
-  const result = await session.executeAsync(`
-    const done = arguments[arguments.length - 1];
-    (async () => {
-      await window.__DW_TEST_LIBRARY__.ready();
-      return await (${body})(window.__DW_TEST_LIBRARY__.stores);
-    })().then((value) => done({ value }), (e) => done({ error: String((e && e.stack) || e) }));
-  `);
-  assert.equal(result.error, undefined, result.error);
-  return result.value;
-}
+const inPage = (session, body) => runInPage(session, ['__DW_TEST_LIBRARY__.stores'], body);
 
 const press = (session, key) =>
   session.execute(`window.dispatchEvent(new KeyboardEvent('keydown', { key: ${JSON.stringify(key)}, bubbles: true, cancelable: true }))`);
