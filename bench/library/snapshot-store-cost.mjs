@@ -3,7 +3,7 @@
 // store file is on disk, with 25 snapshots of 3,000 posts in the snapshot
 // store, against the same save with the snapshot store empty. Runs the test
 // build of the host under Xvfb (xvfb-run -a node bench/library/snapshot-store-cost.mjs).
-import { statSync } from 'node:fs';
+import { existsSync, statSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { launchApp, makeHome, runInPage, startFixture, storeFile } from '../../tests/e2e/harness.mjs';
 
@@ -82,7 +82,11 @@ try {
   }`);
   await settle(file);
   const size1 = statSync(file).size;
-  const snapshotsSize = statSync(join(dirname(file), 'archives.json')).size;
+  // The snapshots have their own file, written on its own schedule.
+  const snapshotsFile = join(dirname(file), 'archives.json');
+  for (let i = 0; i < 300 && !existsSync(snapshotsFile); i++) await new Promise((r) => setTimeout(r, 100));
+  await settle(snapshotsFile);
+  const snapshotsSize = statSync(snapshotsFile).size;
   const big = await measure(session, file, 'big');
   console.log(`app-data.json: ${(size0 / 1024).toFixed(0)} KiB before, ${(size1 / 1024).toFixed(0)} KiB after; archives.json: ${(snapshotsSize / 1048576).toFixed(1)} MiB of 25 snapshots of 3,000 posts`);
   console.log(`history save to disk, median of ${ROUNDS}: ${empty} ms with no snapshots, ${big} ms with them`);
