@@ -2,6 +2,8 @@
 // redirect hops included, and never to another host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "downloads/download_fixture.h"
 #include "downloads/proxy_token.h"
 
@@ -21,10 +23,14 @@ class DownloadToken : public DownloadTest {
     return final_event(id);
   }
 
-  // The token each request to `server` carried, by path.
+  // The token each request to `server` carried, by path, in path order: the
+  // server notes a request after answering it, on the thread that answered,
+  // so a redirect's hop on a new connection can be noted before the redirect.
   static std::vector<std::pair<std::string, std::string>> seen(LoopbackServer& server, std::size_t count) {
     eventually([&] { return server.tokens_seen().size() >= count; });
-    return server.tokens_seen();
+    auto all = server.tokens_seen();
+    std::sort(all.begin(), all.end());
+    return all;
   }
 
   LoopbackServer other_;
