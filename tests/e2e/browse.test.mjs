@@ -122,12 +122,17 @@ test('Home for another source: one grid of its boards, no group headings; light 
   }
 });
 
+/** Opens /diy/'s catalog and waits for its cards. */
+async function openDiyCatalog(session) {
+  await session.get(`${appOrigin}/board/diy`);
+  await session.waitFor('return document.querySelectorAll("[data-testid=thread-card]").length >= 100', { timeout: 20000 });
+}
+
 test("a board's catalog in each view mode, with search and sort", async () => {
   const app = await launchApp();
   try {
     const { session } = app;
-    await session.get(`${appOrigin}/board/diy`);
-    await session.waitFor('return document.querySelectorAll("[data-testid=thread-card]").length >= 100', { timeout: 20000 });
+    await openDiyCatalog(session);
     const modes = { Grid: 'catalog', Gallery: 'gallery', Large: 'large', List: 'list', Compact: 'compact' };
     for (const [label, mode] of Object.entries(modes)) {
       await click(session, `[role=group] button[aria-label="${label}"]`);
@@ -170,8 +175,7 @@ test('dragging the separator resizes the catalog pane and keeps the width; a thr
     const { session } = app;
     // Wide enough that the widest pane still leaves the thread its room.
     await session.setWindowRect({ width: 1400, height: 860 });
-    await session.get(`${appOrigin}/board/diy`);
-    await session.waitFor('return document.querySelectorAll("[data-testid=thread-card]").length >= 100', { timeout: 20000 });
+    await openDiyCatalog(session);
     assert.equal(await session.execute('return document.querySelector("[data-testid=catalog-pane]").getBoundingClientRect().width'), 480);
     await dragBy(session, '[data-testid=pane-separator]', 120);
     await session.waitFor('return document.querySelector("[data-testid=catalog-pane]").getBoundingClientRect().width === 600');
@@ -212,8 +216,7 @@ test('"Hide ID" from a card menu hides that thread at once', async () => {
   const app = await launchApp();
   try {
     const { session } = app;
-    await session.get(`${appOrigin}/board/diy`);
-    await session.waitFor('return document.querySelectorAll("[data-testid=thread-card]").length >= 100', { timeout: 20000 });
+    await openDiyCatalog(session);
     const target = await session.execute(`return [...document.querySelectorAll('[data-testid=thread-card]')].find((c) => c.textContent.includes('Edge: country and board flag')).dataset.thread`);
     const before = await session.execute('return document.querySelectorAll("[data-testid=thread-card]").length');
     await rightClick(session, `[data-thread="${target}"]`);
