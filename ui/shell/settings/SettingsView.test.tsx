@@ -3,7 +3,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { fakePlatform } from '../../test/fakePlatform';
 import { aboutLinks } from '../buildConfig';
 import { persistKeys } from '../persist/persistKeys';
-import { choose, click, renderSettings, section, sectionTitles, settle, warmUp } from './testing/renderSettings';
+import { choose, click, renderSettings, section, sectionTitles, settle, statusLine, warmUp } from './testing/renderSettings';
 
 // Each test loads the page's modules afresh; a busy machine can take a while.
 vi.setConfig({ testTimeout: 30_000 });
@@ -175,7 +175,7 @@ describe('about links', () => {
     fakePlatform.failOpener = 'no handler for https';
     await click(screen.getByRole('button', { name: 'Privacy Policy' }));
     await settle();
-    expect(section('About').getByRole('status').textContent).toBe('Could not open Privacy Policy: no handler for https');
+    expect(statusLine('About')?.textContent).toBe('Could not open Privacy Policy: no handler for https');
   });
 });
 

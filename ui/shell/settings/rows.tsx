@@ -1,6 +1,6 @@
 // The pieces every Settings section is built from: the titled section, the
-// one-line setting row, the on/off switch, a shortcut line, the green
-// status line and the small buttons.
+// one-line setting row, the on/off switch, a shortcut line, the status line
+// and the small buttons.
 import type { ReactNode } from 'react';
 
 export function SettingsSection({ title, children }: { title: string; children: ReactNode }) {
@@ -59,12 +59,27 @@ export function ShortcutRow({ keys, action }: { keys: string; action: string }) 
   );
 }
 
-/** One section's outcome line, shown only while there is a text. */
-export function StatusLine({ text }: { text: string | null }) {
-  if (!text) return null;
+/** Whether an outcome line reports something done or something that failed or was refused. */
+export type StatusTone = 'success' | 'error';
+
+export interface StatusMessage {
+  text: string;
+  tone: StatusTone;
+}
+
+// A failure is announced at once (an alert); a success is a polite status.
+const toneLook: Record<StatusTone, { role: 'status' | 'alert'; className: string }> = {
+  success: { role: 'status', className: 'bg-green-500/10 text-green-600 dark:text-green-400' },
+  error: { role: 'alert', className: 'bg-red-500/10 text-red-600 dark:text-red-400' },
+};
+
+/** One section's outcome line, shown only while there is a text, green for a success and red for a failure. */
+export function StatusLine({ message }: { message: StatusMessage | null }) {
+  if (!message?.text) return null;
+  const { role, className } = toneLook[message.tone];
   return (
-    <p role="status" className="rounded-lg bg-green-500/10 px-4 py-2 text-xs text-green-600 dark:text-green-400">
-      {text}
+    <p role={role} className={`rounded-lg px-4 py-2 text-xs ${className}`}>
+      {message.text}
     </p>
   );
 }

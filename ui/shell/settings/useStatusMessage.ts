@@ -1,23 +1,27 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
+import type { StatusMessage, StatusTone } from './rows';
+
+/** Shows a section's outcome for `ms`, in the tone of what happened. */
+export type ShowStatus = (text: string, ms: number, tone: StatusTone) => void;
 
 /**
- * A section's status text. Each `show` starts its own timer that clears
- * whatever text is showing when it fires; timers end with the page.
+ * A section's status message. Each `show` starts its own timer that clears
+ * whatever message is showing when it fires; timers end with the page.
  */
-export function useStatusMessage(): [string | null, (text: string, ms: number) => void] {
-  const [text, setText] = useState<string | null>(null);
+export function useStatusMessage(): [StatusMessage | null, ShowStatus] {
+  const [message, setMessage] = useState<StatusMessage | null>(null);
   const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
   useEffect(() => {
     const pending = timers.current;
     return () => pending.forEach(clearTimeout);
   }, []);
-  const show = useCallback((next: string, ms: number) => {
-    setText(next);
+  const show = useCallback<ShowStatus>((text, ms, tone) => {
+    setMessage({ text, tone });
     const timer = setTimeout(() => {
       timers.current.delete(timer);
-      setText(null);
+      setMessage(null);
     }, ms);
     timers.current.add(timer);
   }, []);
-  return [text, show];
+  return [message, show];
 }

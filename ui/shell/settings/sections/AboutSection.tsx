@@ -16,7 +16,7 @@ const button = 'rounded-lg bg-zinc-100 px-3 py-1.5 text-xs text-zinc-600 hover:b
 export function AboutSection() {
   const [message, show] = useStatusMessage();
   const open = (label: string, url: string) => {
-    platformService.openUrl(url).catch((failure: unknown) => show(`Could not open ${label}: ${failureText(failure)}`, 4000));
+    platformService.openUrl(url).catch((failure: unknown) => show(`Could not open ${label}: ${failureText(failure)}`, 4000, 'error'));
   };
   return (
     <SettingsSection title="About">
@@ -39,7 +39,7 @@ export function AboutSection() {
           Made with care. Driftwell is an independent reader and is not affiliated with 4chan.
         </p>
       </div>
-      <StatusLine text={message} />
+      <StatusLine message={message} />
     </SettingsSection>
   );
 }

@@ -23,7 +23,7 @@ export function BackupSection() {
           </JsonImportButton>
         </div>
       </SettingRow>
-      <StatusLine text={message} />
+      <StatusLine message={message} />
     </SettingsSection>
   );
 }

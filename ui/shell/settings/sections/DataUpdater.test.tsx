@@ -3,7 +3,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { fakePlatform } from '../../../test/fakePlatform';
 import { persistKeys } from '../../persist/persistKeys';
 import { createUpdateOperations } from '../../updater/updateBridge';
-import { click, renderSettings, section, settle, warmUp } from '../testing/renderSettings';
+import { click, renderSettings, section, settle, statusLine, warmUp } from '../testing/renderSettings';
 
 // Each test loads the page's modules afresh; a busy machine can take a while.
 vi.setConfig({ testTimeout: 30_000 });
@@ -102,10 +102,10 @@ describe('updater section', () => {
     await act(async () => {
       for (let i = 0; i < 5; i++) await Promise.resolve();
     });
-    expect(section('Updater').getByRole('status').textContent).toBe(status);
+    expect(statusLine('Updater')?.textContent).toBe(status);
     expect(messages(updaterLog).slice(0, 2)).toEqual([logged, 'manual.check: Manual update check requested.']);
     act(() => void vi.advanceTimersByTime(4000));
-    expect(section('Updater').queryByRole('status')).toBeNull();
+    expect(statusLine('Updater')).toBeNull();
     // Reporting only: the banner's install is not offered from here.
     expect(fakePlatform.invocations.some((c) => c.command === 'updater|download_and_install')).toBe(false);
   });
@@ -126,7 +126,7 @@ describe('updater section', () => {
     await click(button('Clear Logs'));
     expect(updaterLog.getState().entries).toEqual([]);
     expect(screen.getByText('No diagnostics yet.')).toBeTruthy();
-    expect(section('Updater').getByRole('status').textContent).toBe('Updater diagnostics cleared.');
+    expect(statusLine('Updater')?.textContent).toBe('Updater diagnostics cleared.');
   });
 
   it('"Repair & Relaunch" saves the cleared log with its entry before restarting; a failed restart is logged and shown', async () => {
@@ -144,6 +144,6 @@ describe('updater section', () => {
     await click(button('Repair & Relaunch'));
     await settle();
     expect(messages(updaterLog)).toEqual(['relaunch.error: Restart failed: exec failed', 'repair.run: Updater repair requested from settings.']);
-    expect(section('Updater').getByRole('status').textContent).toBe('Restart failed: exec failed');
+    expect(statusLine('Updater')?.textContent).toBe('Restart failed: exec failed');
   });
 });

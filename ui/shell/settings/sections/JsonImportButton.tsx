@@ -5,7 +5,8 @@
 import { useRef, type ChangeEvent } from 'react';
 import { MAX_IMPORT_BYTES, TOO_LARGE_REASON, type ImportResult } from '../../../library/importedRecords';
 import { failureText } from '../../updater/useUpdateBanner';
-import { buttonStyles } from '../rows';
+import { buttonStyles, type StatusTone } from '../rows';
+import type { ShowStatus } from '../useStatusMessage';
 
 export interface JsonImportButtonProps {
   /** The button's text. */
@@ -16,7 +17,7 @@ export interface JsonImportButtonProps {
   invalidText: string;
   importText(text: string): Promise<ImportResult>;
   /** Shows an outcome for at least `ms` (longer for a long text). */
-  show(text: string, ms: number): void;
+  show: ShowStatus;
   ms: number;
 }
 
@@ -26,21 +27,21 @@ export const readingTime = (text: string, ms: number) => Math.max(ms, text.lengt
 /** A grey button that opens the file chooser, and the hidden input behind it. */
 export function JsonImportButton({ children, label, invalidText, importText, show, ms }: JsonImportButtonProps) {
   const input = useRef<HTMLInputElement>(null);
-  const tell = (text: string) => show(text, readingTime(text, ms));
+  const tell = (text: string, tone: StatusTone) => show(text, readingTime(text, ms), tone);
   const chosen = (event: ChangeEvent<HTMLInputElement>) => {
     const input = event.currentTarget;
     const file = input.files?.[0];
     if (!file) return;
     if (file.size > MAX_IMPORT_BYTES) {
       input.value = '';
-      tell(`${invalidText} ${TOO_LARGE_REASON}`);
+      tell(`${invalidText} ${TOO_LARGE_REASON}`, 'error');
       return;
     }
     const reading = file.text();
     input.value = '';
     reading.then(
-      (text) => importText(text).then((result) => tell(result.success ? result.summary : result.error)),
-      (failure: unknown) => tell(`Could not read ${file.name}: ${failureText(failure)}`),
+      (text) => importText(text).then((result) => (result.success ? tell(result.summary, 'success') : tell(result.error, 'error'))),
+      (failure: unknown) => tell(`Could not read ${file.name}: ${failureText(failure)}`, 'error'),
     );
   };
   return (

@@ -1,9 +1,9 @@
-import { act, fireEvent, screen } from '@testing-library/react';
+import { act, screen } from '@testing-library/react';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakePlatform } from '../../../test/fakePlatform';
 import { MAX_IMPORT_BYTES } from '../../../library/importedRecords';
 import { persistKeys } from '../../persist/persistKeys';
-import { click, renderSettings, section, settle, warmUp } from '../testing/renderSettings';
+import { chooseFile, click, renderSettings, section, settle, statusLine, warmUp } from '../testing/renderSettings';
 
 // Each test loads the page's modules afresh; a busy machine can take a while.
 vi.setConfig({ testTimeout: 30_000 });
@@ -37,19 +37,8 @@ const SEED = {
 
 const fileInput = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
 
-/** Chooses a file in the hidden input, as the file chooser would, and lets its reading finish. */
-async function choose(label: string, file: File) {
-  const input = fileInput(label);
-  await act(async () => {
-    Object.defineProperty(input, 'files', { value: [file], configurable: true });
-    fireEvent.change(input);
-  });
-  await settle();
-  await settle();
-}
-
 const json = (value: unknown, name = 'pack.json') => new File([JSON.stringify(value)], name, { type: 'application/json' });
-const status = (title: string) => section(title).queryByRole('status')?.textContent ?? null;
+const status = (title: string) => statusLine(title)?.textContent ?? null;
 
 describe('cross-device sync', () => {
   it('copies the compact pack to the clipboard and says so; a refused copy says why', async () => {
@@ -86,12 +75,12 @@ describe('cross-device sync', () => {
   it('imports a chosen file, twice when chosen twice, and the input lets go of it each time', async () => {
     const { filters } = await renderSettings({ seed: SEED });
     const file = json({ version: 1, bookmarks: [bookmark('a', 7), { postNo: 1 }], filters: [] });
-    await choose('Sync pack file', file);
+    await chooseFile('Sync pack file', file);
     expect(status('Cross-device Sync')).toBe('Synced 1 bookmarks, 0 filters, and 0 archive records. Skipped 1 malformed record.');
     expect(fileInput('Sync pack file').value).toBe('');
     expect(filters.getState().filters).toEqual([]);
     await act(async () => void filters.getState().addFilter({ enabled: true, type: 'keyword', action: 'hide', pattern: 'again' }));
-    await choose('Sync pack file', file);
+    await chooseFile('Sync pack file', file);
     expect(filters.getState().filters).toEqual([]);
   });
 
@@ -100,10 +89,10 @@ describe('cross-device sync', () => {
     const huge = json({ version: 1, filters: [] });
     Object.defineProperty(huge, 'size', { value: MAX_IMPORT_BYTES + 1 });
     const text = vi.spyOn(huge, 'text');
-    await choose('Sync pack file', huge);
+    await chooseFile('Sync pack file', huge);
     expect(status('Cross-device Sync')).toBe('Invalid sync pack. The file is larger than 16 MiB.');
     expect(text).not.toHaveBeenCalled();
-    await choose('Backup file', new File(['{"version":3}'], 'b.json'));
+    await chooseFile('Backup file', new File(['{"version":3}'], 'b.json'));
     expect(status('Backup & Restore')).toBe('Unsupported backup version. The file gives the version 3; this installation reads version 1.');
     expect(filters.getState().filters).toHaveLength(1);
   });
@@ -112,7 +101,7 @@ describe('cross-device sync', () => {
     const { filters } = await renderSettings({ seed: SEED });
     const broken = json({ version: 1, filters: [] }, 'gone.json');
     vi.spyOn(broken, 'text').mockRejectedValue(new Error('the file was removed'));
-    await choose('Sync pack file', broken);
+    await chooseFile('Sync pack file', broken);
     expect(status('Cross-device Sync')).toBe('Could not read gone.json: the file was removed');
     expect(filters.getState().filters).toHaveLength(1);
   });
@@ -122,7 +111,7 @@ describe('backup and restore', () => {
   it('restores a chosen backup and says what it restored; the status line clears after a while', async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     const { settings } = await renderSettings({ seed: SEED });
-    await choose('Backup file', json({ version: 1, settings: { theme: 'light' }, bookmarks: [bookmark('b', 2)], hiddenPosts: [{}] }, 'backup.json'));
+    await chooseFile('Backup file', json({ version: 1, settings: { theme: 'light' }, bookmarks: [bookmark('b', 2)], hiddenPosts: [{}] }, 'backup.json'));
     const text = 'Backup restored successfully. Applied 1 setting and added 1 bookmark. Hidden posts in the file are not restored.';
     expect(status('Backup & Restore')).toBe(text);
     expect(settings.getState().theme).toBe('light');
@@ -132,7 +121,7 @@ describe('backup and restore', () => {
 
   it('after importing odd but well-typed values every section still renders', async () => {
     await renderSettings({ seed: SEED });
-    await choose(
+    await chooseFile(
       'Sync pack file',
       json({
         version: 1,

@@ -17,8 +17,8 @@ export function SyncSection() {
   const [message, show] = useStatusMessage();
   const copy = () => {
     platformService.copyText(compactSyncPack()).then(
-      () => show('Sync pack copied to clipboard.', 3000),
-      (failure: unknown) => show(`Could not copy the sync pack: ${failureText(failure)}`, 3000),
+      () => show('Sync pack copied to clipboard.', 3000, 'success'),
+      (failure: unknown) => show(`Could not copy the sync pack: ${failureText(failure)}`, 3000, 'error'),
     );
   };
   return (
@@ -41,7 +41,7 @@ export function SyncSection() {
         </div>
       </SettingRow>
       <Description>Includes settings, bookmarks, filter profiles, and archive metadata for fast migration across desktop/mobile.</Description>
-      <StatusLine text={message} />
+      <StatusLine message={message} />
     </SettingsSection>
   );
 }

@@ -28,22 +28,22 @@ export function UpdaterSection() {
       const update = await platformService.checkForUpdate();
       if (update) {
         const text = `Update ${update.version} is available.`;
-        show(text, 4000);
+        show(text, 4000, 'success');
         log('success', 'manual.available', text);
       } else {
-        show('No update available.', 4000);
+        show('No update available.', 4000, 'success');
         log('info', 'manual.none', 'No update available.');
       }
     } catch (failure) {
       const text = failureText(failure);
-      show(`Update check failed: ${text}`, 4000);
+      show(`Update check failed: ${text}`, 4000, 'error');
       log('error', 'manual.error', text);
     }
   };
 
   const clearLogs = () => {
     useUpdaterLogStore.getState().clear();
-    show('Updater diagnostics cleared.', 2500);
+    show('Updater diagnostics cleared.', 2500, 'success');
   };
 
   // The log is saved before the restart, so the next start shows the repair.
@@ -55,7 +55,7 @@ export function UpdaterSection() {
     } catch (failure) {
       const text = failureText(failure);
       log('error', 'relaunch.error', `Restart failed: ${text}`);
-      show(`Restart failed: ${text}`, 4000);
+      show(`Restart failed: ${text}`, 4000, 'error');
     }
   };
 
@@ -102,7 +102,7 @@ export function UpdaterSection() {
           </ul>
         )}
       </div>
-      <StatusLine text={message} />
+      <StatusLine message={message} />
     </SettingsSection>
   );
 }

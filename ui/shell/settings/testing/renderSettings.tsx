@@ -59,6 +59,20 @@ export const sectionTitles = () =>
 
 export const section = (title: string) => within(screen.getByRole('region', { name: title }));
 
+/** The section's outcome line, whichever its tone, or null while there is none. */
+export const statusLine = (title: string) => section(title).queryByRole('status') ?? section(title).queryByRole('alert');
+
+/** Chooses a file in the hidden input named `label`, as the file chooser would, and lets its reading finish. */
+export async function chooseFile(label: string, file: File) {
+  const input = screen.getByLabelText(label) as HTMLInputElement;
+  await act(async () => {
+    Object.defineProperty(input, 'files', { value: [file], configurable: true });
+    fireEvent.change(input);
+  });
+  await settle();
+  await settle();
+}
+
 export const click = (element: HTMLElement) => act(async () => void fireEvent.click(element));
 
 /** Opens a selector by its name and picks the option with that label. */
