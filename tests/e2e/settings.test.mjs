@@ -2,7 +2,8 @@
 // section survives a restart, the NSFW switch brings the NSFW boards into the
 // sidebar at once, "Check Now" reports each answer of the update feed, and the
 // About links reach the system opener; a sync pack is copied to the clipboard
-// and, like a backup, exported into Downloads and imported into a fresh home.
+// and, like a backup, exported into Downloads and imported into a fresh home;
+// a refused file is announced as an alert.
 // Screenshots of the page in each look.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -90,8 +91,13 @@ async function choose(session, selector, option) {
 }
 
 const checked = (session, label) => session.execute(`return document.querySelector('${switchCss(label)}')?.getAttribute('aria-checked')`);
-const statusOf = (session, title) =>
-  session.execute(`return document.querySelector('[data-settings-section="${title}"] [role=status]')?.textContent ?? null`);
+/** A section's outcome line: a status for a success, an alert for a failure or a refusal; either when no role is given. */
+const lineCss = (title, role) =>
+  ['status', 'alert']
+    .filter((r) => !role || r === role)
+    .map((r) => `[data-settings-section="${title}"] [role=${r}]`)
+    .join(', ');
+const statusOf = (session, title) => session.execute(`return document.querySelector('${lineCss(title)}')?.textContent ?? null`);
 
 function stored(home, key) {
   try {
@@ -191,19 +197,20 @@ test('"Check Now" reports what the update feed answers: available, none, failed'
   try {
     const { session } = app;
     await openSettings(session);
-    const check = async (expected) => {
+    const check = async (expected, role = 'status') => {
       await clickButton(session, 'Updater', 'Check Now');
-      return session.waitFor(`const t = document.querySelector('[data-settings-section="Updater"] [role=status]')?.textContent; return t && ${expected} ? t : null;`, { timeout: 20000 });
+      return session.waitFor(`const t = document.querySelector('${lineCss('Updater', role)}')?.textContent; return t && ${expected} ? t : null;`, { timeout: 20000 });
     };
+    const noLine = `return !document.querySelector('${lineCss('Updater')}')`;
     assert.equal(await check('t.startsWith("Update ")'), 'Update 0.1.47 is available.');
     await saveShot(session, 'settings-updater-available');
     // Each line clears after 4 s; wait so the next outcome is its own.
-    await session.waitFor('return !document.querySelector(\'[data-settings-section="Updater"] [role=status]\')', { timeout: 8000 });
+    await session.waitFor(noLine, { timeout: 8000 });
     await fixture.post('update', { mode: 'none' });
     assert.equal(await check('t.startsWith("No ")'), 'No update available.');
-    await session.waitFor('return !document.querySelector(\'[data-settings-section="Updater"] [role=status]\')', { timeout: 8000 });
+    await session.waitFor(noLine, { timeout: 8000 });
     await fixture.post('fault', { path: '/downloads/latest.json', status: 500 });
-    assert.match(await check('t.startsWith("Update check failed")'), /^Update check failed: .+/);
+    assert.match(await check('t.startsWith("Update check failed")', 'alert'), /^Update check failed: .+/);
     const log = await session.execute('return document.querySelector("[data-testid=updater-log]").innerText');
     for (const event of ['[manual.check]', '[manual.available]', '[manual.none]', '[manual.error]']) assert.ok(log.includes(event), `${event} in ${log}`);
   } finally {
@@ -313,9 +320,9 @@ async function waitForDownload(home, pattern) {
   }
 }
 
-const waitForStatus = (session, title, prefix) =>
+const waitForStatus = (session, title, prefix, role = 'status') =>
   session.waitFor(
-    `const t = document.querySelector('[data-settings-section="${title}"] [role=status]')?.textContent; return t && t.startsWith(arguments[0]) ? t : null;`,
+    `const t = document.querySelector('${lineCss(title, role)}')?.textContent; return t && t.startsWith(arguments[0]) ? t : null;`,
     { args: [prefix], timeout: 10000 },
   );
 
@@ -379,7 +386,7 @@ test('sync pack and backup: copied, exported into Downloads, and imported into a
 
     await setInputFiles(session, 'input[aria-label="Sync pack file"]', [{ name: 'pack.json', text: '[]', type: 'application/json' }]);
     assert.equal(
-      await waitForStatus(session, 'Cross-device Sync', 'Unsupported'),
+      await waitForStatus(session, 'Cross-device Sync', 'Unsupported', 'alert'),
       'Unsupported sync pack version. The file holds a list, not an object with a version.',
     );
     await session.execute(`document.querySelector('[data-settings-section="Cross-device Sync"]').scrollIntoView(); return true`);
