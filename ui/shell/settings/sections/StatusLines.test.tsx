@@ -31,6 +31,11 @@ const unreadable = () => {
   vi.spyOn(f, 'text').mockRejectedValue(new Error('the file was removed'));
   return f;
 };
+/** Presses `button` with the platform refusing what it asks for. */
+const refused = (fault: 'failClipboard' | 'failOpener', reason: string, button: string) => async () => {
+  fakePlatform[fault] = reason;
+  await press(button);
+};
 const feed = (answer: () => unknown) => async () => {
   Object.assign(fakePlatform, createUpdateOperations(fakePlatform));
   fakePlatform.commands['updater|check'] = answer;
@@ -40,16 +45,7 @@ const feed = (answer: () => unknown) => async () => {
 type Tone = 'success' | 'error';
 const cases: [section: string, outcome: string, run: () => Promise<void>, opening: string, tone: Tone][] = [
   ['Cross-device Sync', 'pack copied', () => press('Copy Pack'), 'Sync pack copied', 'success'],
-  [
-    'Cross-device Sync',
-    'clipboard refused',
-    async () => {
-      fakePlatform.failClipboard = 'no display';
-      await press('Copy Pack');
-    },
-    'Could not copy the sync pack',
-    'error',
-  ],
+  ['Cross-device Sync', 'clipboard refused', refused('failClipboard', 'no display', 'Copy Pack'), 'Could not copy the sync pack', 'error'],
   ['Cross-device Sync', 'pack imported', () => chooseFile('Sync pack file', file('{"version":1,"bookmarks":[]}')), 'Synced 0 bookmarks', 'success'],
   ['Cross-device Sync', 'pack of another version', () => chooseFile('Sync pack file', file('[]')), 'Unsupported sync pack version.', 'error'],
   ['Cross-device Sync', 'pack not JSON', () => chooseFile('Sync pack file', file('{')), 'Invalid sync pack. The file is not valid JSON.', 'error'],
@@ -81,16 +77,7 @@ const cases: [section: string, outcome: string, run: () => Promise<void>, openin
     'Restart failed',
     'error',
   ],
-  [
-    'About',
-    'link refused',
-    async () => {
-      fakePlatform.failOpener = 'no handler for https';
-      await press('Privacy Policy');
-    },
-    'Could not open Privacy Policy',
-    'error',
-  ],
+  ['About', 'link refused', refused('failOpener', 'no handler for https', 'Privacy Policy'), 'Could not open Privacy Policy', 'error'],
 ];
 
 /** What a line looks like: its role and its text colour in the light and the dark theme. */
