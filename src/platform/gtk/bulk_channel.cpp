@@ -58,31 +58,44 @@ void route(const SchemeContext& ctx, const ipc::CallerInfo& caller, const std::s
   ctx.router->route(std::move(call), key);
 }
 
-// The answer to a read, or with `head` to a fetch: (head,) size, last, error,
-// and the piece's file attached.
+// The answer to a read, or with `head` to a fetch: (head,) the pieces' sizes,
+// the bytes announced to follow, last, error, and the pieces' files attached
+// in the same order.
 WebKitUserMessage* piece_answer(const char* name, const std::string* head, ipc::Reply& reply) {
-  auto params = [head](std::uint64_t size, bool last, const std::string& error) {
+  auto params = [head](GVariant* sizes, std::uint64_t rest, bool last, const std::string& error) {
     gboolean l = last ? TRUE : FALSE;
-    auto s = static_cast<guint64>(size);
-    return head ? g_variant_new("(stbs)", head->c_str(), s, l, error.c_str()) : g_variant_new("(tbs)", s, l, error.c_str());
+    auto r = static_cast<guint64>(rest);
+    if (!sizes) sizes = g_variant_new_array(G_VARIANT_TYPE_UINT64, nullptr, 0);
+    return head ? g_variant_new("(s@attbs)", head->c_str(), sizes, r, l, error.c_str())
+                : g_variant_new("(@attbs)", sizes, r, l, error.c_str());
   };
-  if (reply.kind == ipc::Reply::Kind::Sealed && reply.sealed && reply.sealed->size > 0) {
+  if (reply.kind == ipc::Reply::Kind::Sealed && reply.sealed && reply.sealed->empty())
+    return webkit_user_message_new(name, params(nullptr, reply.announced_rest, reply.last, ""));
+  if (reply.kind == ipc::Reply::Kind::Sealed && reply.sealed) {
     GUnixFDList* fds = g_unix_fd_list_new();
+    GVariantBuilder sizes;
+    g_variant_builder_init(&sizes, G_VARIANT_TYPE("at"));
     GError* error = nullptr;
+    for (const auto& piece : *reply.sealed) {
+      if (g_unix_fd_list_append(fds, piece.fd.get(), &error) < 0) break;  // duplicates the descriptor
+      g_variant_builder_add(&sizes, "t", static_cast<guint64>(piece.size));
+    }
     WebKitUserMessage* answer = nullptr;
-    if (g_unix_fd_list_append(fds, reply.sealed->fd.get(), &error) < 0) {  // duplicates the descriptor
-      answer = webkit_user_message_new(name, params(0, true, error->message));
+    if (error) {
+      g_variant_builder_clear(&sizes);
+      answer = webkit_user_message_new(name, params(nullptr, 0, true, error->message));
       g_error_free(error);
     } else {
-      answer = webkit_user_message_new_with_fd_list(name, params(reply.sealed->size, reply.last, ""), fds);
+      std::uint64_t rest = reply.last ? 0 : reply.announced_rest;
+      answer = webkit_user_message_new_with_fd_list(name, params(g_variant_builder_end(&sizes), rest, reply.last, ""), fds);
     }
     g_object_unref(fds);
     return answer;
   }
-  if (reply.kind == ipc::Reply::Kind::Error) return webkit_user_message_new(name, params(0, true, reply.error));
+  if (reply.kind == ipc::Reply::Kind::Error) return webkit_user_message_new(name, params(nullptr, 0, true, reply.error));
   if (reply.kind == ipc::Reply::Kind::Bytes && reply.bytes.empty())
-    return webkit_user_message_new(name, params(0, reply.last, ""));
-  return webkit_user_message_new(name, params(0, true, "the answer is not a body piece"));
+    return webkit_user_message_new(name, params(nullptr, 0, reply.last, ""));
+  return webkit_user_message_new(name, params(nullptr, 0, true, "the answer is not a body piece"));
 }
 
 void read_body(WebKitWebView* view, WebKitUserMessage* message, GVariant* params, const SchemeContext& ctx) {

@@ -30,14 +30,19 @@ struct CallerInfo {
 
 // What a call is answered with: a JSON value, raw bytes, or an error text.
 // `last` marks the final piece of a streamed body: no read needs to follow.
-// A Sealed reply holds the piece in a sealed memory file instead of `bytes`
-// (only for callers that asked for that, see Call::sealed_bodies).
+// A Sealed reply holds the piece in sealed memory files instead of `bytes`,
+// one or more in order (only for callers that asked for that, see
+// Call::sealed_bodies).
 struct Reply {
   enum class Kind { Json, Bytes, Sealed, Error };
   Kind kind = Kind::Json;
   nlohmann::json json;
   Bytes bytes;
-  std::shared_ptr<SealedBody> sealed;
+  std::shared_ptr<std::vector<SealedBody>> sealed;
+  // Sealed: the bytes the response announced beyond these pieces (0: none,
+  // or no length was announced), so the reader can make room for them. An
+  // answer with no pieces and some announced is that alone.
+  std::size_t announced_rest = 0;
   bool last = false;
   std::string error;
 
@@ -50,10 +55,17 @@ struct Reply {
     return r;
   }
   static Reply sealed_piece(SealedBody body, bool last) {
+    std::size_t rest = body.announced_rest;
+    std::vector<SealedBody> files;
+    files.push_back(std::move(body));
+    return sealed_pieces(std::move(files), last, rest);
+  }
+  static Reply sealed_pieces(std::vector<SealedBody> files, bool last, std::size_t announced_rest = 0) {
     Reply r;
     r.kind = Kind::Sealed;
-    r.sealed = std::make_shared<SealedBody>(std::move(body));
+    r.sealed = std::make_shared<std::vector<SealedBody>>(std::move(files));
     r.last = last;
+    r.announced_rest = last ? 0 : announced_rest;
     return r;
   }
   static Reply fail(std::string e) { Reply r; r.kind = Kind::Error; r.error = std::move(e); return r; }

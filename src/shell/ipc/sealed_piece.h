@@ -45,6 +45,8 @@ class UniqueFd {
 struct SealedBody {
   UniqueFd fd;
   std::size_t size = 0;
+  // Bytes the response announced beyond this piece when it was cut.
+  std::size_t announced_rest = 0;
 };
 
 }  // namespace dw::ipc

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <future>
 #include <stdexcept>
 
@@ -80,13 +81,26 @@ struct HttpTransfers::Transfer {
   // The body.
   curl_off_t content_length = -1;  // as announced, -1 when not
   std::size_t received = 0;
-  ipc::Bytes buffer;
+  ipc::Bytes buffer;                       // received, not yet handed out (nor given to the writer)
   bool sealed_mode = false;                // the body goes into memory files
-  std::optional<SealedBodyWriter> sink;    // the piece being written in that mode
+  // In that mode whole pieces go to the writer thread, numbered in order, and
+  // come back as sealed files; the reader gets them in that order.
+  std::uint64_t pieces_out = 0;            // pieces given to the writer
+  std::uint64_t next_piece = 0;            // the next one for the reader
+  std::size_t writing = 0;                 // bytes with the writer
+  std::map<std::uint64_t, SealedBody> written;
+  std::size_t written_bytes = 0;
+  // A body too short for whole pieces, or the end of one, goes straight into
+  // a memory file of its own as it comes.
+  std::optional<SealedBodyWriter> sink;
+  std::optional<std::uint64_t> broken_at;  // the piece the writer failed to make: the body ends there
+  bool room_told = false;                  // the reader was told the length before any piece
   std::string write_error;
   bool read_sealed = false;                // the pending reader takes memory files
-  std::size_t buffered() const { return sink ? sink->size() : buffer.size(); }
+  std::size_t buffered() const { return buffer.size() + (sink ? sink->size() : 0) + writing + written_bytes; }
   bool paused = false;
+  bool yielded = false;            // paused only so the transfer thread reads its inbox
+  std::size_t yielded_at = 0;      // `received` when it last did
   std::string error;
   std::shared_ptr<ipc::Responder> send_waiter, read_waiter;
   Clock::time_point touched = Clock::now();
@@ -113,6 +127,7 @@ HttpTransfers::HttpTransfers(Options options) : options_(std::move(options)) {
   multi_ = curl_multi_init();
   if (!multi_) throw std::runtime_error("cannot create the HTTP client");
   thread_ = std::thread([this] { run(); });
+  writer_ = std::thread([this] { run_writer(); });
 }
 
 HttpTransfers::~HttpTransfers() {
@@ -122,6 +137,12 @@ HttpTransfers::~HttpTransfers() {
   }
   curl_multi_wakeup(static_cast<CURLM*>(multi_));
   thread_.join();
+  {
+    std::lock_guard<std::mutex> l(writer_mu_);
+    writer_stopping_ = true;
+  }
+  writer_wake_.notify_one();
+  writer_.join();
   transfers_.clear();
   curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
@@ -130,6 +151,7 @@ void HttpTransfers::post(std::function<void()> fn) {
   {
     std::lock_guard<std::mutex> l(mu_);
     inbox_.push_back(std::move(fn));
+    inbox_waiting_.store(true, std::memory_order_relaxed);
   }
   curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
@@ -235,6 +257,7 @@ void HttpTransfers::drop(std::uint64_t rid, bool end_reader) {
 }
 
 void HttpTransfers::sweep_idle(Clock::time_point now) {
+  if (!stages_.empty() && now - last_shipped_ >= std::chrono::seconds(30)) stages_.clear();
   std::vector<std::uint64_t> idle;
   for (const auto& [rid, t] : transfers_)
     if (!t->send_waiter && !t->read_waiter && now - t->touched >= options_.idle_timeout) idle.push_back(rid);
@@ -357,7 +380,8 @@ std::size_t HttpTransfers::on_header(char* data, std::size_t size, std::size_t n
 std::size_t HttpTransfers::first_capacity(const Transfer& t, std::size_t len) {
   std::size_t want = 256 * 1024;
   if (t.content_length > 0) want = static_cast<std::size_t>(t.content_length) - std::min(static_cast<std::size_t>(t.content_length), t.received);
-  want = std::min(want, t.owner->options_.pause_at + 256 * 1024);
+  const Options& o = t.owner->options_;
+  want = std::min(want, (t.sealed_mode ? o.sealed_piece : o.pause_at) + 256 * 1024);
   return std::max(want, len);
 }
 
@@ -367,24 +391,49 @@ std::size_t HttpTransfers::on_write(char* data, std::size_t size, std::size_t n,
   if (t.redirecting) return len;  // the body of a redirect is not wanted
   if (!t.head_sent) t.owner->finish_head(t);
   const Options& o = t.owner->options_;
+  if (!t.write_error.empty()) return 0;  // libcurl ends the transfer with a write error
   if (t.buffered() >= (t.sealed_mode ? o.sealed_pause_at : o.pause_at)) {
     t.paused = true;
     return CURL_WRITEFUNC_PAUSE;
   }
-  if (t.sealed_mode) {
+  // libcurl reads all a fast socket holds before it returns to the transfer
+  // thread's loop, which for a large body on loopback is the whole body. A
+  // body kept in memory files gives way (at most once a quarter MiB) when
+  // work is waiting there: the read that takes a piece, or a piece written.
+  if (t.sealed_mode && t.received - t.yielded_at >= (256u << 10) &&
+      t.owner->inbox_waiting_.load(std::memory_order_relaxed)) {
+    t.yielded = true;
+    t.yielded_at = t.received;
+    return CURL_WRITEFUNC_PAUSE;
+  }
+  if (t.sealed_mode && !t.sink && t.buffer.capacity() == 0) {
+    // A new piece: a whole one goes through a kept piece buffer to the
+    // writer thread; a shorter rest straight into its memory file.
+    if (announced_rest(t) >= o.sealed_piece) {
+      t.buffer = t.owner->take_stage();
+    } else {
+      try {
+        t.sink.emplace();
+      } catch (const std::exception& e) {
+        t.write_error = e.what();
+        return 0;
+      }
+    }
+  }
+  if (t.sink) {
     try {
-      if (!t.sink) t.sink.emplace();
       t.sink->append(data, len);
     } catch (const std::exception& e) {
       t.write_error = e.what();
-      return 0;  // libcurl ends the transfer with a write error
+      return 0;
     }
   } else {
     if (t.buffer.capacity() == 0) t.buffer.reserve(first_capacity(t, len));
     t.buffer.insert(t.buffer.end(), reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + len);
   }
   t.received += len;
-  if (t.read_waiter) t.owner->touched_.push_back(t.rid);
+  if (t.sealed_mode && !t.sink && t.buffer.size() >= o.sealed_piece) t.owner->ship_piece(t);
+  else if (t.read_waiter) t.owner->touched_.push_back(t.rid);
   return len;
 }
 
@@ -428,6 +477,20 @@ void HttpTransfers::on_done(Transfer& t, int result) {
   if (!t.head_sent) finish_head(t);  // an empty answer without a blank line cannot happen, but be sure
   t.release_easy();
   t.phase = Transfer::Phase::Finished;
+  // The rest of a body that went to the writer in pieces follows them there,
+  // so the reader can take it with the pieces still unread, in one answer.
+  if (t.sealed_mode && t.pieces_out > 0 && !t.buffer.empty()) ship_piece(t);
+  if (t.sealed_mode && t.pieces_out > 0 && t.sink) {
+    // The end of a body in pieces joins them, numbered after the last.
+    try {
+      SealedBody end = t.sink->seal();
+      t.sink.reset();
+      t.written_bytes += end.size;
+      t.written.emplace(t.pieces_out++, std::move(end));
+    } catch (const std::exception& e) {
+      return fail(t, "error sending request for url (" + t.url_text + "): " + e.what());
+    }
+  }
   deliver(t.rid);
 }
 
@@ -470,11 +533,7 @@ void HttpTransfers::deliver(std::uint64_t rid) {
   if (it == transfers_.end()) return;
   Transfer& t = *it->second;
   if (!t.read_waiter) return;
-  // A memory-file reader gets a body of announced length in one piece (up to
-  // the pause limit): the page then has it whole without joining pieces.
-  if (t.read_sealed && t.phase == Transfer::Phase::Streaming && t.content_length > 0 &&
-      t.received < static_cast<std::size_t>(t.content_length) && t.buffered() < options_.sealed_pause_at)
-    return;
+  if (t.sealed_mode) return deliver_written(it);
   if (t.buffered() > 0) {
     auto waiter = std::move(t.read_waiter);
     // The whole rest of the body: say so, and the page needs no closing read.
@@ -492,12 +551,16 @@ void HttpTransfers::deliver(std::uint64_t rid) {
       return;
     }
     waiter->answer(std::move(piece));
-    if (t.paused && t.easy) {
-      t.paused = false;
-      curl_easy_pause(t.easy, CURLPAUSE_CONT);
-    }
+    resume_paused(t);
     return;
   }
+  end_body(it);
+}
+
+// A body that is over and handed out answers its reader with its end: an
+// empty last piece, or the failure.
+void HttpTransfers::end_body(std::map<std::uint64_t, std::unique_ptr<Transfer>>::iterator it) {
+  Transfer& t = *it->second;
   if (t.phase == Transfer::Phase::Finished) {
     auto waiter = std::move(t.read_waiter);
     transfers_.erase(it);
@@ -510,20 +573,184 @@ void HttpTransfers::deliver(std::uint64_t rid) {
   }
 }
 
+void HttpTransfers::resume_paused(Transfer& t) {
+  if (t.paused && t.easy) {
+    t.paused = false;
+    curl_easy_pause(t.easy, CURLPAUSE_CONT);
+  }
+}
+
 // Hands out what is buffered, in the form the pending reader takes.
 ipc::Reply HttpTransfers::take_piece(Transfer& t, bool last) {
   if (t.sink) {
     std::optional<SealedBodyWriter> sink = std::move(t.sink);
     t.sink.reset();
-    if (t.read_sealed) return ipc::Reply::sealed_piece(sink->seal(), last);
-    return ipc::Reply::raw(sink->read_back(), last);
+    if (!t.read_sealed) return ipc::Reply::raw(sink->read_back(), last);
+    SealedBody body = sink->seal();
+    if (!last) body.announced_rest = announced_rest(t);
+    return ipc::Reply::sealed_piece(std::move(body), last);
   }
   ipc::Bytes piece = std::move(t.buffer);
   t.buffer = {};
   if (!t.read_sealed) return ipc::Reply::raw(std::move(piece), last);
   SealedBodyWriter writer;
   writer.append(piece.data(), piece.size());
-  return ipc::Reply::sealed_piece(writer.seal(), last);
+  SealedBody body = writer.seal();
+  if (!last) body.announced_rest = announced_rest(t);
+  return ipc::Reply::sealed_piece(std::move(body), last);
+}
+
+std::size_t HttpTransfers::announced_rest(const Transfer& t) {
+  auto announced = static_cast<std::size_t>(std::max<curl_off_t>(t.content_length, 0));
+  return announced > t.received ? announced - t.received : 0;
+}
+
+// Memory-file mode: the pieces the writer has made, in order; what is still
+// buffered once nothing is with the writer, when the body is over, has no
+// announced length (it goes as it comes), or is read as plain bytes.
+void HttpTransfers::deliver_written(std::map<std::uint64_t, std::unique_ptr<Transfer>>::iterator it) {
+  Transfer& t = *it->second;
+  ipc::Reply piece;
+  bool last = false;
+  if (t.broken_at && t.next_piece >= *t.broken_at) return end_body(it);  // a piece is missing: the failure
+  // The first read of a long body of announced length is answered at once
+  // with that length alone: the page makes room for the whole body (and its
+  // memory ready) while the body arrives, instead of when it is there.
+  if (t.read_sealed && !t.room_told && t.next_piece == 0 && t.phase == Transfer::Phase::Streaming &&
+      t.content_length > 0 && static_cast<std::size_t>(t.content_length) >= options_.early_room &&
+      t.received < static_cast<std::size_t>(t.content_length)) {
+    t.room_told = true;
+    auto waiter = std::move(t.read_waiter);
+    waiter->answer(ipc::Reply::sealed_pieces({}, false, static_cast<std::size_t>(t.content_length)));
+    return;
+  }
+  try {
+    if (t.written.count(t.next_piece)) {
+      // Every piece written in order so far goes in one answer: the page then
+      // reads them in one go instead of asking for each.
+      std::vector<SealedBody> files;
+      for (auto next = t.written.find(t.next_piece); next != t.written.end() && next->first == t.next_piece;) {
+        t.written_bytes -= next->second.size;
+        files.push_back(std::move(next->second));
+        next = t.written.erase(next);
+        ++t.next_piece;
+        if (!t.read_sealed) break;  // a plain reader takes one piece's bytes at a time
+      }
+      last = t.phase == Transfer::Phase::Finished && t.buffered() == 0 && t.next_piece == t.pieces_out;
+      std::size_t rest = files.back().announced_rest;
+      piece = t.read_sealed ? ipc::Reply::sealed_pieces(std::move(files), last, rest)
+                            : ipc::Reply::raw(read_sealed_body(files.front()), last);
+    } else if (t.next_piece < t.pieces_out) {
+      return;  // the writer has the next piece
+    } else if ((!t.buffer.empty() || (t.sink && t.sink->size() > 0)) &&
+               (t.phase != Transfer::Phase::Streaming || t.content_length <= 0 || !t.read_sealed)) {
+      last = t.phase == Transfer::Phase::Finished;
+      piece = take_piece(t, last);
+    } else {
+      if (t.phase != Transfer::Phase::Streaming) end_body(it);
+      return;
+    }
+  } catch (const std::exception& e) {
+    piece = ipc::Reply::fail(e.what());
+    last = true;
+  }
+  auto waiter = std::move(t.read_waiter);
+  if (last) transfers_.erase(it);
+  else resume_paused(t);
+  waiter->answer(std::move(piece));
+}
+
+// Gives the whole piece buffered to the writer thread, which writes it into a
+// sealed memory file while libcurl goes on reading.
+void HttpTransfers::ship_piece(Transfer& t) {
+  struct Job {
+    ipc::Bytes bytes;
+    std::size_t rest = 0;
+    SealedBody body;
+    std::string error;
+  };
+  auto job = std::make_shared<Job>();
+  job->bytes = std::move(t.buffer);
+  job->rest = announced_rest(t);
+  t.buffer = {};
+  t.writing += job->bytes.size();
+  std::uint64_t rid = t.rid, number = t.pieces_out++;
+  last_shipped_ = Clock::now();
+  post_to_writer([this, job, rid, number] {
+    try {
+      SealedBodyWriter writer;
+      writer.append(job->bytes.data(), job->bytes.size());
+      job->body = writer.seal();
+      job->body.announced_rest = job->rest;
+    } catch (const std::exception& e) {
+      job->error = e.what();
+    }
+    post([this, job, rid, number] {
+      std::size_t size = job->bytes.size();
+      give_back_stage(std::move(job->bytes));
+      auto it = transfers_.find(rid);
+      if (it == transfers_.end()) return;  // dropped meanwhile: the file closes with the job
+      Transfer& t = *it->second;
+      t.writing -= size;
+      if (!job->error.empty()) {
+        t.write_error = job->error;
+        if (!t.broken_at || number < *t.broken_at) t.broken_at = number;
+        if (t.phase == Transfer::Phase::Failed) return deliver(rid);
+        return fail(t, "error sending request for url (" + t.url_text + "): " + job->error);
+      }
+      t.written_bytes += job->body.size;
+      t.written.emplace(number, std::move(job->body));
+      deliver(rid);
+    });
+  });
+}
+
+ipc::Bytes HttpTransfers::take_stage() {
+  if (!stages_.empty()) {
+    ipc::Bytes b = std::move(stages_.back());
+    stages_.pop_back();
+    return b;
+  }
+  ipc::Bytes b;
+  b.reserve(options_.sealed_piece + (256u << 10));  // a piece and one write past it
+  return b;
+}
+
+// Piece buffers are kept for the next pieces: their memory is in use already,
+// which writing into is far cheaper than into fresh pages.
+void HttpTransfers::give_back_stage(ipc::Bytes bytes) {
+  bytes.clear();
+  if (stages_.size() < kStagesKept && bytes.capacity() >= options_.sealed_piece) stages_.push_back(std::move(bytes));
+}
+
+void HttpTransfers::post_to_writer(std::function<void()> fn) {
+  {
+    std::lock_guard<std::mutex> l(writer_mu_);
+    writer_jobs_.push_back(std::move(fn));
+  }
+  writer_wake_.notify_one();
+}
+
+void HttpTransfers::run_writer() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock<std::mutex> l(writer_mu_);
+      writer_wake_.wait(l, [this] { return writer_stopping_ || !writer_jobs_.empty(); });
+      if (writer_stopping_) return;
+      job = std::move(writer_jobs_.front());
+      writer_jobs_.pop_front();
+    }
+    job();
+  }
+}
+
+void HttpTransfers::resume_yielded() {
+  for (auto& [rid, t] : transfers_) {
+    if (!t->yielded) continue;
+    t->yielded = false;
+    if (t->easy && !t->paused) curl_easy_pause(t->easy, CURLPAUSE_CONT);
+  }
 }
 
 void HttpTransfers::run() {
@@ -535,8 +762,10 @@ void HttpTransfers::run() {
       std::lock_guard<std::mutex> l(mu_);
       if (stopping_) break;
       work.swap(inbox_);
+      inbox_waiting_.store(false, std::memory_order_relaxed);
     }
     for (auto& fn : work) fn();
+    resume_yielded();
 
     int running = 0;
     curl_multi_perform(m, &running);

@@ -8,6 +8,7 @@
 // dropped once it has been left alone for the idle time.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -51,6 +52,13 @@ class HttpTransfers {
   struct Options {
     std::size_t pause_at = 4 << 20;                                // buffered bytes that pause a transfer
     std::size_t sealed_pause_at = 32 << 20;                        // the same, for a body kept in memory files
+    // A body of announced length goes to a memory-file reader in pieces of
+    // this size (the last one smaller): the page copies one piece while the
+    // next arrives.
+    std::size_t sealed_piece = 2 << 20;
+    // A memory-file reader of a body of announced length at least this long
+    // is told the length before the first piece, to make room meanwhile.
+    std::size_t early_room = 512 << 10;
     std::chrono::milliseconds idle_timeout = std::chrono::minutes(2);  // an unread body is dropped after this
     int max_redirects = 20;
     long connect_timeout_ms = 30'000;
@@ -99,21 +107,43 @@ class HttpTransfers {
   void drop(std::uint64_t rid, bool end_reader);
   void deliver(std::uint64_t rid);
   void sweep_idle(std::chrono::steady_clock::time_point now);
+  void resume_yielded();
   static std::size_t on_header(char* data, std::size_t size, std::size_t n, void* self);
+  using TransferMap = std::map<std::uint64_t, std::unique_ptr<Transfer>>;
+  void end_body(TransferMap::iterator it);
+  void deliver_written(TransferMap::iterator it);
+  static void resume_paused(Transfer& t);
   static std::size_t first_capacity(const Transfer& t, std::size_t len);
+  static std::size_t announced_rest(const Transfer& t);
   static ipc::Reply take_piece(Transfer& t, bool last);
   static std::size_t on_write(char* data, std::size_t size, std::size_t n, void* self);
+  void ship_piece(Transfer& t);
+  ipc::Bytes take_stage();
+  void give_back_stage(ipc::Bytes bytes);
+  void post_to_writer(std::function<void()> fn);
+  void run_writer();
 
   Options options_;
   void* multi_ = nullptr;  // CURLM*
   std::mutex mu_;
   std::deque<std::function<void()>> inbox_;
+  std::atomic<bool> inbox_waiting_{false};  // set with inbox_, read without the lock by libcurl's callbacks
   bool stopping_ = false;
   std::uint64_t next_rid_ = 1;  // guarded by mu_
   // Owned by the transfer thread.
-  std::map<std::uint64_t, std::unique_ptr<Transfer>> transfers_;
+  TransferMap transfers_;
   std::vector<std::uint64_t> touched_;
+  // Piece buffers kept for reuse, and when a piece last went to the writer.
+  static constexpr std::size_t kStagesKept = 4;
+  std::vector<ipc::Bytes> stages_;
+  std::chrono::steady_clock::time_point last_shipped_;
   std::thread thread_;
+  // The writer thread: makes the memory files of whole pieces.
+  std::mutex writer_mu_;
+  std::condition_variable writer_wake_;
+  std::deque<std::function<void()>> writer_jobs_;
+  bool writer_stopping_ = false;
+  std::thread writer_;
 };
 
 }  // namespace dw::services

@@ -47,17 +47,25 @@ SealedBody SealedBodyWriter::seal() {
   return out;
 }
 
-std::vector<std::uint8_t> SealedBodyWriter::read_back() const {
-  std::vector<std::uint8_t> out(size_);
+namespace {
+
+std::vector<std::uint8_t> read_all(int fd, std::size_t size) {
+  std::vector<std::uint8_t> out(size);
   std::size_t got = 0;
-  while (got < size_) {
-    ssize_t n = ::pread(fd_.get(), out.data() + got, size_ - got, static_cast<off_t>(got));
+  while (got < size) {
+    ssize_t n = ::pread(fd, out.data() + got, size - got, static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) fail("cannot read a body back from memory");
     got += static_cast<std::size_t>(n);
   }
   return out;
 }
+
+}  // namespace
+
+std::vector<std::uint8_t> SealedBodyWriter::read_back() const { return read_all(fd_.get(), size_); }
+
+std::vector<std::uint8_t> read_sealed_body(const SealedBody& body) { return read_all(body.fd.get(), body.size); }
 
 bool is_sealed(int fd) {
   int seals = fcntl(fd, F_GET_SEALS);

@@ -35,6 +35,9 @@ class SealedBodyWriter {
   std::size_t size_ = 0;
 };
 
+// The bytes of a sealed piece, read back (for a reader that takes bytes).
+std::vector<std::uint8_t> read_sealed_body(const SealedBody& body);
+
 // The seals a handed-over body carries.
 bool is_sealed(int fd);
 

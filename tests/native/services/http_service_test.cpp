@@ -47,14 +47,18 @@ class services_http : public ::testing::Test {
     router_->route(p.call, "k");
     return p.wait();
   }
-  // The bytes of a sealed piece; fails the test when it is not sealed at its size.
+  // The bytes of a sealed answer's pieces; fails the test when one is not sealed at its size.
   static std::string sealed_bytes(const ipc::Reply& r) {
     EXPECT_EQ(r.kind, ipc::Reply::Kind::Sealed) << r.error;
     if (r.kind != ipc::Reply::Kind::Sealed) return {};
-    if (r.sealed->size == 0) return {};
-    EXPECT_TRUE(services::is_sealed(r.sealed->fd.get()));
-    std::string out(r.sealed->size, '\0');
-    EXPECT_EQ(pread(r.sealed->fd.get(), out.data(), out.size(), 0), static_cast<ssize_t>(out.size()));
+    std::string out;
+    for (const auto& piece : *r.sealed) {
+      if (piece.size == 0) continue;
+      EXPECT_TRUE(services::is_sealed(piece.fd.get()));
+      std::string bytes(piece.size, '\0');
+      EXPECT_EQ(pread(piece.fd.get(), bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+      out += bytes;
+    }
     return out;
   }
   json ok(const std::string& command, json args) {
@@ -212,16 +216,34 @@ TEST_F(services_http, TheLastPieceEndsTheBody) {
   EXPECT_EQ(std::string(whole.bytes.begin(), whole.bytes.end()), "abc");
 }
 
-// The bulk path: a body asked for in memory files comes whole when its length
-// is announced, in sealed pieces when it is not; either kind of read serves
-// either kind of body.
+// The bulk path: a body asked for in memory files comes in pieces of the
+// piece size when its length is announced, each saying how much is still to
+// come, and as it arrives when it is not; either kind of read serves either
+// kind of body.
 TEST_F(services_http, BulkBodiesComeInSealedMemoryFiles) {
-  auto sized = fetch(server_.url("/sized/5000003"));
-  ok("fetch_send", {{"rid", sized}, {"bulk", true}});
-  ipc::Reply whole = read_sealed(sized);
-  EXPECT_TRUE(whole.last);
-  EXPECT_EQ(sealed_bytes(whole), pattern(5000003));
-  EXPECT_EQ(http_->transfers().resource_count(), 0u);
+  const std::size_t piece_size = services::HttpService::default_options().sealed_piece;
+  for (std::size_t size : {std::size_t{5000003}, piece_size - 1, piece_size, 2 * piece_size + 1}) {
+    SCOPED_TRACE(size);
+    auto sized = fetch(server_.url("/sized/" + std::to_string(size)));
+    ok("fetch_send", {{"rid", sized}, {"bulk", true}});
+    std::string body;
+    for (int guard = 0; guard < 100; ++guard) {
+      ipc::Reply r = read_sealed(sized);
+      if (r.kind != ipc::Reply::Kind::Sealed) {  // an empty closing piece
+        EXPECT_TRUE(r.kind == ipc::Reply::Kind::Bytes && r.last && r.bytes.empty()) << r.error;
+        break;
+      }
+      body += sealed_bytes(r);
+      if (r.last) {
+        EXPECT_EQ(r.announced_rest, 0u);
+        break;
+      }
+      for (const auto& piece : *r.sealed) EXPECT_GE(piece.size, piece_size);
+      EXPECT_EQ(r.announced_rest, size - body.size());
+    }
+    EXPECT_EQ(body, pattern(size));
+    EXPECT_EQ(http_->transfers().resource_count(), 0u);
+  }
 
   auto chunked = fetch(server_.url("/pattern/3000000"));
   ok("fetch_send", {{"rid", chunked}, {"bulk", true}});
@@ -233,9 +255,11 @@ TEST_F(services_http, BulkBodiesComeInSealedMemoryFiles) {
   }
   EXPECT_EQ(body, pattern(3000000));
 
-  auto bulk_over_scheme = fetch(server_.url("/sized/70001"));
-  ok("fetch_send", {{"rid", bulk_over_scheme}, {"bulk", true}});
-  EXPECT_EQ(read_all(bulk_over_scheme), pattern(70001));
+  for (std::size_t size : {std::size_t{70001}, 2 * piece_size + 3}) {
+    auto bulk_over_scheme = fetch(server_.url("/sized/" + std::to_string(size)));
+    ok("fetch_send", {{"rid", bulk_over_scheme}, {"bulk", true}});
+    EXPECT_EQ(read_all(bulk_over_scheme), pattern(size));
+  }
 
   auto plain_over_bulk = fetch(server_.url("/sized/999"));
   ok("fetch_send", {{"rid", plain_over_bulk}});
@@ -252,6 +276,35 @@ TEST_F(services_http, BulkBodiesComeInSealedMemoryFiles) {
   ipc::Reply data = read_sealed(local);
   EXPECT_TRUE(data.last);
   EXPECT_EQ(sealed_bytes(data), "abc");
+}
+
+// A memory-file body dropped while its pieces are being written, read or
+// not, leaves nothing behind, and the next body still comes whole.
+TEST_F(services_http, BulkBodiesDroppedMidwayLeaveNothingBehind) {
+  const std::size_t piece_size = services::HttpService::default_options().sealed_piece;
+  const std::string path = "/sized/" + std::to_string(3 * piece_size + 5);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    auto rid = fetch(server_.url(path));
+    ok("fetch_send", {{"rid", rid}, {"bulk", true}});
+    if (round % 2) {
+      ipc::Reply first = read_sealed(rid);
+      ASSERT_EQ(first.kind, ipc::Reply::Kind::Sealed) << first.error;
+      EXPECT_EQ(sealed_bytes(first), pattern(3 * piece_size + 5).substr(0, sealed_bytes(first).size()));
+    }
+    ok(round % 3 ? "fetch_cancel_body" : "fetch_cancel", {{"rid", rid}});
+    EXPECT_EQ(http_->transfers().resource_count(), 0u);
+  }
+  auto rid = fetch(server_.url(path));
+  ok("fetch_send", {{"rid", rid}, {"bulk", true}});
+  std::string body;
+  for (int guard = 0; guard < 100; ++guard) {
+    ipc::Reply r = read_sealed(rid);
+    if (r.kind != ipc::Reply::Kind::Sealed) break;
+    body += sealed_bytes(r);
+    if (r.last) break;
+  }
+  EXPECT_EQ(body, pattern(3 * piece_size + 5));
 }
 
 TEST_F(services_http, CancelBeforeSendDropsTheRequest) {

@@ -4,8 +4,11 @@
 //                                 http|fetch's arguments) in one message,
 //                                 answered with the head and the first body piece
 //   cancel(tag)                   drops that request while its answer is awaited
-//   readBody(rid, done)           the next piece of a body
-// The pieces come as bytes, without the ipc scheme's slow reply stream.
+//   readBody(rid, done, room)     the next piece of a body, into `room` when it fits
+// The pieces come as bytes, without the ipc scheme's slow reply stream. When
+// the host announces more of the body, a piece is the start of a buffer made
+// for the whole of it, and the next read fills the room behind it: a body read
+// whole is then one buffer, not pieces to join.
 // Where the API is missing (no extension, a frame that is not ours), requests
 // and bodies travel over the ipc scheme, and the page says so once.
 import type { BodyPiece } from './ipc';
@@ -14,7 +17,7 @@ type ReadDone = (error: string | null, bytes?: Uint8Array, last?: boolean) => vo
 type FetchDone = (error: string | null, head?: string, bytes?: Uint8Array, last?: boolean) => void;
 
 export interface BulkApi {
-  readBody(rid: number, done: ReadDone): void;
+  readBody(rid: number, done: ReadDone, room?: Uint8Array): void;
   fetch?(request: string, done: FetchDone): number;
   cancel?(tag: number): void;
 }
@@ -26,7 +29,14 @@ declare global {
   }
 }
 
-export type PieceReader = (rid: number) => Promise<BodyPiece>;
+/** Reads the next piece of body `rid`, into `room` where the reader can. */
+export type PieceReader = (rid: number, room?: Uint8Array) => Promise<BodyPiece>;
+
+/** The part of a piece's buffer behind the piece, where the next piece may go. */
+export function roomAfter(piece: Uint8Array): Uint8Array | undefined {
+  const end = piece.byteOffset + piece.byteLength;
+  return end < piece.buffer.byteLength ? new Uint8Array(piece.buffer, end) : undefined;
+}
 
 /** A request sent over the bulk path: its head's JSON value and first piece, or a way to drop it. */
 export interface BulkFetch {
@@ -53,12 +63,14 @@ function bulkApi(): BulkApi | null {
 export function bulkPieceReader(): PieceReader | null {
   const api = bulkApi();
   if (!api) return null;
-  return (rid) =>
+  return (rid, room) =>
     new Promise<BodyPiece>((resolve, reject) => {
-      api.readBody(rid, (error, bytes, last) => {
+      const done: ReadDone = (error, bytes, last) => {
         if (error !== null || !bytes) reject(new Error(error ?? 'the bulk path answered no bytes'));
         else resolve({ bytes, last: last === true });
-      });
+      };
+      if (room) api.readBody(rid, done, room);
+      else api.readBody(rid, done);
     });
 }
 

@@ -323,6 +323,50 @@ describe('fetch in one bulk message', () => {
     expect(channel.commands()).toEqual(['http|fetch', 'http|fetch_send']);
   });
 
+  // As the extension answers a body of announced length: the first piece is
+  // the start of a buffer made for the whole body, and each later piece is
+  // written into the room the page passes, when it fits.
+  function installRoomBulk(pieces: string[], announced: number) {
+    const seen = { rooms: [] as (Uint8Array | undefined)[], firstBuffer: null as ArrayBufferLike | null };
+    const queue = pieces.map((p) => enc.encode(p));
+    window.__DW_BULK__ = {
+      readBody(_rid, done, room) {
+        seen.rooms.push(room);
+        const next = queue.shift()!;
+        const into = room && room.length >= next.length ? room.subarray(0, next.length) : new Uint8Array(next.length);
+        into.set(next);
+        setTimeout(() => done(null, into, queue.length === 0));
+      },
+      fetch(request, done) {
+        const head = JSON.stringify({ status: 200, statusText: 'OK', url: JSON.parse(request).url, headers: [], rid: 7 });
+        const first = queue.shift()!;
+        const whole = new Uint8Array(Math.max(announced, first.length));
+        whole.set(first);
+        seen.firstBuffer = whole.buffer;
+        setTimeout(() => done(null, head, whole.subarray(0, first.length), queue.length === 0));
+        return 1;
+      },
+      cancel() {},
+    };
+    return seen;
+  }
+
+  it.each([
+    { name: 'pieces that fill the announced length are read whole as the buffer they were written into', pieces: ['abc', 'de', 'f'], announced: 6, same: true },
+    { name: 'a body shorter than announced is read whole without the unused room', pieces: ['abc', 'de'], announced: 9, same: false },
+    { name: 'a piece too large for the room comes in its own array and is joined', pieces: ['abc', 'defgh'], announced: 6, same: false },
+  ])('$name', async ({ pieces, announced, same }) => {
+    channel = installFakeChannel(httpHost().handlers);
+    const seen = installRoomBulk(pieces, announced);
+    const whole = await (await fetch('https://a.example/video.webm')).arrayBuffer();
+    expect(new TextDecoder().decode(whole)).toBe(pieces.join(''));
+    expect(whole.byteLength).toBe(pieces.join('').length);
+    expect(whole === seen.firstBuffer).toBe(same);
+    // The second read was offered the room right behind the first piece.
+    expect(seen.rooms[0]!.buffer).toBe(seen.firstBuffer);
+    expect(seen.rooms[0]!.byteOffset).toBe(3);
+  });
+
   it('cancels by tag when aborted before the answer, and frees a body that answers late', async () => {
     channel = installFakeChannel(httpHost().handlers);
     const bulk = installFoldedBulk(['part', 'rest'], true);

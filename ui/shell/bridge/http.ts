@@ -8,7 +8,7 @@
 // come over it instead of fetch_read_body. An abort signal cancels the
 // request (fetch_cancel, or the bulk path's cancel) or its body
 // (fetch_cancel_body).
-import { bulkFetcher, bulkPieceReader, type BulkFetch } from './bulk';
+import { bulkFetcher, bulkPieceReader, roomAfter, type BulkFetch } from './bulk';
 import { invoke, invokeBody, type BodyPiece } from './ipc';
 
 interface ResponseHead {
@@ -163,6 +163,8 @@ export async function fetch(input: RequestInfo | URL, init: RequestInit = {}): P
     if (!first?.last) invoke('http|fetch_cancel_body', { rid }).catch(noop);
   } else {
     let finished = false;
+    // Where the next piece may go: behind the last one, in the buffer made for the whole body.
+    let room: Uint8Array | undefined;
     let controllerRef: ReadableStreamDefaultController<Uint8Array> | null = null;
     const stopBody = () => {
       if (finished) return;
@@ -183,8 +185,14 @@ export async function fetch(input: RequestInfo | URL, init: RequestInit = {}): P
       async pull(controller) {
         let piece: BodyPiece;
         try {
-          piece = first ?? (await readPiece(rid));
+          piece = first ?? (await readPiece(rid, room));
           first = null;
+          // An empty piece that is not the last but brings a buffer is room
+          // made for the body before its bytes: the bytes follow into it.
+          while (bulk && piece.bytes.byteLength === 0 && !piece.last && piece.bytes.buffer.byteLength > 0 && !finished) {
+            room = roomAfter(piece.bytes);
+            piece = await readPiece(rid, room);
+          }
         } catch (error) {
           if (finished) return;
           finished = true;
@@ -193,6 +201,7 @@ export async function fetch(input: RequestInfo | URL, init: RequestInit = {}): P
           return;
         }
         if (finished) return;
+        room = bulk ? roomAfter(piece.bytes) : undefined;
         if (piece.bytes.byteLength > 0) controller.enqueue(piece.bytes);
         // An empty piece ends the body too: the host freed it at its end.
         if (piece.last || piece.bytes.byteLength === 0) {
@@ -261,14 +270,15 @@ function readWholeBodyDirectly(response: Response): void {
   for (const [name, value] of Object.entries(methods)) Object.defineProperty(response, name, { value, configurable: true });
 }
 
-/** The pieces as one buffer; a piece that is a whole buffer of its own is used as it is. */
+/** The pieces as one buffer; pieces that fill one buffer in order, from its start to its end, are that buffer. */
 export function joinPieces(pieces: Uint8Array[]): ArrayBuffer {
-  if (pieces.length === 1) {
-    const [only] = pieces;
-    if (only.byteOffset === 0 && only.byteLength === only.buffer.byteLength) return only.buffer as ArrayBuffer;
-  }
   let size = 0;
-  for (const piece of pieces) size += piece.byteLength;
+  let inOrder = pieces.length > 0;
+  for (const piece of pieces) {
+    inOrder &&= piece.buffer === pieces[0].buffer && piece.byteOffset === size;
+    size += piece.byteLength;
+  }
+  if (inOrder && size === pieces[0].buffer.byteLength) return pieces[0].buffer as ArrayBuffer;
   const out = new Uint8Array(size);
   let at = 0;
   for (const piece of pieces) {
