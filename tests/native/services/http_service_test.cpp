@@ -305,6 +305,9 @@ TEST_F(services_http, BulkBodiesDroppedMidwayLeaveNothingBehind) {
     if (r.last) break;
   }
   EXPECT_EQ(body, pattern(3 * piece_size + 5));
+
+  // One left arriving as the service goes away.
+  ok("fetch_send", {{"rid", fetch(server_.url(path))}, {"bulk", true}});
 }
 
 TEST_F(services_http, CancelBeforeSendDropsTheRequest) {
