@@ -1,4 +1,4 @@
-import { render, screen, within } from '@testing-library/react';
+import { render, screen, waitFor, within } from '@testing-library/react';
 import { RouterProvider, createMemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { pageRoutes } from './pageRoutes';
@@ -63,9 +63,10 @@ describe('routes inside the frame', () => {
     const alert = await screen.findByTestId('route-error', {}, slow);
     expect(alert.textContent).toContain('bookmarks exploded');
     expect(screen.getByTestId('sidebar')).toBeTruthy();
-    const log = JSON.parse(localStorage.getItem('driftwell-runtime-errors-v1') ?? '[]');
-    expect(log).toHaveLength(1);
-    expect(log[0]).toMatchObject({ message: 'bookmarks exploded', pathname: expect.any(String) });
+    // The error view records the error from an effect, which may run after the view is found.
+    const log = () => JSON.parse(localStorage.getItem('driftwell-runtime-errors-v1') ?? '[]');
+    await waitFor(() => expect(log()).toHaveLength(1), slow);
+    expect(log()[0]).toMatchObject({ message: 'bookmarks exploded', pathname: expect.any(String) });
     await router.navigate('/history');
     expect(await screen.findByRole('heading', { name: 'History' }, slow)).toBeTruthy();
     expect(screen.queryByTestId('route-error')).toBeNull();
