@@ -398,9 +398,10 @@ std::size_t HttpTransfers::on_write(char* data, std::size_t size, std::size_t n,
   }
   // libcurl reads all a fast socket holds before it returns to the transfer
   // thread's loop, which for a large body on loopback is the whole body. A
-  // body kept in memory files gives way (at most once a quarter MiB) when
-  // work is waiting there: the read that takes a piece, or a piece written.
-  if (t.sealed_mode && t.received - t.yielded_at >= (256u << 10) &&
+  // body going to the writer in pieces gives way (at most once a quarter
+  // MiB) when work is waiting there: the read that takes a piece, or a piece
+  // written.
+  if (t.sealed_mode && !t.sink && t.received - t.yielded_at >= (256u << 10) &&
       t.owner->inbox_waiting_.load(std::memory_order_relaxed)) {
     t.yielded = true;
     t.yielded_at = t.received;

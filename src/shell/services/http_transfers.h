@@ -57,8 +57,9 @@ class HttpTransfers {
     // next arrives.
     std::size_t sealed_piece = 2 << 20;
     // A memory-file reader of a body of announced length at least this long
-    // is told the length before the first piece, to make room meanwhile.
-    std::size_t early_room = 512 << 10;
+    // (two pieces) is told the length before the first piece, to make room
+    // meanwhile.
+    std::size_t early_room = 4 << 20;
     std::chrono::milliseconds idle_timeout = std::chrono::minutes(2);  // an unread body is dropped after this
     int max_redirects = 20;
     long connect_timeout_ms = 30'000;
