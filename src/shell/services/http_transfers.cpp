@@ -99,8 +99,7 @@ struct HttpTransfers::Transfer {
   bool read_sealed = false;                // the pending reader takes memory files
   std::size_t buffered() const { return buffer.size() + (sink ? sink->size() : 0) + writing + written_bytes; }
   bool paused = false;
-  bool yielded = false;            // paused only so the transfer thread reads its inbox
-  std::size_t yielded_at = 0;      // `received` when it last did
+  std::size_t yielded_at = 0;      // `received` when it last paused only so the transfer thread reads its inbox
   std::string error;
   std::shared_ptr<ipc::Responder> send_waiter, read_waiter;
   Clock::time_point touched = Clock::now();
@@ -403,30 +402,21 @@ std::size_t HttpTransfers::on_write(char* data, std::size_t size, std::size_t n,
   // written.
   if (t.sealed_mode && !t.sink && t.received - t.yielded_at >= (256u << 10) &&
       t.owner->inbox_waiting_.load(std::memory_order_relaxed)) {
-    t.yielded = true;
     t.yielded_at = t.received;
+    t.owner->yielded_.push_back(t.rid);
     return CURL_WRITEFUNC_PAUSE;
   }
-  if (t.sealed_mode && !t.sink && t.buffer.capacity() == 0) {
-    // A new piece: a whole one goes through a kept piece buffer to the
-    // writer thread; a shorter rest straight into its memory file.
-    if (announced_rest(t) >= o.sealed_piece) {
-      t.buffer = t.owner->take_stage();
-    } else {
-      try {
-        t.sink.emplace();
-      } catch (const std::exception& e) {
-        t.write_error = e.what();
-        return 0;
-      }
-    }
-  }
-  if (t.sink) {
+  // A new piece in that mode: a whole one goes through a kept piece buffer to
+  // the writer thread, a shorter rest straight into its memory file.
+  if (t.sealed_mode && !t.sink && t.buffer.capacity() == 0 && announced_rest(t) >= o.sealed_piece)
+    t.buffer = t.owner->take_stage();
+  if (t.sealed_mode && t.buffer.capacity() == 0) {
     try {
+      if (!t.sink) t.sink.emplace();
       t.sink->append(data, len);
     } catch (const std::exception& e) {
       t.write_error = e.what();
-      return 0;
+      return 0;  // libcurl ends the transfer with a write error
     }
   } else {
     if (t.buffer.capacity() == 0) t.buffer.reserve(first_capacity(t, len));
@@ -560,7 +550,7 @@ void HttpTransfers::deliver(std::uint64_t rid) {
 
 // A body that is over and handed out answers its reader with its end: an
 // empty last piece, or the failure.
-void HttpTransfers::end_body(std::map<std::uint64_t, std::unique_ptr<Transfer>>::iterator it) {
+void HttpTransfers::end_body(TransferMap::iterator it) {
   Transfer& t = *it->second;
   if (t.phase == Transfer::Phase::Finished) {
     auto waiter = std::move(t.read_waiter);
@@ -583,20 +573,18 @@ void HttpTransfers::resume_paused(Transfer& t) {
 
 // Hands out what is buffered, in the form the pending reader takes.
 ipc::Reply HttpTransfers::take_piece(Transfer& t, bool last) {
+  SealedBody body;
   if (t.sink) {
     std::optional<SealedBodyWriter> sink = std::move(t.sink);
     t.sink.reset();
     if (!t.read_sealed) return ipc::Reply::raw(sink->read_back(), last);
-    SealedBody body = sink->seal();
-    if (!last) body.announced_rest = announced_rest(t);
-    return ipc::Reply::sealed_piece(std::move(body), last);
+    body = sink->seal();
+  } else {
+    ipc::Bytes piece = std::move(t.buffer);
+    t.buffer = {};
+    if (!t.read_sealed) return ipc::Reply::raw(std::move(piece), last);
+    body = seal_bytes(piece);
   }
-  ipc::Bytes piece = std::move(t.buffer);
-  t.buffer = {};
-  if (!t.read_sealed) return ipc::Reply::raw(std::move(piece), last);
-  SealedBodyWriter writer;
-  writer.append(piece.data(), piece.size());
-  SealedBody body = writer.seal();
   if (!last) body.announced_rest = announced_rest(t);
   return ipc::Reply::sealed_piece(std::move(body), last);
 }
@@ -609,7 +597,7 @@ std::size_t HttpTransfers::announced_rest(const Transfer& t) {
 // Memory-file mode: the pieces the writer has made, in order; what is still
 // buffered once nothing is with the writer, when the body is over, has no
 // announced length (it goes as it comes), or is read as plain bytes.
-void HttpTransfers::deliver_written(std::map<std::uint64_t, std::unique_ptr<Transfer>>::iterator it) {
+void HttpTransfers::deliver_written(TransferMap::iterator it) {
   Transfer& t = *it->second;
   ipc::Reply piece;
   bool last = false;
@@ -679,9 +667,7 @@ void HttpTransfers::ship_piece(Transfer& t) {
   last_shipped_ = Clock::now();
   post_to_writer([this, job, rid, number] {
     try {
-      SealedBodyWriter writer;
-      writer.append(job->bytes.data(), job->bytes.size());
-      job->body = writer.seal();
+      job->body = seal_bytes(job->bytes);
       job->body.announced_rest = job->rest;
     } catch (const std::exception& e) {
       job->error = e.what();
@@ -747,10 +733,11 @@ void HttpTransfers::run_writer() {
 }
 
 void HttpTransfers::resume_yielded() {
-  for (auto& [rid, t] : transfers_) {
-    if (!t->yielded) continue;
-    t->yielded = false;
-    if (t->easy && !t->paused) curl_easy_pause(t->easy, CURLPAUSE_CONT);
+  std::vector<std::uint64_t> yielded;
+  yielded.swap(yielded_);
+  for (auto rid : yielded) {
+    auto it = transfers_.find(rid);
+    if (it != transfers_.end() && it->second->easy && !it->second->paused) curl_easy_pause(it->second->easy, CURLPAUSE_CONT);
   }
 }
 

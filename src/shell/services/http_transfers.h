@@ -134,6 +134,7 @@ class HttpTransfers {
   // Owned by the transfer thread.
   TransferMap transfers_;
   std::vector<std::uint64_t> touched_;
+  std::vector<std::uint64_t> yielded_;  // paused to let the loop read its inbox, resumed after it
   // Piece buffers kept for reuse, and when a piece last went to the writer.
   static constexpr std::size_t kStagesKept = 4;
   std::vector<ipc::Bytes> stages_;

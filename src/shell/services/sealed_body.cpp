@@ -65,6 +65,12 @@ std::vector<std::uint8_t> read_all(int fd, std::size_t size) {
 
 std::vector<std::uint8_t> SealedBodyWriter::read_back() const { return read_all(fd_.get(), size_); }
 
+SealedBody seal_bytes(const std::vector<std::uint8_t>& bytes) {
+  SealedBodyWriter writer;
+  writer.append(bytes.data(), bytes.size());
+  return writer.seal();
+}
+
 std::vector<std::uint8_t> read_sealed_body(const SealedBody& body) { return read_all(body.fd.get(), body.size); }
 
 bool is_sealed(int fd) {

@@ -35,6 +35,9 @@ class SealedBodyWriter {
   std::size_t size_ = 0;
 };
 
+// A sealed piece holding `bytes` (throws as SealedBodyWriter does).
+SealedBody seal_bytes(const std::vector<std::uint8_t>& bytes);
+
 // The bytes of a sealed piece, read back (for a reader that takes bytes).
 std::vector<std::uint8_t> read_sealed_body(const SealedBody& body);
 

@@ -69,8 +69,7 @@ export function bulkPieceReader(): PieceReader | null {
         if (error !== null || !bytes) reject(new Error(error ?? 'the bulk path answered no bytes'));
         else resolve({ bytes, last: last === true });
       };
-      if (room) api.readBody(rid, done, room);
-      else api.readBody(rid, done);
+      api.readBody(rid, done, room);
     });
 }
 

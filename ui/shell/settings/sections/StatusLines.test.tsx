@@ -5,6 +5,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { fakePlatform } from '../../../test/fakePlatform';
 import { MAX_IMPORT_BYTES } from '../../../library/importedRecords';
 import { createUpdateOperations } from '../../updater/updateBridge';
+import type { StatusTone } from '../rows';
 import { chooseFile, click, renderSettings, settle, statusLine, warmUp } from '../testing/renderSettings';
 
 // Each test loads the page's modules afresh; a busy machine can take a while.
@@ -42,8 +43,7 @@ const feed = (answer: () => unknown) => async () => {
   await press('Check Now');
 };
 
-type Tone = 'success' | 'error';
-const cases: [section: string, outcome: string, run: () => Promise<void>, opening: string, tone: Tone][] = [
+const cases: [section: string, outcome: string, run: () => Promise<void>, opening: string, tone: StatusTone][] = [
   ['Cross-device Sync', 'pack copied', () => press('Copy Pack'), 'Sync pack copied', 'success'],
   ['Cross-device Sync', 'clipboard refused', refused('failClipboard', 'no display', 'Copy Pack'), 'Could not copy the sync pack', 'error'],
   ['Cross-device Sync', 'pack imported', () => chooseFile('Sync pack file', file('{"version":1,"bookmarks":[]}')), 'Synced 0 bookmarks', 'success'],
@@ -86,7 +86,7 @@ function look(line: HTMLElement) {
   return { role: line.getAttribute('role'), light: colour(''), dark: colour('dark:') };
 }
 
-const expected: Record<Tone, ReturnType<typeof look>> = {
+const expected: Record<StatusTone, ReturnType<typeof look>> = {
   success: { role: 'status', light: 'green', dark: 'green' },
   error: { role: 'alert', light: 'red', dark: 'red' },
 };
