@@ -154,3 +154,35 @@ test('a request in one bulk message is checked like http|fetch and can be cancel
     await app.close();
   }
 });
+
+// A long body's pieces are read ahead of the page into the room made for it:
+// the page can still stop part way, a body that stalls is read whole once it
+// goes on, and the next body comes whole.
+test('a long body read ahead can be stopped part way, and one that stalls is read whole', async () => {
+  const app = await launchApp();
+  try {
+    await app.session.waitFor('return !!window.__DW_TEST_DATA__');
+    const page = (name, ...args) => app.session.executeAsync(CALL, name, args);
+    const files = `http://127.0.0.1:${fixture.ports.proxy}/files`;
+    const MiB = 1024 * 1024;
+
+    const part = await page('fetchPart', `${files}/stall/a.bin?size=${BIG}&after=${6 * MiB}`, 4 * MiB);
+    assert.equal(part.message, undefined, part.message);
+    assert.equal(part.value.ended, 'AbortError');
+    assert.ok(part.value.bytes >= 4 * MiB && part.value.bytes <= 6 * MiB, String(part.value.bytes));
+    assert.equal(part.value.sum, expectedSum(part.value.bytes));
+
+    const stalled = page('fetchBytes', `${files}/stall/b.bin?size=${8 * MiB + 5}&after=${3 * MiB}`);
+    await new Promise((r) => setTimeout(r, 700));
+    await fixture.post('release', { path: '/files/stall/b.bin' });
+    const whole = await stalled;
+    assert.equal(whole.message, undefined, whole.message);
+    assert.deepEqual(whole.value, { status: 200, bytes: 8 * MiB + 5, sum: expectedSum(8 * MiB + 5) });
+
+    const next = await page('fetchBytes', `${files}/large?size=${BIG}`);
+    assert.deepEqual(next.value, { status: 200, bytes: BIG, sum: expectedSum(BIG) });
+  } finally {
+    await app.close();
+    await fixture.post('reset');
+  }
+});

@@ -15,6 +15,12 @@ export interface DriftwellDataTestHook {
   /** The same for every URL at once. */
   fetchMany(urls: string[]): Promise<{ status: number; bytes: number; sum: number }[]>;
   /**
+   * Reads the body as a stream until at least `bytes` have come, then aborts
+   * the request: the bytes read, their checksum, and what the aborted read
+   * ended with (the error's name).
+   */
+  fetchPart(url: string, bytes: number): Promise<{ bytes: number; sum: number; ended: string }>;
+  /**
    * Shows a relayed image or video the way the views do (the relayed-image
    * cache's object URL in an element) and answers what the element got.
    */
@@ -23,12 +29,36 @@ export interface DriftwellDataTestHook {
   listen: typeof platformService.listen;
 }
 
+function checksum(body: Uint8Array, from = 0, sum = 0): number {
+  for (let i = 0; i < body.length; i++) sum = (sum + body[i] * (((from + i) % 7) + 1)) % 1000000007;
+  return sum;
+}
+
 async function fetchBytes(url: string): Promise<{ status: number; bytes: number; sum: number }> {
   const response = await platformService.fetch(url);
   const body = new Uint8Array(await response.arrayBuffer());
+  return { status: response.status, bytes: body.length, sum: checksum(body) };
+}
+
+async function fetchPart(url: string, bytes: number): Promise<{ bytes: number; sum: number; ended: string }> {
+  const abort = new AbortController();
+  const response = await platformService.fetch(url, { signal: abort.signal });
+  const reader = response.body!.getReader();
+  let got = 0;
   let sum = 0;
-  for (let i = 0; i < body.length; i++) sum = (sum + body[i] * ((i % 7) + 1)) % 1000000007;
-  return { status: response.status, bytes: body.length, sum };
+  while (got < bytes) {
+    const { done, value } = await reader.read();
+    if (done) return { bytes: got, sum, ended: 'done' };
+    sum = checksum(value, got, sum);
+    got += value.length;
+  }
+  abort.abort();
+  try {
+    await reader.read();
+    return { bytes: got, sum, ended: 'read on' };
+  } catch (e) {
+    return { bytes: got, sum, ended: e instanceof Error ? e.name : String(e) };
+  }
 }
 
 async function showRelayed(url: string, kind: 'img' | 'video'): Promise<{ src: string; width: number; height: number }> {
@@ -56,6 +86,7 @@ if (__DW_TEST_HOOKS__ && typeof window !== 'undefined') {
     fetchThreadPosts,
     fetchBytes,
     fetchMany: (urls) => Promise.all(urls.map(fetchBytes)),
+    fetchPart,
     showRelayed,
     invoke: (command, args) => platformService.invoke(command, args),
     listen: (event, handler) => platformService.listen(event, handler),

@@ -58,15 +58,15 @@ void route(const SchemeContext& ctx, const ipc::CallerInfo& caller, const std::s
   ctx.router->route(std::move(call), key);
 }
 
-// The answer to a read, or with `head` to a fetch: (head,) the pieces' sizes,
-// the bytes announced to follow, last, error, and the pieces' files attached
-// in the same order.
-WebKitUserMessage* piece_answer(const char* name, const std::string* head, ipc::Reply& reply) {
-  auto params = [head](GVariant* sizes, std::uint64_t rest, bool last, const std::string& error) {
+// The answer to a read, or with `head` to a fetch: (head, resource id,) the
+// pieces' sizes, the bytes announced to follow, last, error, and the pieces'
+// files attached in the same order.
+WebKitUserMessage* piece_answer(const char* name, const std::string* head, std::uint64_t rid, ipc::Reply& reply) {
+  auto params = [head, rid](GVariant* sizes, std::uint64_t rest, bool last, const std::string& error) {
     gboolean l = last ? TRUE : FALSE;
     auto r = static_cast<guint64>(rest);
     if (!sizes) sizes = g_variant_new_array(G_VARIANT_TYPE_UINT64, nullptr, 0);
-    return head ? g_variant_new("(s@attbs)", head->c_str(), sizes, r, l, error.c_str())
+    return head ? g_variant_new("(st@attbs)", head->c_str(), static_cast<guint64>(rid), sizes, r, l, error.c_str())
                 : g_variant_new("(@attbs)", sizes, r, l, error.c_str());
   };
   if (reply.kind == ipc::Reply::Kind::Sealed && reply.sealed && reply.sealed->empty())
@@ -105,7 +105,7 @@ void read_body(WebKitWebView* view, WebKitUserMessage* message, GVariant* params
   g_object_ref(message);
   route(ctx, caller_of(view, ctx), key, "http|fetch_read_body", {{"rid", rid}},
         [message](ipc::Reply reply) {
-          webkit_user_message_send_reply(message, piece_answer(kBulkReadMessage, nullptr, reply));
+          webkit_user_message_send_reply(message, piece_answer(kBulkReadMessage, nullptr, 0, reply));
           g_object_unref(message);
         },
         true);
@@ -139,7 +139,7 @@ void answer_fetch(const FetchState& state, ipc::Reply reply) {
   state->answered = true;
   auto& pending = pending_fetches();
   if (auto it = pending.find(state->tag); it != pending.end() && it->second == state) pending.erase(it);
-  webkit_user_message_send_reply(state->message, piece_answer(kBulkFetchMessage, &state->head, reply));
+  webkit_user_message_send_reply(state->message, piece_answer(kBulkFetchMessage, &state->head, state->rid, reply));
 }
 
 void fetch_failed(const FetchState& state, std::string error) { answer_fetch(state, ipc::Reply::fail(std::move(error))); }

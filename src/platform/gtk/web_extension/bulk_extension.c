@@ -14,7 +14,11 @@
  * sealed memory file; it is read with one copy into a Uint8Array. When the
  * host announces more bytes to follow, that array is made large enough for
  * them too and the piece is a view of its start: the page passes the rest of
- * it as the next read's room, so a body read whole ends up in one buffer. The
+ * it as the next read's room, so a body read whole ends up in one buffer.
+ * When that array is made before any piece (a long body), the pieces are
+ * asked for ahead of the page, each as soon as the one before it is in, and
+ * copied into the array as they come: the copying goes on while the rest of
+ * the body is on its way, and the page's reads find the bytes there. The
  * start-up data from the host is (protocol, origin, run key); another
  * protocol leaves the page without the API, and the page then sends its
  * requests and reads bodies over the ipc scheme. */
@@ -29,7 +33,7 @@
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
-#define PROTOCOL "dw-bulk-1"
+#define PROTOCOL "dw-bulk-2"
 #define READ_MESSAGE "dw-bulk.read-body"
 #define FETCH_MESSAGE "dw-bulk.fetch"
 #define CANCEL_MESSAGE "dw-bulk.cancel"
@@ -48,6 +52,7 @@ typedef struct {
   JSCValue *done;
   JSCValue *room;     /* a read's Uint8Array to fill, or NULL */
   gboolean with_head; /* a fetch: the answer leads with the response head */
+  guint64 rid;        /* a read's body */
 } Pending;
 
 static void finish(Pending *p, const char *error, const char *head, JSCValue *bytes, gboolean last) {
@@ -134,11 +139,17 @@ static void populate(guint8 *data, gsize size) {
 }
 
 /* Readies memory off the main thread: the room made for a body announced
- * ahead of its pieces gets its pages while the body is still on its way. */
+ * ahead of its pieces gets its pages while the body is still on its way.
+ * Fresh pages can be slow to come on a virtual machine (a 2 MiB page took up
+ * to 3 ms on ours), and several threads get them about three times faster
+ * than one; more than four gained nothing there. */
 typedef struct {
   guint8 *data;
   gsize size;
 } Range;
+
+#define POPULATE_THREADS 4
+#define POPULATE_CHUNK ((gsize)2 << 20)
 
 static void populate_job(gpointer job, gpointer unused) {
   (void)unused;
@@ -149,11 +160,18 @@ static void populate_job(gpointer job, gpointer unused) {
 
 static void populate_later(guint8 *data, gsize size) {
   static GThreadPool *pool;
-  if (!pool) pool = g_thread_pool_new(populate_job, NULL, 1, FALSE, NULL);
-  Range *r = g_new(Range, 1);
-  r->data = data;
-  r->size = size;
-  if (!pool || !g_thread_pool_push(pool, r, NULL)) g_free(r);
+  if (!pool) pool = g_thread_pool_new(populate_job, NULL, POPULATE_THREADS, FALSE, NULL);
+  /* One job per 2 MiB page, so no two threads wait on the same one. */
+  guint8 *end = data + size;
+  for (guint8 *at = data; at < end;) {
+    guint8 *next = (guint8 *)(((uintptr_t)at + POPULATE_CHUNK) & ~(uintptr_t)(POPULATE_CHUNK - 1));
+    if (next > end) next = end;
+    Range *r = g_new(Range, 1);
+    r->data = at;
+    r->size = (gsize)(next - at);
+    if (!pool || !g_thread_pool_push(pool, r, NULL)) g_free(r);
+    at = next;
+  }
 }
 
 /* A body announced ahead of its pieces: an empty view at the start of room
@@ -173,24 +191,143 @@ static JSCValue *room_for(Pending *p, guint64 rest) {
   return view;
 }
 
-/* The answer's pieces, read once each from their sealed files into one
- * array, in order; NULL with *error set. */
-static JSCValue *read_pieces(Pending *p, WebKitUserMessage *reply, GVariant *sizes, guint64 rest, const char **error) {
+/* Sizes of an answer's pieces and their sum; FALSE with *error set when the
+ * files do not match them. */
+static gboolean piece_sizes(WebKitUserMessage *reply, GVariant *sizes, const guint64 **size_of, gsize *count,
+                            guint64 *total, const char **error) {
   GUnixFDList *fds = webkit_user_message_get_fd_list(reply);
-  gsize count = g_variant_n_children(sizes);
-  if (!fds || (gsize)g_unix_fd_list_get_length(fds) != count) {
+  *count = g_variant_n_children(sizes);
+  if (!fds || (gsize)g_unix_fd_list_get_length(fds) != *count) {
     *error = "the body pieces came without their files";
-    return NULL;
+    return FALSE;
   }
-  const guint64 *size_of = g_variant_get_fixed_array(sizes, &count, sizeof(guint64));
+  *size_of = g_variant_get_fixed_array(sizes, count, sizeof(guint64));
+  *total = 0;
+  for (gsize i = 0; i < *count; i++) {
+    if ((*size_of)[i] > G_MAXSSIZE - *total) {
+      *error = "the body pieces are too large";
+      return FALSE;
+    }
+    *total += (*size_of)[i];
+  }
+  return TRUE;
+}
+
+/* Reads `size` bytes at `offset` of a piece's file to `to`. */
+static gboolean read_range(int fd, guint64 offset, guint64 size, guint8 *to) {
+  guint64 got = 0;
+  while (got < size) {
+    ssize_t n = pread(fd, to + got, size - got, (off_t)(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += (guint64)n;
+  }
+  return got == size;
+}
+
+/* Long answers are read by several threads at once, a range of at most
+ * 2 MiB each, while the main thread waits for them: on a machine where
+ * fresh pages are slow to come, one thread copying 16 MiB took 9 ms and four
+ * took 6.5 (4 and 3 into memory already in use). */
+#define COPY_THREADS 4
+#define COPY_RANGE ((guint64)2 << 20)
+
+typedef struct {
+  GMutex lock;
+  GCond done;
+  gsize left;
+  gboolean failed;
+} CopyBatch;
+
+typedef struct {
+  CopyBatch *batch;
+  int fd;
+  guint64 offset, size;
+  guint8 *to;
+} CopyJob;
+
+static void copy_job(gpointer data, gpointer unused) {
+  (void)unused;
+  CopyJob *job = data;
+  gboolean ok = read_range(job->fd, job->offset, job->size, job->to);
+  CopyBatch *batch = job->batch;
+  g_mutex_lock(&batch->lock);
+  if (!ok) batch->failed = TRUE;
+  if (--batch->left == 0) g_cond_signal(&batch->done);
+  g_mutex_unlock(&batch->lock);
+}
+
+/* Reads the answer's pieces once each from their sealed files to `data`, in
+ * order; FALSE with *error set. */
+static gboolean copy_pieces(WebKitUserMessage *reply, const guint64 *size_of, gsize count, guint8 *data,
+                            const char **error) {
+  static GThreadPool *pool;
+  GUnixFDList *fds_in = webkit_user_message_get_fd_list(reply);
+  int *fds = g_new(int, count);
   guint64 total = 0;
   for (gsize i = 0; i < count; i++) {
-    if (size_of[i] > G_MAXSSIZE - total) {
-      *error = "the body pieces are too large";
-      return NULL;
-    }
+    fds[i] = g_unix_fd_list_get(fds_in, (gint)i, NULL);
+    struct stat st;
+    int seals = fds[i] < 0 ? -1 : fcntl(fds[i], F_GET_SEALS);
+    if (!*error && (seals < 0 || (seals & SEALS) != SEALS || fstat(fds[i], &st) != 0 || (guint64)st.st_size != size_of[i]))
+      *error = "a body piece's file is not sealed at its size";
     total += size_of[i];
   }
+  if (!*error && total > COPY_RANGE && !pool) pool = g_thread_pool_new(copy_job, NULL, COPY_THREADS, FALSE, NULL);
+  if (!*error && total > COPY_RANGE && pool) {
+    CopyBatch batch;
+    g_mutex_init(&batch.lock);
+    g_cond_init(&batch.done);
+    batch.left = 1; /* this thread's own share, the first range */
+    batch.failed = FALSE;
+    CopyJob first = {0};
+    CopyJob *jobs = g_new0(CopyJob, total / COPY_RANGE + count + 1);
+    gsize n = 0;
+    guint64 at = 0;
+    for (gsize i = 0; i < count; i++) {
+      for (guint64 off = 0; off < size_of[i]; off += COPY_RANGE) {
+        CopyJob job = {&batch, fds[i], off, MIN(COPY_RANGE, size_of[i] - off), data + at + off};
+        if (!first.batch) {
+          first = job;
+          continue;
+        }
+        jobs[n] = job;
+        g_mutex_lock(&batch.lock);
+        batch.left++;
+        g_mutex_unlock(&batch.lock);
+        if (!g_thread_pool_push(pool, &jobs[n], NULL)) copy_job(&jobs[n], NULL);
+        n++;
+      }
+      at += size_of[i];
+    }
+    copy_job(&first, NULL);
+    g_mutex_lock(&batch.lock);
+    while (batch.left > 0) g_cond_wait(&batch.done, &batch.lock);
+    g_mutex_unlock(&batch.lock);
+    if (batch.failed) *error = "a body piece cannot be read";
+    g_free(jobs);
+    g_cond_clear(&batch.done);
+    g_mutex_clear(&batch.lock);
+  } else if (!*error) {
+    guint64 at = 0;
+    for (gsize i = 0; i < count && !*error; i++) {
+      if (!read_range(fds[i], 0, size_of[i], data + at)) *error = "a body piece cannot be read";
+      at += size_of[i];
+    }
+  }
+  for (gsize i = 0; i < count; i++)
+    if (fds[i] >= 0) close(fds[i]);
+  g_free(fds);
+  return *error == NULL;
+}
+
+/* The answer's pieces in one array (the page's room where they fit); NULL
+ * with *error set. */
+static JSCValue *read_pieces(Pending *p, WebKitUserMessage *reply, GVariant *sizes, guint64 rest, const char **error) {
+  const guint64 *size_of = NULL;
+  gsize count = 0;
+  guint64 total = 0;
+  if (!piece_sizes(reply, sizes, &size_of, &count, &total, error)) return NULL;
   guint8 *data = NULL;
   JSCValue *array = piece_array(p->context, p->room, total, rest, &data);
   if (!data) {
@@ -199,59 +336,226 @@ static JSCValue *read_pieces(Pending *p, WebKitUserMessage *reply, GVariant *siz
     return NULL;
   }
   populate(data, total);
-  guint64 at = 0;
-  for (gsize i = 0; i < count && !*error; i++) {
-    int fd = g_unix_fd_list_get(fds, (gint)i, NULL);
-    struct stat st;
-    int seals = fd < 0 ? -1 : fcntl(fd, F_GET_SEALS);
-    if (seals < 0 || (seals & SEALS) != SEALS || fstat(fd, &st) != 0 || (guint64)st.st_size != size_of[i]) {
-      *error = "a body piece's file is not sealed at its size";
-    } else {
-      guint64 got = 0;
-      while (got < size_of[i]) {
-        ssize_t n = pread(fd, data + at + got, size_of[i] - got, (off_t)got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += (guint64)n;
-      }
-      if (got != size_of[i]) *error = "a body piece cannot be read";
-      at += got;
-    }
-    if (fd >= 0) close(fd);
-  }
-  if (*error) {
+  if (!copy_pieces(reply, size_of, count, data, error)) {
     g_object_unref(array);
     return NULL;
   }
   return array;
 }
 
-static void on_reply(GObject *source, GAsyncResult *result, gpointer user_data) {
-  Pending *p = user_data;
-  GError *error = NULL;
-  WebKitUserMessage *reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
-  if (!reply) {
-    finish(p, error ? error->message : "the host did not answer", NULL, NULL, FALSE);
-    g_clear_error(&error);
+/* A body the extension made room for, read ahead of the page: one read is
+ * at the host whenever the room has space left, and each answer is copied
+ * into the room on arrival. The page's reads take what has been copied. The
+ * room's buffer is held weakly: a page that drops the body drops the room,
+ * and the reading stops at the next answer. */
+typedef struct {
+  guint64 rid;
+  GWeakRef page;
+  JSCWeakValue *buffer; /* the room's ArrayBuffer */
+  guint64 filled;       /* bytes copied into it */
+  guint64 handed;       /* bytes given to the page */
+  gboolean asking;      /* a read is at the host */
+  gboolean ended;       /* the host said the body is over */
+  char *error;
+  WebKitUserMessage *held; /* an answer too large for the room, for the page's next read */
+  Pending *waiter;         /* the page's read, waiting for bytes */
+  gboolean released;       /* the page has had the end: freed when the read at the host comes back */
+} Ahead;
+
+static GHashTable *aheads; /* rid -> Ahead */
+
+static void on_ahead_reply(GObject *source, GAsyncResult *result, gpointer user_data);
+
+static void ahead_free(Ahead *a) {
+  if (!a->released) g_hash_table_remove(aheads, &a->rid);
+  g_weak_ref_clear(&a->page);
+  g_clear_object(&a->buffer);
+  g_clear_object(&a->held);
+  g_free(a->error);
+  g_free(a);
+}
+
+/* Bodies no page can read any more: their room is gone and no read of
+ * theirs is at the host (one that is ends them when it comes back). */
+static void ahead_sweep(void) {
+  if (!aheads) return;
+  GHashTableIter it;
+  gpointer value;
+  GSList *gone = NULL;
+  g_hash_table_iter_init(&it, aheads);
+  while (g_hash_table_iter_next(&it, NULL, &value)) {
+    Ahead *a = value;
+    if (a->asking || a->waiter) continue;
+    JSCValue *buffer = jsc_weak_value_get_value(a->buffer);
+    if (buffer) g_object_unref(buffer);
+    else gone = g_slist_prepend(gone, a);
+  }
+  for (GSList *l = gone; l; l = l->next) ahead_free(l->data);
+  g_slist_free(gone);
+}
+
+/* The page has had the body's end: later reads of it go to the host, which
+ * no longer knows it. */
+static void ahead_release(Ahead *a) {
+  if (!a->asking) {
+    ahead_free(a);
     return;
   }
-  GVariant *params = webkit_user_message_get_parameters(reply);
-  if (!params || !g_variant_is_of_type(params, p->with_head ? G_VARIANT_TYPE("(sattbs)") : G_VARIANT_TYPE("(attbs)"))) {
+  g_hash_table_remove(aheads, &a->rid);
+  a->released = TRUE;
+}
+
+/* The body ends with this failure (the first one, when there are more). */
+static void ahead_fail(Ahead *a, const char *error) {
+  a->ended = TRUE;
+  if (!a->error) a->error = g_strdup(error);
+}
+
+static void ahead_ask(Ahead *a) {
+  WebKitWebPage *page = g_weak_ref_get(&a->page);
+  if (!page) {
+    ahead_fail(a, "the page is gone");
+    return;
+  }
+  a->asking = TRUE;
+  WebKitUserMessage *message = webkit_user_message_new(READ_MESSAGE, g_variant_new("(st)", run_key, a->rid));
+  webkit_web_page_send_message_to_view(page, message, NULL, on_ahead_reply, a);
+  g_object_unref(page);
+}
+
+static void answer_read(WebKitWebPage *page, Pending *p, WebKitUserMessage *reply, GVariant *params);
+
+/* Gives the waiting read what there is: the bytes copied since the last
+ * read, the answer held back, the failure or the end. */
+static void ahead_serve(Ahead *a) {
+  Pending *p = a->waiter;
+  if (!p) return;
+  JSCValue *buffer = jsc_weak_value_get_value(a->buffer);
+  if (a->handed < a->filled && buffer) {
+    a->waiter = NULL;
+    JSCValue *view = jsc_value_new_typed_array_with_buffer(buffer, JSC_TYPED_ARRAY_UINT8, (gsize)a->handed,
+                                                           (gssize)(a->filled - a->handed));
+    a->handed = a->filled;
+    gboolean last = a->ended && !a->held && !a->error;
+    if (last) ahead_release(a);
+    finish(p, NULL, NULL, view, last);
+    g_object_unref(view);
+  } else if (a->held) {
+    /* From here on the body is read as any other: the host answers the page's reads. */
+    a->waiter = NULL;
+    WebKitUserMessage *held = g_object_ref(a->held);
+    ahead_release(a);
+    answer_read(NULL, p, held, webkit_user_message_get_parameters(held));
+    g_object_unref(held);
+  } else if (a->error || !buffer) {
+    a->waiter = NULL;
+    char *error = g_strdup(a->error ? a->error : "the body's room is gone");
+    ahead_release(a);
+    finish(p, error, NULL, NULL, FALSE);
+    g_free(error);
+  } else if (a->ended) {
+    a->waiter = NULL;
+    ahead_release(a);
+    JSCValue *empty = jsc_value_new_typed_array(p->context, JSC_TYPED_ARRAY_UINT8, 0);
+    finish(p, NULL, NULL, empty, TRUE);
+    g_object_unref(empty);
+  } else if (!a->asking) {
+    ahead_ask(a);
+  }
+  if (buffer) g_object_unref(buffer);
+}
+
+/* Starts reading ahead into `room`, the empty view at the start of the room
+ * made for body `rid`. */
+static void ahead_start(WebKitWebPage *page, guint64 rid, JSCValue *room) {
+  if (!page || !rid || !room) return;
+  if (!aheads) aheads = g_hash_table_new(g_int64_hash, g_int64_equal);
+  ahead_sweep();
+  if (g_hash_table_contains(aheads, &rid)) return;
+  JSCValue *buffer = jsc_value_typed_array_get_buffer(room);
+  if (!buffer) return;
+  Ahead *a = g_new0(Ahead, 1);
+  a->rid = rid;
+  g_weak_ref_init(&a->page, page);
+  a->buffer = jsc_weak_value_new(buffer);
+  g_object_unref(buffer);
+  g_hash_table_insert(aheads, &a->rid, a);
+  ahead_ask(a);
+}
+
+static void on_ahead_reply(GObject *source, GAsyncResult *result, gpointer user_data) {
+  Ahead *a = user_data;
+  a->asking = FALSE;
+  WebKitUserMessage *reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, NULL);
+  if (a->released) {
+    ahead_free(a);
+    if (reply) g_object_unref(reply);
+    return;
+  }
+  GVariant *params = reply ? webkit_user_message_get_parameters(reply) : NULL;
+  JSCValue *buffer = jsc_weak_value_get_value(a->buffer);
+  if (!buffer && !a->waiter) {
+    /* Nobody will read the rest: the host ends the body when it is left idle. */
+    ahead_free(a);
+  } else if (a->error) {
+    /* An answer to a read sent before the failure: the body ends at the failure. */
+    ahead_serve(a);
+  } else if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(attbs)"))) {
+    ahead_fail(a, reply ? "the host's answer has the wrong form" : "the host did not answer");
+    ahead_serve(a);
+  } else {
+    GVariant *sizes = NULL;
+    guint64 rest = 0;
+    gboolean last = FALSE;
+    const char *failure = NULL;
+    g_variant_get(params, "(@attb&s)", &sizes, &rest, &last, &failure);
+    const guint64 *size_of = NULL;
+    gsize count = g_variant_n_children(sizes);
+    guint64 total = 0;
+    const char *problem = NULL;
+    gsize capacity = 0;
+    guint8 *data = buffer ? jsc_value_array_buffer_get_data(buffer, &capacity) : NULL;
+    if (failure && *failure) {
+      ahead_fail(a, failure);
+    } else if (count == 0) {
+      a->ended = last;
+    } else if (!piece_sizes(reply, sizes, &size_of, &count, &total, &problem)) {
+      ahead_fail(a, problem);
+    } else if (!data || total > capacity - a->filled) {
+      a->held = g_object_ref(reply);
+    } else {
+      a->ended = last;
+      if (!last) ahead_ask(a); /* the next piece is asked for while this one is copied */
+      if (copy_pieces(reply, size_of, count, data + a->filled, &problem)) a->filled += total;
+      else ahead_fail(a, problem);
+    }
+    g_variant_unref(sizes);
+    if (!a->ended && !a->held && !a->asking) ahead_ask(a);
+    ahead_serve(a);
+  }
+  if (buffer) g_object_unref(buffer);
+  if (reply) g_object_unref(reply);
+}
+
+/* Answers a read or fetch from the host's reply. */
+static void answer_read(WebKitWebPage *page, Pending *p, WebKitUserMessage *reply, GVariant *params) {
+  if (!params || !g_variant_is_of_type(params, p->with_head ? G_VARIANT_TYPE("(stattbs)") : G_VARIANT_TYPE("(attbs)"))) {
     finish(p, "the host's answer has the wrong form", NULL, NULL, FALSE);
-    g_object_unref(reply);
     return;
   }
   const char *head = NULL;
+  guint64 rid = p->rid;
   GVariant *sizes = NULL;
   guint64 rest = 0;
   gboolean last = FALSE;
   const char *failure = NULL;
-  if (p->with_head) g_variant_get(params, "(&s@attb&s)", &head, &sizes, &rest, &last, &failure);
+  if (p->with_head) g_variant_get(params, "(&st@attb&s)", &head, &rid, &sizes, &rest, &last, &failure);
   else g_variant_get(params, "(@attb&s)", &sizes, &rest, &last, &failure);
   if (failure && *failure) {
     finish(p, failure, NULL, NULL, FALSE);
   } else if (g_variant_n_children(sizes) == 0) {
     JSCValue *empty = !last && rest > 0 ? room_for(p, rest) : jsc_value_new_typed_array(p->context, JSC_TYPED_ARRAY_UINT8, 0);
+    if (empty && !last && rest > 0) ahead_start(page, rid, empty);
     if (empty) {
       finish(p, NULL, head, empty, last);
       g_object_unref(empty);
@@ -269,16 +573,33 @@ static void on_reply(GObject *source, GAsyncResult *result, gpointer user_data) 
     }
   }
   g_variant_unref(sizes);
+}
+
+static void on_reply(GObject *source, GAsyncResult *result, gpointer user_data) {
+  Pending *p = user_data;
+  GError *error = NULL;
+  WebKitUserMessage *reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+  if (!reply) {
+    finish(p, error ? error->message : "the host did not answer", NULL, NULL, FALSE);
+    g_clear_error(&error);
+    return;
+  }
+  answer_read(WEBKIT_WEB_PAGE(source), p, reply, webkit_user_message_get_parameters(reply));
   g_object_unref(reply);
 }
 
-static void send_to_view(WebKitWebPage *page, JSCContext *context, JSCValue *done, JSCValue *room,
-                         gboolean with_head, WebKitUserMessage *message) {
+static Pending *pending_new(JSCContext *context, JSCValue *done, JSCValue *room,
+                            gboolean with_head, guint64 rid) {
   Pending *p = g_new0(Pending, 1);
   p->context = g_object_ref(context);
   p->done = g_object_ref(done);
   p->room = room && jsc_value_is_typed_array(room) ? g_object_ref(room) : NULL;
   p->with_head = with_head;
+  p->rid = rid;
+  return p;
+}
+
+static void send_to_view(WebKitWebPage *page, Pending *p, WebKitUserMessage *message) {
   webkit_web_page_send_message_to_view(page, message, NULL, on_reply, p);
 }
 
@@ -296,8 +617,20 @@ static void read_body(double rid, JSCValue *done, JSCValue *room, gpointer user_
     jsc_context_throw(context, "readBody needs a resource id and a callback");
     return;
   }
-  send_to_view(page, context, done, room, FALSE,
-               webkit_user_message_new(READ_MESSAGE, g_variant_new("(st)", run_key, (guint64)rid)));
+  guint64 id = (guint64)rid;
+  Ahead *a = aheads ? g_hash_table_lookup(aheads, &id) : NULL;
+  if (a && a->waiter) {
+    g_object_unref(page);
+    jsc_context_throw(context, "a read of this body is pending already");
+    return;
+  }
+  Pending *p = pending_new(context, done, room, FALSE, id);
+  if (a) {
+    a->waiter = p;
+    ahead_serve(a);
+  } else {
+    send_to_view(page, p, webkit_user_message_new(READ_MESSAGE, g_variant_new("(st)", run_key, id)));
+  }
   g_object_unref(page);
 }
 
@@ -319,7 +652,7 @@ static double start_fetch(const char *request, JSCValue *done, gpointer user_dat
     return 0;
   }
   guint64 tag = next_tag++;
-  send_to_view(page, context, done, NULL, TRUE,
+  send_to_view(page, pending_new(context, done, NULL, TRUE, 0),
                webkit_user_message_new(FETCH_MESSAGE, g_variant_new("(sts)", run_key, tag, request)));
   g_object_unref(page);
   return (double)tag;
