@@ -83,7 +83,7 @@ struct HttpTransfers::Transfer {
   std::size_t received = 0;
   ipc::Bytes buffer;                       // received, not yet handed out (nor given to the writer)
   bool sealed_mode = false;                // the body goes into memory files
-  // In that mode whole pieces go to the writer thread, numbered in order, and
+  // In that mode whole pieces go to the writer threads, numbered in order, and
   // come back as sealed files; the reader gets them in that order.
   std::uint64_t pieces_out = 0;            // pieces given to the writer
   std::uint64_t next_piece = 0;            // the next one for the reader
@@ -126,7 +126,7 @@ HttpTransfers::HttpTransfers(Options options) : options_(std::move(options)) {
   multi_ = curl_multi_init();
   if (!multi_) throw std::runtime_error("cannot create the HTTP client");
   thread_ = std::thread([this] { run(); });
-  writer_ = std::thread([this] { run_writer(); });
+  for (int i = 0; i < kWriters; ++i) writers_.emplace_back([this] { run_writer(); });
 }
 
 HttpTransfers::~HttpTransfers() {
@@ -140,8 +140,8 @@ HttpTransfers::~HttpTransfers() {
     std::lock_guard<std::mutex> l(writer_mu_);
     writer_stopping_ = true;
   }
-  writer_wake_.notify_one();
-  writer_.join();
+  writer_wake_.notify_all();
+  for (auto& w : writers_) w.join();
   transfers_.clear();
   curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
@@ -256,7 +256,10 @@ void HttpTransfers::drop(std::uint64_t rid, bool end_reader) {
 }
 
 void HttpTransfers::sweep_idle(Clock::time_point now) {
-  if (!stages_.empty() && now - last_shipped_ >= std::chrono::seconds(30)) stages_.clear();
+  if (now - last_shipped_ >= std::chrono::seconds(30)) {
+    stages_.clear();
+    drop_prepared();
+  }
   std::vector<std::uint64_t> idle;
   for (const auto& [rid, t] : transfers_)
     if (!t->send_waiter && !t->read_waiter && now - t->touched >= options_.idle_timeout) idle.push_back(rid);
@@ -407,7 +410,7 @@ std::size_t HttpTransfers::on_write(char* data, std::size_t size, std::size_t n,
     return CURL_WRITEFUNC_PAUSE;
   }
   // A new piece in that mode: a whole one goes through a kept piece buffer to
-  // the writer thread, a shorter rest straight into its memory file.
+  // the writer threads, a shorter rest straight into its memory file.
   if (t.sealed_mode && !t.sink && t.buffer.capacity() == 0 && announced_rest(t) >= o.sealed_piece)
     t.buffer = t.owner->take_stage();
   if (t.sealed_mode && t.buffer.capacity() == 0) {
@@ -437,6 +440,10 @@ void HttpTransfers::finish_head(Transfer& t) {
   t.head.headers = std::move(t.headers);
   t.headers.clear();
   if (t.easy) curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &t.content_length);
+  // An encoded body's length is that of its encoding: the bytes libcurl
+  // decodes from it are as many as they turn out to be.
+  for (const auto& [name, value] : t.head.headers)
+    if (iequals(name, "content-encoding") && !iequals(trim_ws(value), "identity")) t.content_length = -1;
   t.touched = Clock::now();
   if (t.send_waiter) {
     t.send_waiter->resolve(head_json(t.head, t.rid));
@@ -649,7 +656,7 @@ void HttpTransfers::deliver_written(TransferMap::iterator it) {
   waiter->answer(std::move(piece));
 }
 
-// Gives the whole piece buffered to the writer thread, which writes it into a
+// Gives the whole piece buffered to a writer thread, which writes it into a
 // sealed memory file while libcurl goes on reading.
 void HttpTransfers::ship_piece(Transfer& t) {
   struct Job {
@@ -667,7 +674,8 @@ void HttpTransfers::ship_piece(Transfer& t) {
   last_shipped_ = Clock::now();
   post_to_writer([this, job, rid, number] {
     try {
-      job->body = seal_bytes(job->bytes);
+      UniqueFd file = take_prepared();
+      job->body = file ? seal_bytes_into(std::move(file), job->bytes) : seal_bytes(job->bytes);
       job->body.announced_rest = job->rest;
     } catch (const std::exception& e) {
       job->error = e.what();
@@ -714,17 +722,54 @@ void HttpTransfers::post_to_writer(std::function<void()> fn) {
   {
     std::lock_guard<std::mutex> l(writer_mu_);
     writer_jobs_.push_back(std::move(fn));
+    prepare_wanted_ = true;
   }
   writer_wake_.notify_one();
 }
 
+UniqueFd HttpTransfers::take_prepared() {
+  std::lock_guard<std::mutex> l(writer_mu_);
+  if (prepared_.empty()) return {};
+  UniqueFd file = std::move(prepared_.back());
+  prepared_.pop_back();
+  return file;
+}
+
+void HttpTransfers::drop_prepared() {
+  std::vector<UniqueFd> gone;
+  std::lock_guard<std::mutex> l(writer_mu_);
+  prepare_wanted_ = false;
+  gone.swap(prepared_);
+}
+
+// Between pieces, and once bodies in pieces have come, the writers keep
+// memory files ready for the next ones, each with its memory given to it:
+// on some machines fresh memory is slow to come (up to 3 ms for 2 MiB on
+// ours), and that cost then falls between bodies instead of inside them.
 void HttpTransfers::run_writer() {
+  const std::size_t capacity = options_.sealed_piece + (256u << 10);  // a piece and one write past it
   for (;;) {
     std::function<void()> job;
     {
       std::unique_lock<std::mutex> l(writer_mu_);
-      writer_wake_.wait(l, [this] { return writer_stopping_ || !writer_jobs_.empty(); });
+      auto want_file = [this] { return prepare_wanted_ && prepared_.size() + preparing_ < kPreparedKept; };
+      writer_wake_.wait(l, [&] { return writer_stopping_ || !writer_jobs_.empty() || want_file(); });
       if (writer_stopping_) return;
+      if (writer_jobs_.empty()) {
+        ++preparing_;
+        l.unlock();
+        UniqueFd file;
+        try {
+          file = prepare_body_file(capacity);
+        } catch (const std::exception&) {
+          // No memory to spare now: the pieces get fresh files as before.
+        }
+        l.lock();
+        --preparing_;
+        if (!file) prepare_wanted_ = false;
+        else if (prepare_wanted_) prepared_.push_back(std::move(file));
+        continue;
+      }
       job = std::move(writer_jobs_.front());
       writer_jobs_.pop_front();
     }

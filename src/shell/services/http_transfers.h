@@ -122,6 +122,8 @@ class HttpTransfers {
   ipc::Bytes take_stage();
   void give_back_stage(ipc::Bytes bytes);
   void post_to_writer(std::function<void()> fn);
+  UniqueFd take_prepared();
+  void drop_prepared();
   void run_writer();
 
   Options options_;
@@ -135,17 +137,26 @@ class HttpTransfers {
   TransferMap transfers_;
   std::vector<std::uint64_t> touched_;
   std::vector<std::uint64_t> yielded_;  // paused to let the loop read its inbox, resumed after it
-  // Piece buffers kept for reuse, and when a piece last went to the writer.
-  static constexpr std::size_t kStagesKept = 4;
+  // The writer threads: make the memory files of whole pieces, several at a
+  // time (fresh memory is slow to come on some machines, and a body's pieces
+  // arrive faster than one thread fills them there).
+  static constexpr int kWriters = 3;
+  // Piece buffers kept for reuse (one being filled, one per writer and a
+  // spare), and when a piece last went to a writer.
+  static constexpr std::size_t kStagesKept = kWriters + 2;
   std::vector<ipc::Bytes> stages_;
   std::chrono::steady_clock::time_point last_shipped_;
   std::thread thread_;
-  // The writer thread: makes the memory files of whole pieces.
   std::mutex writer_mu_;
   std::condition_variable writer_wake_;
   std::deque<std::function<void()>> writer_jobs_;
   bool writer_stopping_ = false;
-  std::thread writer_;
+  // Memory files made ready for pieces to come (see run_writer).
+  static constexpr std::size_t kPreparedKept = 8;
+  std::vector<UniqueFd> prepared_;
+  std::size_t preparing_ = 0;
+  bool prepare_wanted_ = false;
+  std::vector<std::thread> writers_;
 };
 
 }  // namespace dw::services

@@ -71,6 +71,31 @@ SealedBody seal_bytes(const std::vector<std::uint8_t>& bytes) {
   return writer.seal();
 }
 
+UniqueFd prepare_body_file(std::size_t capacity) {
+  UniqueFd fd(memfd_create("driftwell-body", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+  if (!fd) fail("cannot make a memory file for a body");
+  int err = capacity > 0 ? posix_fallocate(fd.get(), 0, static_cast<off_t>(capacity)) : 0;
+  if (err != 0) {
+    errno = err;
+    fail("cannot give a body's memory file its memory");
+  }
+  return fd;
+}
+
+SealedBody seal_bytes_into(UniqueFd file, const std::vector<std::uint8_t>& bytes) {
+  if (!file) throw std::runtime_error("no memory file for the body");
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::pwrite(file.get(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail("cannot write a body into memory");
+    done += static_cast<std::size_t>(n);
+  }
+  if (ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0) fail("cannot size a body's memory file");
+  if (fcntl(file.get(), F_ADD_SEALS, kSeals) != 0) fail("cannot seal a body");
+  return SealedBody{std::move(file), bytes.size()};
+}
+
 std::vector<std::uint8_t> read_sealed_body(const SealedBody& body) { return read_all(body.fd.get(), body.size); }
 
 bool is_sealed(int fd) {

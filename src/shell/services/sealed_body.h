@@ -38,6 +38,15 @@ class SealedBodyWriter {
 // A sealed piece holding `bytes` (throws as SealedBodyWriter does).
 SealedBody seal_bytes(const std::vector<std::uint8_t>& bytes);
 
+// A memory file with `capacity` bytes of memory given to it already, for
+// seal_bytes_into: writing into memory the file has is far cheaper than
+// into memory it must first be given, which on some machines is slow.
+UniqueFd prepare_body_file(std::size_t capacity);
+
+// The same as seal_bytes, in a file from prepare_body_file (cut to the
+// bytes' size, or grown to it).
+SealedBody seal_bytes_into(UniqueFd file, const std::vector<std::uint8_t>& bytes);
+
 // The bytes of a sealed piece, read back (for a reader that takes bytes).
 std::vector<std::uint8_t> read_sealed_body(const SealedBody& body);
 

@@ -3,6 +3,7 @@
 //   /missing         404 "nope"
 //   /pattern/<n>     n pattern bytes, sent chunked in pieces of odd sizes
 //   /sized/<n>       n pattern bytes with a Content-Length
+//   /brotli/<n>      n bytes of half-random data, brotli-encoded, with the encoded Content-Length
 //   /to-text         302 to /text (relative)
 //   /to-outside      302 to the second server (outside the scope)
 //   /credentials     the request's credential headers back as X-Seen-* headers
@@ -11,6 +12,8 @@
 #pragma once
 
 #include "support/httplib.h"
+
+#include <brotli/encode.h>
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +25,17 @@ namespace dw::test {
 inline std::string pattern(std::size_t n) {
   std::string s(n, '\0');
   for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + i / 7) & 0xff);
+  return s;
+}
+
+// Four random bits a byte: compresses to about half.
+inline std::string half_random(std::size_t n) {
+  std::string s(n, '\0');
+  std::uint32_t x = 12345;
+  for (std::size_t i = 0; i < n; ++i) {
+    x = x * 1103515245u + 12345u;
+    s[i] = static_cast<char>(x >> 28);
+  }
   return s;
 }
 
@@ -51,6 +65,18 @@ class HttpFixture {
     svr_.Get(R"(/sized/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
       ++hits;
       res.set_content(pattern(std::stoul(req.matches[1])), "application/octet-stream");
+    });
+    svr_.Get(R"(/brotli/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+      ++hits;
+      std::string body = half_random(std::stoul(req.matches[1]));
+      std::string encoded(BrotliEncoderMaxCompressedSize(body.size()), '\0');
+      std::size_t size = encoded.size();
+      BrotliEncoderCompress(1, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, body.size(),
+                            reinterpret_cast<const std::uint8_t*>(body.data()), &size,
+                            reinterpret_cast<std::uint8_t*>(encoded.data()));
+      encoded.resize(size);
+      res.set_header("Content-Encoding", "br");
+      res.set_content(encoded, "application/octet-stream");
     });
     svr_.Get("/to-text", [this](const httplib::Request&, httplib::Response& res) {
       ++hits;

@@ -280,6 +280,31 @@ TEST_F(services_http, BulkBodiesComeInSealedMemoryFiles) {
 
 // A memory-file body dropped while its pieces are being written, read or
 // not, leaves nothing behind, and the next body still comes whole.
+// An encoded body's announced length is that of its encoding, not of the
+// bytes libcurl decodes from it: such a body is read as one without a length
+// (no room made for the wrong size), byte for byte.
+TEST_F(services_http, AnEncodedBodyIsReadAsOneWithoutALength) {
+  const std::size_t size = 12u << 20;  // about 6 MiB encoded
+  auto rid = fetch(server_.url("/brotli/" + std::to_string(size)));
+  ipc::Reply head = call("fetch_send", {{"rid", rid}, {"bulk", true}});
+  ASSERT_EQ(head.kind, ipc::Reply::Kind::Json) << head.error;
+  std::string body;
+  for (int guard = 0; guard < 10000; ++guard) {
+    ipc::Reply r = read_sealed(rid);
+    if (r.kind != ipc::Reply::Kind::Sealed) {
+      EXPECT_TRUE(r.kind == ipc::Reply::Kind::Bytes && r.last && r.bytes.empty()) << r.error;
+      break;
+    }
+    EXPECT_EQ(r.announced_rest, 0u);
+    EXPECT_FALSE(r.sealed->empty() && !r.last) << "room made before " << body.size() << " bytes";
+    body += sealed_bytes(r);
+    if (r.last) break;
+  }
+  EXPECT_EQ(body.size(), size);
+  EXPECT_TRUE(body == half_random(size));
+  EXPECT_EQ(http_->transfers().resource_count(), 0u);
+}
+
 TEST_F(services_http, BulkBodiesDroppedMidwayLeaveNothingBehind) {
   const std::size_t piece_size = services::HttpService::default_options().sealed_piece;
   const std::string path = "/sized/" + std::to_string(3 * piece_size + 5);

@@ -58,6 +58,25 @@ TEST(sealed_body, EverySizeComesBackWholeAndSealed) {
   }
 }
 
+TEST(sealed_body, APreparedFileHoldsExactlyTheBytesSealedIntoIt) {
+  const std::size_t capacity = 64 << 10;
+  // Shorter than the file's memory (the rest is cut off), as long, longer (it grows), empty.
+  for (std::size_t size : {std::size_t{1}, capacity - 1, capacity, capacity + 4097, std::size_t{0}}) {
+    SCOPED_TRACE(size);
+    std::string text = bytes_of(size);
+    std::vector<std::uint8_t> body(text.begin(), text.end());
+    ipc::SealedBody sealed = services::seal_bytes_into(services::prepare_body_file(capacity), body);
+    EXPECT_EQ(sealed.size, size);
+    struct stat st {};
+    ASSERT_EQ(fstat(sealed.fd.get(), &st), 0);
+    EXPECT_EQ(static_cast<std::size_t>(st.st_size), size);
+    EXPECT_TRUE(services::is_sealed(sealed.fd.get()));
+    EXPECT_EQ(read_fd(sealed.fd.get(), size + 1), text);
+    EXPECT_LT(pwrite(sealed.fd.get(), "x", 1, 0), 0);
+  }
+  EXPECT_THROW(services::seal_bytes_into(ipc::UniqueFd(), {1, 2}), std::runtime_error);
+}
+
 TEST(sealed_body, ASealedFileRefusesEveryChange) {
   SealedBodyWriter writer;
   writer.append("abc", 3);
