@@ -2,7 +2,7 @@
 //  - 16 MiB and 1 MiB bodies from a loopback server through the page's fetch
 //    (the bridge over the shell's HTTP service) into an ArrayBuffer, against
 //    curl -o of the same URL, alternating; prints the throughput ratios. The
-//    web view's own fetch of the 16 MiB URL runs beside them;
+//    web view's own fetch of the 16 MiB URL is measured after those rounds;
 //  - 100 bodies of 50 KB fetched at once through the page's fetch, against
 //    libcurl fetching them alone (bench/channel/curl_many.c, one multi handle);
 //  - the round trip of a small command (app|version): median and 99th
@@ -166,12 +166,16 @@ try {
   for (let i = 0; i < rounds; i++) {
     series.big.push(await pageBody('bridgeBody', '/bench/16m'));
     series.bigCurl.push(await curlMs(url, SIZE));
-    series.webView.push(await pageBody('webViewBody', '/bench/16m'));
     series.mid.push(await pageBody('bridgeBody', '/bench/1m'));
     series.midCurl.push(await curlMs(urlOf('/bench/1m'), 1024 * 1024));
     series.many.push(await pageMany());
     series.manyCurl.push(await curlManyMs());
   }
+  // The web view's own fetch goes through the engine's network process and
+  // leaves two to three times its body in garbage on the page's heap: in the
+  // rounds above, the collection it causes would fall on the next body read
+  // through the page's fetch. It is measured on its own, after them.
+  for (let i = 0; i < rounds; i++) series.webView.push(await pageBody('webViewBody', '/bench/16m'));
   const ratios = (a, b) => a.map((x, i) => b[i] / x).sort((p, q) => p - q);
   const show = (name, xs, size) => `${name} median ${median(xs).toFixed(1)} ms (${mibps(median(xs), size).toFixed(0)} MiB/s)`;
   const showRatio = (rs) => `median ${median(rs).toFixed(3)} (min ${rs[0].toFixed(3)}, max ${rs[rs.length - 1].toFixed(3)})`;
