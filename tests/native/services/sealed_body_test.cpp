@@ -32,6 +32,17 @@ std::string read_fd(int fd, std::size_t n) {
   return out;
 }
 
+// The piece holds exactly `body`, at its size, and carries every seal.
+void expect_sealed_piece(const ipc::SealedBody& sealed, const std::string& body) {
+  ASSERT_TRUE(sealed.fd);
+  EXPECT_EQ(sealed.size, body.size());
+  struct stat st {};
+  ASSERT_EQ(fstat(sealed.fd.get(), &st), 0);
+  EXPECT_EQ(static_cast<std::size_t>(st.st_size), body.size());
+  EXPECT_TRUE(services::is_sealed(sealed.fd.get()));
+  EXPECT_EQ(read_fd(sealed.fd.get(), body.size() + 1), body);
+}
+
 TEST(sealed_body, EverySizeComesBackWholeAndSealed) {
   const long page = sysconf(_SC_PAGESIZE);
   for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t(page - 1), std::size_t(page),
@@ -46,14 +57,7 @@ TEST(sealed_body, EverySizeComesBackWholeAndSealed) {
       at += n;
     }
     EXPECT_EQ(writer.size(), size);
-    ipc::SealedBody sealed = writer.seal();
-    ASSERT_TRUE(sealed.fd);
-    EXPECT_EQ(sealed.size, size);
-    struct stat st {};
-    ASSERT_EQ(fstat(sealed.fd.get(), &st), 0);
-    EXPECT_EQ(static_cast<std::size_t>(st.st_size), size);
-    EXPECT_TRUE(services::is_sealed(sealed.fd.get()));
-    EXPECT_EQ(read_fd(sealed.fd.get(), size + 1), body);
+    expect_sealed_piece(writer.seal(), body);
     EXPECT_EQ(writer.size(), 0u);
   }
 }
@@ -66,12 +70,7 @@ TEST(sealed_body, APreparedFileHoldsExactlyTheBytesSealedIntoIt) {
     std::string text = bytes_of(size);
     std::vector<std::uint8_t> body(text.begin(), text.end());
     ipc::SealedBody sealed = services::seal_bytes_into(services::prepare_body_file(capacity), body);
-    EXPECT_EQ(sealed.size, size);
-    struct stat st {};
-    ASSERT_EQ(fstat(sealed.fd.get(), &st), 0);
-    EXPECT_EQ(static_cast<std::size_t>(st.st_size), size);
-    EXPECT_TRUE(services::is_sealed(sealed.fd.get()));
-    EXPECT_EQ(read_fd(sealed.fd.get(), size + 1), text);
+    expect_sealed_piece(sealed, text);
     EXPECT_LT(pwrite(sealed.fd.get(), "x", 1, 0), 0);
   }
   EXPECT_THROW(services::seal_bytes_into(ipc::UniqueFd(), {1, 2}), std::runtime_error);
