@@ -156,6 +156,10 @@ try {
     return r.ms;
   };
   console.log(`bulk path in the page: ${await session.execute('return !!window.__DW_BULK__')}`);
+  // The page first shows its loading placeholders, animated, while its first
+  // requests fail against this server: measure once it has settled, not
+  // against its rendering.
+  await session.waitFor('return document.getAnimations().length === 0', { timeout: 20000 }).catch(() => console.log('the page still animates'));
   // Warm every path.
   await pageBody('bridgeBody', '/bench/16m');
   await pageBody('webViewBody', '/bench/16m');

@@ -400,10 +400,11 @@ std::size_t HttpTransfers::on_write(char* data, std::size_t size, std::size_t n,
   }
   // libcurl reads all a fast socket holds before it returns to the transfer
   // thread's loop, which for a large body on loopback is the whole body. A
-  // body going to the writer in pieces gives way (at most once a quarter
+  // body going to the writers in pieces gives way (at most once a quarter
   // MiB) when work is waiting there: the read that takes a piece, or a piece
-  // written.
-  if (t.sealed_mode && !t.sink && t.received - t.yielded_at >= (256u << 10) &&
+  // written. So does its end, which goes straight into a file of its own:
+  // the pieces before it are handed out while it comes.
+  if (t.sealed_mode && (!t.sink || t.pieces_out > 0) && t.received - t.yielded_at >= (256u << 10) &&
       t.owner->inbox_waiting_.load(std::memory_order_relaxed)) {
     t.yielded_at = t.received;
     t.owner->yielded_.push_back(t.rid);
