@@ -86,8 +86,8 @@ WebKitUserMessage* piece_answer(const char* name, const std::string* head, std::
       answer = webkit_user_message_new(name, params(nullptr, 0, true, error->message));
       g_error_free(error);
     } else {
-      std::uint64_t rest = reply.last ? 0 : reply.announced_rest;
-      answer = webkit_user_message_new_with_fd_list(name, params(g_variant_builder_end(&sizes), rest, reply.last, ""), fds);
+      answer = webkit_user_message_new_with_fd_list(
+          name, params(g_variant_builder_end(&sizes), reply.announced_rest, reply.last, ""), fds);
     }
     g_object_unref(fds);
     return answer;

@@ -701,6 +701,9 @@ void HttpTransfers::ship_piece(Transfer& t) {
   });
 }
 
+// What one piece can hold: a piece and one libcurl write past it.
+std::size_t HttpTransfers::piece_capacity() const { return options_.sealed_piece + (256u << 10); }
+
 ipc::Bytes HttpTransfers::take_stage() {
   if (!stages_.empty()) {
     ipc::Bytes b = std::move(stages_.back());
@@ -708,7 +711,7 @@ ipc::Bytes HttpTransfers::take_stage() {
     return b;
   }
   ipc::Bytes b;
-  b.reserve(options_.sealed_piece + (256u << 10));  // a piece and one write past it
+  b.reserve(piece_capacity());
   return b;
 }
 
@@ -748,7 +751,7 @@ void HttpTransfers::drop_prepared() {
 // on some machines fresh memory is slow to come (up to 3 ms for 2 MiB on
 // ours), and that cost then falls between bodies instead of inside them.
 void HttpTransfers::run_writer() {
-  const std::size_t capacity = options_.sealed_piece + (256u << 10);  // a piece and one write past it
+  const std::size_t capacity = piece_capacity();
   for (;;) {
     std::function<void()> job;
     {

@@ -119,6 +119,7 @@ class HttpTransfers {
   static ipc::Reply take_piece(Transfer& t, bool last);
   static std::size_t on_write(char* data, std::size_t size, std::size_t n, void* self);
   void ship_piece(Transfer& t);
+  std::size_t piece_capacity() const;
   ipc::Bytes take_stage();
   void give_back_stage(ipc::Bytes bytes);
   void post_to_writer(std::function<void()> fn);

@@ -65,12 +65,6 @@ std::vector<std::uint8_t> read_all(int fd, std::size_t size) {
 
 std::vector<std::uint8_t> SealedBodyWriter::read_back() const { return read_all(fd_.get(), size_); }
 
-SealedBody seal_bytes(const std::vector<std::uint8_t>& bytes) {
-  SealedBodyWriter writer;
-  writer.append(bytes.data(), bytes.size());
-  return writer.seal();
-}
-
 UniqueFd prepare_body_file(std::size_t capacity) {
   UniqueFd fd(memfd_create("driftwell-body", MFD_CLOEXEC | MFD_ALLOW_SEALING));
   if (!fd) fail("cannot make a memory file for a body");
@@ -95,6 +89,8 @@ SealedBody seal_bytes_into(UniqueFd file, const std::vector<std::uint8_t>& bytes
   if (fcntl(file.get(), F_ADD_SEALS, kSeals) != 0) fail("cannot seal a body");
   return SealedBody{std::move(file), bytes.size()};
 }
+
+SealedBody seal_bytes(const std::vector<std::uint8_t>& bytes) { return seal_bytes_into(prepare_body_file(0), bytes); }
 
 std::vector<std::uint8_t> read_sealed_body(const SealedBody& body) { return read_all(body.fd.get(), body.size); }
 
