@@ -186,3 +186,24 @@ test('a long body read ahead can be stopped part way, and one that stalls is rea
     await fixture.post('reset');
   }
 });
+
+test('bodies handed over in place stay whole while the page keeps them, and the page may write to them', async () => {
+  const app = await launchApp();
+  try {
+    await app.session.waitFor('return !!window.__DW_TEST_DATA__');
+    const page = (name, ...args) => app.session.executeAsync(CALL, name, args);
+    const base = `http://127.0.0.1:${fixture.ports.proxy}/files/large?size=`;
+    const MiB = 1024 * 1024;
+    // Around the smallest body handed over in place and around page sizes,
+    // then more bodies of about 1 MiB than the space lent for them holds at once.
+    const edges = [256 * 1024 - 1, 256 * 1024, 256 * 1024 + 1, MiB, MiB + 1, 2 * MiB - 1];
+    const many = Array.from({ length: 40 }, (_, i) => MiB + i * 4099);
+    for (const sizes of [edges, many, many.slice().reverse()]) {
+      const got = await page('fetchKept', sizes.map((n) => base + n));
+      assert.equal(got.message, undefined, got.message);
+      assert.deepEqual(got.value, sizes.map((n) => ({ bytes: n, sum: expectedSum(n), written: true })));
+    }
+  } finally {
+    await app.close();
+  }
+});

@@ -21,6 +21,12 @@ export interface DriftwellDataTestHook {
    */
   fetchPart(url: string, bytes: number): Promise<{ bytes: number; sum: number; ended: string }>;
   /**
+   * Fetches the URLs one after another and keeps every body until the last
+   * has come; then writes over each body's first byte and reads it back, and
+   * answers each body's byte count and the checksum it had when it came.
+   */
+  fetchKept(urls: string[]): Promise<{ bytes: number; sum: number; written: boolean }[]>;
+  /**
    * Shows a relayed image or video the way the views do (the relayed-image
    * cache's object URL in an element) and answers what the element got.
    */
@@ -61,6 +67,20 @@ async function fetchPart(url: string, bytes: number): Promise<{ bytes: number; s
   }
 }
 
+async function fetchKept(urls: string[]): Promise<{ bytes: number; sum: number; written: boolean }[]> {
+  const bodies: Uint8Array[] = [];
+  for (const url of urls) bodies.push(new Uint8Array(await (await platformService.fetch(url)).arrayBuffer()));
+  return bodies.map((body) => {
+    const sum = checksum(body);
+    if (body.length === 0) return { bytes: 0, sum, written: true };
+    const first = body[0];
+    body[0] = first ^ 0xff;
+    const written = body[0] === (first ^ 0xff);
+    body[0] = first;
+    return { bytes: body.length, sum, written };
+  });
+}
+
 async function showRelayed(url: string, kind: 'img' | 'video'): Promise<{ src: string; width: number; height: number }> {
   const lease = await proxiedImageCache.acquire(url);
   const element = document.createElement(kind);
@@ -87,6 +107,7 @@ if (__DW_TEST_HOOKS__ && typeof window !== 'undefined') {
     fetchBytes,
     fetchMany: (urls) => Promise.all(urls.map(fetchBytes)),
     fetchPart,
+    fetchKept,
     showRelayed,
     invoke: (command, args) => platformService.invoke(command, args),
     listen: (event, handler) => platformService.listen(event, handler),

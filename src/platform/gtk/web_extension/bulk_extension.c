@@ -11,7 +11,8 @@
  *     done(null, bytes, last), or done(errorText). `room`, a Uint8Array the
  *     page may pass, receives the piece at its start when it is large enough.
  * Each is one user message to the host. The host answers with the piece in a
- * sealed memory file; it is read with one copy into a Uint8Array. When the
+ * sealed memory file; it is read with one copy into a Uint8Array, or, for a
+ * whole body of some length in one file, mapped (mapped_body.c). When the
  * host announces more bytes to follow, that array is made large enough for
  * them too and the piece is a view of its start: the page passes the rest of
  * it as the next read's room, so a body read whole ends up in one buffer.
@@ -32,6 +33,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
+
+#include "mapped_body.h"
 
 #define PROTOCOL "dw-bulk-2"
 #define READ_MESSAGE "dw-bulk.read-body"
@@ -92,21 +95,27 @@ static void prefer_large_pages(guint8 *data, gsize size) {
   if (to > from) (void)madvise((void *)from, to - from, MADV_HUGEPAGE);
 }
 
+/* Whether `room` is a Uint8Array with space for `size` bytes. */
+static gboolean room_fits(JSCValue *room, guint64 size) {
+  if (!room || !jsc_value_is_typed_array(room) || jsc_value_typed_array_get_type(room) != JSC_TYPED_ARRAY_UINT8)
+    return FALSE;
+  gsize length = 0;
+  return jsc_value_typed_array_get_data(room, &length) && length >= size;
+}
+
 /* Where a piece of `size` bytes goes: the start of the page's room when it is
  * a Uint8Array large enough, else a new array with room for `rest` more
  * bytes. Answers the piece's view; *data is where its bytes go. */
 static JSCValue *piece_array(JSCContext *context, JSCValue *room, guint64 size, guint64 rest, guint8 **data) {
-  if (room && jsc_value_is_typed_array(room) && jsc_value_typed_array_get_type(room) == JSC_TYPED_ARRAY_UINT8) {
+  if (room_fits(room, size)) {
     gsize length = 0;
     guint8 *at = jsc_value_typed_array_get_data(room, &length);
-    if (at && length >= size) {
-      JSCValue *buffer = jsc_value_typed_array_get_buffer(room);
-      JSCValue *view = jsc_value_new_typed_array_with_buffer(buffer, JSC_TYPED_ARRAY_UINT8,
-                                                             jsc_value_typed_array_get_offset(room), (gssize)size);
-      g_object_unref(buffer);
-      *data = at;
-      return view;
-    }
+    JSCValue *buffer = jsc_value_typed_array_get_buffer(room);
+    JSCValue *view = jsc_value_new_typed_array_with_buffer(buffer, JSC_TYPED_ARRAY_UINT8,
+                                                           jsc_value_typed_array_get_offset(room), (gssize)size);
+    g_object_unref(buffer);
+    *data = at;
+    return view;
   }
   guint64 capacity = size + MIN(rest, MAX_ROOM);
   JSCValue *array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, (gsize)capacity);
@@ -225,6 +234,13 @@ static gboolean read_range(int fd, guint64 offset, guint64 size, guint8 *to) {
   return got == size;
 }
 
+/* Whether a piece's file can no longer change and holds `size` bytes. */
+static gboolean sealed_at(int fd, guint64 size) {
+  struct stat st;
+  int seals = fd < 0 ? -1 : fcntl(fd, F_GET_SEALS);
+  return seals >= 0 && (seals & SEALS) == SEALS && fstat(fd, &st) == 0 && (guint64)st.st_size == size;
+}
+
 /* Long answers are read by several threads at once, a range of at most
  * 2 MiB each, while the main thread waits for them: on a machine where
  * fresh pages are slow to come, one thread copying 16 MiB took 9 ms and four
@@ -267,10 +283,7 @@ static gboolean copy_pieces(WebKitUserMessage *reply, const guint64 *size_of, gs
   guint64 total = 0;
   for (gsize i = 0; i < count; i++) {
     fds[i] = g_unix_fd_list_get(fds_in, (gint)i, NULL);
-    struct stat st;
-    int seals = fds[i] < 0 ? -1 : fcntl(fds[i], F_GET_SEALS);
-    if (!*error && (seals < 0 || (seals & SEALS) != SEALS || fstat(fds[i], &st) != 0 || (guint64)st.st_size != size_of[i]))
-      *error = "a body piece's file is not sealed at its size";
+    if (!*error && !sealed_at(fds[i], size_of[i])) *error = "a body piece's file is not sealed at its size";
     total += size_of[i];
   }
   if (!*error && total > COPY_RANGE && !pool) pool = g_thread_pool_new(copy_job, NULL, COPY_THREADS, FALSE, NULL);
@@ -328,6 +341,16 @@ static JSCValue *read_pieces(Pending *p, WebKitUserMessage *reply, GVariant *siz
   gsize count = 0;
   guint64 total = 0;
   if (!piece_sizes(reply, sizes, &size_of, &count, &total, error)) return NULL;
+  /* A whole body in one file, with no room of the page's for it, is mapped
+   * rather than copied where it can be. */
+  if (count == 1 && rest == 0 && total >= MAPPED_BODY_MIN && !room_fits(p->room, total)) {
+    int fd = g_unix_fd_list_get(webkit_user_message_get_fd_list(reply), 0, NULL);
+    JSCValue *mapped = NULL;
+    if (fd >= 0 && !sealed_at(fd, total)) *error = "a body piece's file is not sealed at its size";
+    else if (fd >= 0) mapped = mapped_body(p->context, fd, (gsize)total);
+    if (fd >= 0) close(fd);
+    if (mapped || *error) return mapped;
+  }
   guint8 *data = NULL;
   JSCValue *array = piece_array(p->context, p->room, total, rest, &data);
   if (!data) {

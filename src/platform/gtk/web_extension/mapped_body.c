@@ -1,0 +1,180 @@
+/* Bodies handed to the page without a copy.
+ *
+ * Copying a body out of its memory file costs a read of every byte, and on
+ * this kind of machine the first read of bytes another process has just
+ * written is slow (1.5-2 ms a MiB in the page's process, against 0.2 ms for
+ * a second read), as is the fresh memory the engine zeroes for a new array
+ * (up to 3 ms a MiB). Mapping the file instead costs neither.
+ *
+ * The engine takes outside memory for an ArrayBuffer only inside its own
+ * region for such buffers (elsewhere it refuses, ending the process), so the
+ * address space comes from an ArrayBuffer the engine made: a stretch of it,
+ * emptied, where each body's file is mapped over a free span. When the page
+ * has dropped a body, the engine calls back and the span becomes plain empty
+ * memory again, free for the next body. The stretch is never given back to
+ * the engine while a span holds a file. */
+#include "mapped_body.h"
+
+#include <stdint.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+/* The address space one stretch lends: bodies beyond it while it is full
+ * are copied as before. */
+#define STRETCH_SIZE ((gsize)32 << 20)
+
+typedef struct {
+  gsize off, len;
+} Span;
+
+typedef struct {
+  JSCContext *context;
+  JSCValue *buffer; /* the engine's ArrayBuffer the address space belongs to */
+  guint8 *base;     /* its first whole page */
+  gsize size;
+  GArray *used;     /* Span, by offset */
+  guint users;      /* spans lent, plus one while it is the current stretch */
+} Stretch;
+
+typedef struct {
+  Stretch *stretch;
+  gsize off, len;
+} Lent;
+
+/* Guards the stretches' spans and users: the engine may drop a body on a
+ * thread of its own. Never held across a call into the engine, which may
+ * collect garbage and so call back. */
+static GMutex lock;
+static Stretch *current;
+static gboolean making;
+
+static gsize page_size(void) {
+  static gsize page;
+  if (!page) page = (gsize)sysconf(_SC_PAGESIZE);
+  return page;
+}
+
+static gboolean stretch_free(gpointer data) {
+  Stretch *s = data;
+  g_object_unref(s->buffer);
+  g_object_unref(s->context);
+  g_array_free(s->used, TRUE);
+  g_free(s);
+  return G_SOURCE_REMOVE;
+}
+
+/* With the lock held. The last user frees the stretch on the main thread. */
+static void stretch_unuse(Stretch *s) {
+  if (--s->users == 0) g_idle_add(stretch_free, s);
+}
+
+/* Makes the stretch between the page's work: the engine zeroes the whole
+ * buffer when it makes it, which is not for a body to wait on. */
+static gboolean stretch_make(gpointer data) {
+  JSCContext *context = data;
+  gsize page = page_size();
+  JSCValue *array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, STRETCH_SIZE + page);
+  JSCValue *buffer = jsc_value_is_typed_array(array) ? jsc_value_typed_array_get_buffer(array) : NULL;
+  g_object_unref(array);
+  gsize length = 0;
+  guint8 *data_at = buffer ? jsc_value_array_buffer_get_data(buffer, &length) : NULL;
+  Stretch *s = NULL;
+  if (data_at && length >= STRETCH_SIZE + page) {
+    s = g_new0(Stretch, 1);
+    s->context = g_object_ref(context);
+    s->buffer = g_object_ref(buffer);
+    s->base = (guint8 *)(((uintptr_t)data_at + page - 1) & ~(uintptr_t)(page - 1));
+    s->size = STRETCH_SIZE;
+    s->used = g_array_new(FALSE, FALSE, sizeof(Span));
+    s->users = 1;
+    /* Only address space: its zeroed pages go back to the system. */
+    (void)madvise(s->base, s->size, MADV_DONTNEED);
+  }
+  if (buffer) g_object_unref(buffer);
+  g_mutex_lock(&lock);
+  making = FALSE;
+  Stretch *old = current;
+  current = s;
+  if (old) stretch_unuse(old);
+  g_mutex_unlock(&lock);
+  g_object_unref(context);
+  return G_SOURCE_REMOVE;
+}
+
+/* The engine's callback for a body the page has dropped (any thread). */
+static void give_back(gpointer data) {
+  Lent *l = data;
+  Stretch *s = l->stretch;
+  /* The file's pages go, and plain empty memory takes their place. Should
+   * that fail, the span stays taken, and with it the stretch. */
+  gboolean emptied = mmap(s->base + l->off, l->len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+                          -1, 0) != MAP_FAILED;
+  g_mutex_lock(&lock);
+  if (emptied) {
+    for (guint i = 0; i < s->used->len; i++)
+      if (g_array_index(s->used, Span, i).off == l->off) {
+        g_array_remove_index(s->used, i);
+        break;
+      }
+    stretch_unuse(s);
+  }
+  g_mutex_unlock(&lock);
+  g_free(l);
+}
+
+/* A free span of `len` bytes in `s`, taken; FALSE when none is. With the lock held. */
+static gboolean span_take(Stretch *s, gsize len, gsize *off) {
+  gsize at = 0;
+  guint i = 0;
+  for (; i < s->used->len; i++) {
+    const Span *u = &g_array_index(s->used, Span, i);
+    if (u->off - at >= len) break;
+    at = u->off + u->len;
+  }
+  if (i == s->used->len && s->size - at < len) return FALSE;
+  Span span = {at, len};
+  g_array_insert_val(s->used, i, span);
+  s->users++;
+  *off = at;
+  return TRUE;
+}
+
+JSCValue *mapped_body(JSCContext *context, int fd, gsize size) {
+  if (size < MAPPED_BODY_MIN || fd < 0) return NULL;
+  gsize page = page_size();
+  gsize len = (size + page - 1) & ~(page - 1);
+  if (len > STRETCH_SIZE) return NULL;
+  g_mutex_lock(&lock);
+  Stretch *s = current;
+  if (s && s->context != context) {
+    /* Another page: the old stretch goes once its last body does. */
+    current = NULL;
+    stretch_unuse(s);
+    s = NULL;
+  }
+  gsize off = 0;
+  gboolean taken = s && span_take(s, len, &off);
+  if (!s && !making) {
+    making = TRUE;
+    g_idle_add_full(G_PRIORITY_LOW, stretch_make, g_object_ref(context), NULL);
+  }
+  g_mutex_unlock(&lock);
+  if (!taken) return NULL;
+
+  guint8 *at = s->base + off;
+  /* Private: the page may write to its bytes, and the sealed file stays as it is. */
+  if (mmap(at, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
+    Lent failed = {s, off, len};
+    give_back(g_memdup2(&failed, sizeof failed));
+    return NULL;
+  }
+  Lent *lent = g_new(Lent, 1);
+  *lent = (Lent){s, off, len};
+  JSCValue *buffer = jsc_value_new_array_buffer(context, at, size, give_back, lent);
+  /* Without a buffer the span stays taken: whether the engine has called
+   * back for it is not known. */
+  if (!buffer) return NULL;
+  JSCValue *view = jsc_value_new_typed_array_with_buffer(buffer, JSC_TYPED_ARRAY_UINT8, 0, (gssize)size);
+  g_object_unref(buffer);
+  return view;
+}
