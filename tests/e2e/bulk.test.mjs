@@ -187,7 +187,7 @@ test('a long body read ahead can be stopped part way, and one that stalls is rea
   }
 });
 
-test('bodies handed over in place stay whole while the page keeps them, and the page may write to them', async () => {
+test('bodies handed over in place, whole or piece by piece, stay whole while the page keeps them, and the page may write to them', async () => {
   const app = await launchApp();
   try {
     await app.session.waitFor('return !!window.__DW_TEST_DATA__');
@@ -198,7 +198,10 @@ test('bodies handed over in place stay whole while the page keeps them, and the 
     // then more bodies of about 1 MiB than the space lent for them holds at once.
     const edges = [256 * 1024 - 1, 256 * 1024, 256 * 1024 + 1, MiB, MiB + 1, 2 * MiB - 1];
     const many = Array.from({ length: 40 }, (_, i) => MiB + i * 4099);
-    for (const sizes of [edges, many, many.slice().reverse()]) {
+    // Long bodies whose pieces go one after another into room made for them,
+    // the last piece shorter than a page or not.
+    const long = [16 * MiB, 8 * MiB + 5, 16 * MiB - 1];
+    for (const sizes of [edges, many, many.slice().reverse(), long, long]) {
       const got = await page('fetchKept', sizes.map((n) => base + n));
       assert.equal(got.message, undefined, got.message);
       assert.deepEqual(got.value, sizes.map((n) => ({ bytes: n, sum: expectedSum(n), written: true })));

@@ -411,24 +411,34 @@ std::size_t HttpTransfers::on_write(char* data, std::size_t size, std::size_t n,
     return CURL_WRITEFUNC_PAUSE;
   }
   // A new piece in that mode: a whole one goes through a kept piece buffer to
-  // the writer threads, a shorter rest straight into its memory file.
-  if (t.sealed_mode && !t.sink && t.buffer.capacity() == 0 && announced_rest(t) >= o.sealed_piece)
-    t.buffer = t.owner->take_stage();
-  if (t.sealed_mode && t.buffer.capacity() == 0) {
-    try {
-      if (!t.sink) t.sink.emplace();
-      t.sink->append(data, len);
-    } catch (const std::exception& e) {
-      t.write_error = e.what();
-      return 0;  // libcurl ends the transfer with a write error
+  // the writer threads, a shorter rest straight into its memory file. Whole
+  // pieces are exactly the piece size (a write that crosses the end of one
+  // starts the next), so the page can map them one after another.
+  bool shipped = false;
+  for (std::size_t done = 0; done < len;) {
+    auto* at = reinterpret_cast<std::uint8_t*>(data) + done;
+    std::size_t n = len - done;
+    if (t.sealed_mode && !t.sink && t.buffer.capacity() == 0 && announced_rest(t) >= o.sealed_piece)
+      t.buffer = t.owner->take_stage();
+    if (t.sealed_mode && t.buffer.capacity() == 0) {
+      try {
+        if (!t.sink) t.sink.emplace();
+        t.sink->append(at, n);
+      } catch (const std::exception& e) {
+        t.write_error = e.what();
+        return 0;  // libcurl ends the transfer with a write error
+      }
+    } else {
+      if (t.sealed_mode && !t.sink) n = std::min(n, o.sealed_piece - t.buffer.size());
+      if (t.buffer.capacity() == 0) t.buffer.reserve(first_capacity(t, n));
+      t.buffer.insert(t.buffer.end(), at, at + n);
     }
-  } else {
-    if (t.buffer.capacity() == 0) t.buffer.reserve(first_capacity(t, len));
-    t.buffer.insert(t.buffer.end(), reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + len);
+    t.received += n;
+    done += n;
+    shipped = t.sealed_mode && !t.sink && t.buffer.size() >= o.sealed_piece;
+    if (shipped) t.owner->ship_piece(t);
   }
-  t.received += len;
-  if (t.sealed_mode && !t.sink && t.buffer.size() >= o.sealed_piece) t.owner->ship_piece(t);
-  else if (t.read_waiter) t.owner->touched_.push_back(t.rid);
+  if (!shipped && t.read_waiter) t.owner->touched_.push_back(t.rid);
   return len;
 }
 

@@ -238,7 +238,8 @@ TEST_F(services_http, BulkBodiesComeInSealedMemoryFiles) {
         EXPECT_EQ(r.announced_rest, 0u);
         break;
       }
-      for (const auto& piece : *r.sealed) EXPECT_GE(piece.size, piece_size);
+      // Every piece before the last is exactly the piece size: the page maps them one after another.
+      for (const auto& piece : *r.sealed) EXPECT_EQ(piece.size, piece_size);
       EXPECT_EQ(r.announced_rest, size - body.size());
     }
     EXPECT_EQ(body, pattern(size));

@@ -58,7 +58,10 @@ typedef struct {
   guint64 rid;        /* a read's body */
 } Pending;
 
+static guint in_flight; /* requests and reads awaiting their answer, the page's and read ahead */
+
 static void finish(Pending *p, const char *error, const char *head, JSCValue *bytes, gboolean last) {
+  in_flight--;
   JSCValue *result;
   if (error) {
     JSCValue *text = jsc_value_new_string(p->context, error);
@@ -185,7 +188,12 @@ static void populate_later(guint8 *data, gsize size) {
 
 /* A body announced ahead of its pieces: an empty view at the start of room
  * for all of it. */
-static JSCValue *room_for(Pending *p, guint64 rest) {
+static JSCValue *room_for(Pending *p, guint64 rest, gboolean *mapped) {
+  /* Borrowed address space, where the pieces can be mapped: no fresh
+   * memory and no copy. */
+  JSCValue *room = mapped_room(p->context, (gsize)MIN(rest, MAX_ROOM));
+  *mapped = room != NULL;
+  if (room) return room;
   guint8 *data = NULL;
   JSCValue *view = piece_array(p->context, NULL, 0, rest, &data);
   if (!data) {
@@ -273,16 +281,16 @@ static void copy_job(gpointer data, gpointer unused) {
   g_mutex_unlock(&batch->lock);
 }
 
-/* Reads the answer's pieces once each from their sealed files to `data`, in
- * order; FALSE with *error set. */
-static gboolean copy_pieces(WebKitUserMessage *reply, const guint64 *size_of, gsize count, guint8 *data,
-                            const char **error) {
+/* Reads `count` of the answer's pieces, from its file number `first` on,
+ * once each from their sealed files to `data`, in order; FALSE with *error set. */
+static gboolean copy_pieces(WebKitUserMessage *reply, gsize first_file, const guint64 *size_of, gsize count,
+                            guint8 *data, const char **error) {
   static GThreadPool *pool;
   GUnixFDList *fds_in = webkit_user_message_get_fd_list(reply);
   int *fds = g_new(int, count);
   guint64 total = 0;
   for (gsize i = 0; i < count; i++) {
-    fds[i] = g_unix_fd_list_get(fds_in, (gint)i, NULL);
+    fds[i] = g_unix_fd_list_get(fds_in, (gint)(first_file + i), NULL);
     if (!*error && !sealed_at(fds[i], size_of[i])) *error = "a body piece's file is not sealed at its size";
     total += size_of[i];
   }
@@ -359,7 +367,7 @@ static JSCValue *read_pieces(Pending *p, WebKitUserMessage *reply, GVariant *siz
     return NULL;
   }
   populate(data, total);
-  if (!copy_pieces(reply, size_of, count, data, error)) {
+  if (!copy_pieces(reply, 0, size_of, count, data, error)) {
     g_object_unref(array);
     return NULL;
   }
@@ -383,6 +391,7 @@ typedef struct {
   WebKitUserMessage *held; /* an answer too large for the room, for the page's next read */
   Pending *waiter;         /* the page's read, waiting for bytes */
   gboolean released;       /* the page has had the end: freed when the read at the host comes back */
+  gboolean mapped;         /* the room is borrowed address space (mapped_room): pieces may be mapped into it */
 } Ahead;
 
 static GHashTable *aheads; /* rid -> Ahead */
@@ -441,6 +450,7 @@ static void ahead_ask(Ahead *a) {
     return;
   }
   a->asking = TRUE;
+  in_flight++;
   WebKitUserMessage *message = webkit_user_message_new(READ_MESSAGE, g_variant_new("(st)", run_key, a->rid));
   webkit_web_page_send_message_to_view(page, message, NULL, on_ahead_reply, a);
   g_object_unref(page);
@@ -490,7 +500,7 @@ static void ahead_serve(Ahead *a) {
 
 /* Starts reading ahead into `room`, the empty view at the start of the room
  * made for body `rid`. */
-static void ahead_start(WebKitWebPage *page, guint64 rid, JSCValue *room) {
+static void ahead_start(WebKitWebPage *page, guint64 rid, JSCValue *room, gboolean mapped) {
   if (!page || !rid || !room) return;
   if (!aheads) aheads = g_hash_table_new(g_int64_hash, g_int64_equal);
   ahead_sweep();
@@ -501,14 +511,40 @@ static void ahead_start(WebKitWebPage *page, guint64 rid, JSCValue *room) {
   a->rid = rid;
   g_weak_ref_init(&a->page, page);
   a->buffer = jsc_weak_value_new(buffer);
+  a->mapped = mapped;
   g_object_unref(buffer);
   g_hash_table_insert(aheads, &a->rid, a);
   ahead_ask(a);
 }
 
+/* Puts an answer's pieces into the room `data` (of `capacity` bytes) behind
+ * the bytes before them: mapped while the room is borrowed address space
+ * and each piece starts on a page (all pieces but a body's last are whole
+ * pages), copied from the first one that cannot be. FALSE with *error set. */
+static gboolean place_pieces(Ahead *a, WebKitUserMessage *reply, const guint64 *size_of, gsize count, guint8 *data,
+                             gsize capacity, const char **error) {
+  GUnixFDList *fds = webkit_user_message_get_fd_list(reply);
+  guint64 at = a->filled;
+  gsize i = 0;
+  for (; a->mapped && i < count; i++) {
+    int fd = g_unix_fd_list_get(fds, (gint)i, NULL);
+    gboolean sealed = sealed_at(fd, size_of[i]);
+    gboolean placed = sealed && mapped_place(data, capacity, (gsize)at, fd, (gsize)size_of[i]);
+    if (fd >= 0) close(fd);
+    if (!sealed) {
+      *error = "a body piece's file is not sealed at its size";
+      return FALSE;
+    }
+    if (!placed) break;
+    at += size_of[i];
+  }
+  return i == count || copy_pieces(reply, i, size_of + i, count - i, data + at, error);
+}
+
 static void on_ahead_reply(GObject *source, GAsyncResult *result, gpointer user_data) {
   Ahead *a = user_data;
   a->asking = FALSE;
+  in_flight--;
   WebKitUserMessage *reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, NULL);
   if (a->released) {
     ahead_free(a);
@@ -549,7 +585,7 @@ static void on_ahead_reply(GObject *source, GAsyncResult *result, gpointer user_
     } else {
       a->ended = last;
       if (!last) ahead_ask(a); /* the next piece is asked for while this one is copied */
-      if (copy_pieces(reply, size_of, count, data + a->filled, &problem)) a->filled += total;
+      if (place_pieces(a, reply, size_of, count, data, capacity, &problem)) a->filled += total;
       else ahead_fail(a, problem);
     }
     g_variant_unref(sizes);
@@ -577,8 +613,10 @@ static void answer_read(WebKitWebPage *page, Pending *p, WebKitUserMessage *repl
   if (failure && *failure) {
     finish(p, failure, NULL, NULL, FALSE);
   } else if (g_variant_n_children(sizes) == 0) {
-    JSCValue *empty = !last && rest > 0 ? room_for(p, rest) : jsc_value_new_typed_array(p->context, JSC_TYPED_ARRAY_UINT8, 0);
-    if (empty && !last && rest > 0) ahead_start(page, rid, empty);
+    gboolean mapped = FALSE;
+    JSCValue *empty = !last && rest > 0 ? room_for(p, rest, &mapped)
+                                        : jsc_value_new_typed_array(p->context, JSC_TYPED_ARRAY_UINT8, 0);
+    if (empty && !last && rest > 0) ahead_start(page, rid, empty, mapped);
     if (empty) {
       finish(p, NULL, head, empty, last);
       g_object_unref(empty);
@@ -614,6 +652,7 @@ static void on_reply(GObject *source, GAsyncResult *result, gpointer user_data) 
 static Pending *pending_new(JSCContext *context, JSCValue *done, JSCValue *room,
                             gboolean with_head, guint64 rid) {
   Pending *p = g_new0(Pending, 1);
+  in_flight++;
   p->context = g_object_ref(context);
   p->done = g_object_ref(done);
   p->room = room && jsc_value_is_typed_array(room) ? g_object_ref(room) : NULL;
@@ -735,6 +774,8 @@ static void on_window_object_cleared(WebKitScriptWorld *world, WebKitWebPage *pa
   g_object_unref(context);
 }
 
+static gboolean requests_on_their_way(void) { return in_flight > 0; }
+
 G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension *extension,
                                                                     const GVariant *user_data) {
   (void)extension;
@@ -745,6 +786,7 @@ G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExt
   if (strcmp(protocol, PROTOCOL) != 0 || !*origin || !*key) return;
   origin_prefix = g_strconcat(origin, "/", NULL);
   run_key = g_strdup(key);
+  mapped_body_busy_when(requests_on_their_way);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    NULL);
 }

@@ -19,9 +19,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-/* The address space one stretch lends: bodies beyond it while it is full
- * are copied as before. */
+/* The address space one stretch lends, and how many there may be: bodies
+ * beyond them while they are full are copied as before. A stretch is made
+ * only when one is full (each costs the engine's zeroing of its size once). */
 #define STRETCH_SIZE ((gsize)32 << 20)
+#define MAX_STRETCHES 3
 
 typedef struct {
   gsize off, len;
@@ -45,7 +47,8 @@ typedef struct {
  * thread of its own. Never held across a call into the engine, which may
  * collect garbage and so call back. */
 static GMutex lock;
-static Stretch *current;
+static GPtrArray *current; /* Stretch, the current page's */
+static JSCContext *current_context;
 static gboolean making;
 
 static gsize page_size(void) {
@@ -68,10 +71,16 @@ static void stretch_unuse(Stretch *s) {
   if (--s->users == 0) g_idle_add(stretch_free, s);
 }
 
-/* Makes the stretch between the page's work: the engine zeroes the whole
- * buffer when it makes it, which is not for a body to wait on. */
+static gboolean (*busy)(void);
+
+void mapped_body_busy_when(gboolean (*is_busy)(void)) { busy = is_busy; }
+
+/* Makes a stretch between the page's requests: the engine zeroes the whole
+ * buffer when it makes it (tens of ms where fresh memory is slow), which is
+ * not for a body on its way to wait on. */
 static gboolean stretch_make(gpointer data) {
   JSCContext *context = data;
+  if (busy && busy()) return G_SOURCE_CONTINUE;
   gsize page = page_size();
   JSCValue *array = jsc_value_new_typed_array(context, JSC_TYPED_ARRAY_UINT8, STRETCH_SIZE + page);
   JSCValue *buffer = jsc_value_is_typed_array(array) ? jsc_value_typed_array_get_buffer(array) : NULL;
@@ -93,11 +102,9 @@ static gboolean stretch_make(gpointer data) {
   if (buffer) g_object_unref(buffer);
   g_mutex_lock(&lock);
   making = FALSE;
-  Stretch *old = current;
-  current = s;
-  if (old) stretch_unuse(old);
+  if (s && context == current_context) g_ptr_array_add(current, s);
+  else if (s) stretch_unuse(s); /* made for a page that is gone */
   g_mutex_unlock(&lock);
-  g_object_unref(context);
   return G_SOURCE_REMOVE;
 }
 
@@ -139,42 +146,100 @@ static gboolean span_take(Stretch *s, gsize len, gsize *off) {
   return TRUE;
 }
 
-JSCValue *mapped_body(JSCContext *context, int fd, gsize size) {
-  if (size < MAPPED_BODY_MIN || fd < 0) return NULL;
+static gsize whole_pages(gsize size) {
   gsize page = page_size();
-  gsize len = (size + page - 1) & ~(page - 1);
+  return (size + page - 1) & ~(page - 1);
+}
+
+/* A span of `len` bytes in one of the current page's stretches, taken; NULL
+ * when none has one (a stretch is then made when the page is idle). */
+static Stretch *span_find(JSCContext *context, gsize len, gsize *off) {
   if (len > STRETCH_SIZE) return NULL;
   g_mutex_lock(&lock);
-  Stretch *s = current;
-  if (s && s->context != context) {
-    /* Another page: the old stretch goes once its last body does. */
-    current = NULL;
-    stretch_unuse(s);
-    s = NULL;
+  if (current_context != context) {
+    /* Another page: the old stretches go once their last bodies do. */
+    if (current) {
+      for (guint i = 0; i < current->len; i++) stretch_unuse(g_ptr_array_index(current, i));
+      g_ptr_array_set_size(current, 0);
+    } else {
+      current = g_ptr_array_new();
+    }
+    current_context = context; /* compared only, never used */
   }
-  gsize off = 0;
-  gboolean taken = s && span_take(s, len, &off);
-  if (!s && !making) {
+  Stretch *found = NULL;
+  for (guint i = 0; i < current->len && !found; i++)
+    if (span_take(g_ptr_array_index(current, i), len, off)) found = g_ptr_array_index(current, i);
+  if (!found && !making && current->len < MAX_STRETCHES) {
     making = TRUE;
-    g_idle_add_full(G_PRIORITY_LOW, stretch_make, g_object_ref(context), NULL);
+    g_timeout_add_full(G_PRIORITY_LOW, 50, stretch_make, g_object_ref(context), g_object_unref);
   }
   g_mutex_unlock(&lock);
-  if (!taken) return NULL;
+  return found;
+}
 
-  guint8 *at = s->base + off;
-  /* Private: the page may write to its bytes, and the sealed file stays as it is. */
-  if (mmap(at, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) == MAP_FAILED) {
-    Lent failed = {s, off, len};
-    give_back(g_memdup2(&failed, sizeof failed));
-    return NULL;
-  }
+/* An ArrayBuffer of `size` bytes over the span at `off` of `s`, given back
+ * when the page drops it. */
+static JSCValue *span_buffer(JSCContext *context, Stretch *s, gsize off, gsize size) {
   Lent *lent = g_new(Lent, 1);
-  *lent = (Lent){s, off, len};
-  JSCValue *buffer = jsc_value_new_array_buffer(context, at, size, give_back, lent);
+  *lent = (Lent){s, off, whole_pages(size)};
+  JSCValue *buffer = jsc_value_new_array_buffer(context, s->base + off, size, give_back, lent);
   /* Without a buffer the span stays taken: whether the engine has called
    * back for it is not known. */
+  return buffer;
+}
+
+/* Maps `size` bytes of sealed file `fd` at `at`, privately: the page may
+ * write to its bytes, and the file stays as it is. On failure the range is
+ * plain empty memory again (or, should even that fail, FALSE with the span
+ * to be kept). */
+static gboolean map_file(guint8 *at, int fd, gsize size, gboolean *lost) {
+  gsize len = whole_pages(size);
+  if (mmap(at, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) != MAP_FAILED) return TRUE;
+  *lost = mmap(at, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED;
+  return FALSE;
+}
+
+JSCValue *mapped_body(JSCContext *context, int fd, gsize size) {
+  if (size < MAPPED_BODY_MIN || fd < 0) return NULL;
+  gsize off = 0;
+  Stretch *s = span_find(context, whole_pages(size), &off);
+  if (!s) return NULL;
+  gboolean lost = FALSE;
+  if (!map_file(s->base + off, fd, size, &lost)) {
+    if (!lost) {
+      Lent failed = {s, off, whole_pages(size)};
+      give_back(g_memdup2(&failed, sizeof failed));
+    }
+    return NULL;
+  }
+  JSCValue *buffer = span_buffer(context, s, off, size);
   if (!buffer) return NULL;
   JSCValue *view = jsc_value_new_typed_array_with_buffer(buffer, JSC_TYPED_ARRAY_UINT8, 0, (gssize)size);
   g_object_unref(buffer);
   return view;
+}
+
+JSCValue *mapped_room(JSCContext *context, gsize size) {
+  if (size < MAPPED_BODY_MIN) return NULL;
+  gsize off = 0;
+  Stretch *s = span_find(context, whole_pages(size), &off);
+  if (!s) return NULL;
+  JSCValue *buffer = span_buffer(context, s, off, size);
+  if (!buffer) return NULL;
+  JSCValue *view = jsc_value_new_typed_array_with_buffer(buffer, JSC_TYPED_ARRAY_UINT8, 0, 0);
+  g_object_unref(buffer);
+  return view;
+}
+
+gboolean mapped_place(guint8 *room, gsize room_size, gsize offset, int fd, gsize size) {
+  gsize page = page_size();
+  if (fd < 0 || size == 0 || ((uintptr_t)room & (page - 1)) != 0 || (offset & (page - 1)) != 0 ||
+      offset > room_size || size > room_size - offset)
+    return FALSE;
+  /* The whole pages stay inside the room's span, which ends on a page. */
+  gboolean lost = FALSE;
+  if (map_file(room + offset, fd, size, &lost)) return TRUE;
+  /* The span's memory is lost only if even empty memory cannot be mapped
+   * back; the room then ends there, as a copy into it would fail. */
+  return FALSE;
 }

@@ -12,3 +12,19 @@
  * it cannot be mapped now (the caller copies instead). Takes nothing from
  * `fd`: the caller closes it. */
 JSCValue *mapped_body(JSCContext *context, int fd, gsize size);
+
+/* Room for a body of `size` bytes on its way, in the same borrowed address
+ * space: an empty Uint8Array at the start of an ArrayBuffer of `size` bytes
+ * of empty memory, or NULL. Its pieces go in with mapped_place, or are
+ * copied into it. */
+JSCValue *mapped_room(JSCContext *context, gsize size);
+
+/* Maps the sealed file `fd` of `size` bytes at `offset` into the data
+ * `room` of a buffer mapped_room made with `room_size` bytes. FALSE when
+ * the bytes cannot go there so (`offset` not on a page, no room left): the
+ * caller copies them instead. */
+gboolean mapped_place(guint8 *room, gsize room_size, gsize offset, int fd, gsize size);
+
+/* Stretches of address space are made only while `is_busy` says no request
+ * is on its way (checked every 50 ms). */
+void mapped_body_busy_when(gboolean (*is_busy)(void));
