@@ -20,10 +20,13 @@
 #include <unistd.h>
 
 /* The address space one stretch lends, and how many there may be: bodies
- * beyond them while they are full are copied as before. A stretch is made
- * only when one is full (each costs the engine's zeroing of its size once). */
+ * beyond them while they are full are copied as before. More stretches map
+ * more bodies but hold more of them until the engine collects them: the
+ * engine counts a stretch as memory in use and so collects less often, and
+ * the files of mapped bodies stay until it does. With three, 16 MiB bodies
+ * came faster but many small ones at once came 10-15% slower than with one. */
 #define STRETCH_SIZE ((gsize)32 << 20)
-#define MAX_STRETCHES 3
+#define MAX_STRETCHES 1
 
 typedef struct {
   gsize off, len;
