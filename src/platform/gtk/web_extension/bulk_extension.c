@@ -281,7 +281,7 @@ static void copy_job(gpointer data, gpointer unused) {
   g_mutex_unlock(&batch->lock);
 }
 
-/* Reads `count` of the answer's pieces, from its file number `first` on,
+/* Reads `count` of the answer's pieces, from its file number `first_file` on,
  * once each from their sealed files to `data`, in order; FALSE with *error set. */
 static gboolean copy_pieces(WebKitUserMessage *reply, gsize first_file, const guint64 *size_of, gsize count,
                             guint8 *data, const char **error) {
