@@ -711,8 +711,8 @@ void HttpTransfers::ship_piece(Transfer& t) {
   });
 }
 
-// What one piece can hold: a piece and one libcurl write past it.
-std::size_t HttpTransfers::piece_capacity() const { return options_.sealed_piece + (256u << 10); }
+// What one piece holds: a libcurl write that crosses its end starts the next.
+std::size_t HttpTransfers::piece_capacity() const { return options_.sealed_piece; }
 
 ipc::Bytes HttpTransfers::take_stage() {
   if (!stages_.empty()) {

@@ -19,14 +19,13 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-/* The address space one stretch lends, and how many there may be: bodies
- * beyond them while they are full are copied as before. More stretches map
- * more bodies but hold more of them until the engine collects them: the
- * engine counts a stretch as memory in use and so collects less often, and
- * the files of mapped bodies stay until it does. With three, 16 MiB bodies
- * came faster but many small ones at once came 10-15% slower than with one. */
+/* The address space the stretch lends: bodies beyond it while it is full
+ * are copied as before. There is one stretch per page. More would map more
+ * bodies but hold more of them until the engine collects them: the engine
+ * counts a stretch as memory in use and so collects less often, and the
+ * files of mapped bodies stay until it does. With three, 16 MiB bodies came
+ * faster but many small ones at once came 10-15% slower than with one. */
 #define STRETCH_SIZE ((gsize)32 << 20)
-#define MAX_STRETCHES 1
 
 typedef struct {
   gsize off, len;
@@ -50,7 +49,7 @@ typedef struct {
  * thread of its own. Never held across a call into the engine, which may
  * collect garbage and so call back. */
 static GMutex lock;
-static GPtrArray *current; /* Stretch, the current page's */
+static Stretch *current; /* the current page's */
 static JSCContext *current_context;
 static gboolean making;
 
@@ -105,30 +104,32 @@ static gboolean stretch_make(gpointer data) {
   if (buffer) g_object_unref(buffer);
   g_mutex_lock(&lock);
   making = FALSE;
-  if (s && context == current_context) g_ptr_array_add(current, s);
+  if (s && context == current_context && !current) current = s;
   else if (s) stretch_unuse(s); /* made for a page that is gone */
   g_mutex_unlock(&lock);
   return G_SOURCE_REMOVE;
 }
 
+/* Frees the span at `off` of `s`, which holds plain empty memory again. */
+static void span_release(Stretch *s, gsize off) {
+  g_mutex_lock(&lock);
+  for (guint i = 0; i < s->used->len; i++)
+    if (g_array_index(s->used, Span, i).off == off) {
+      g_array_remove_index(s->used, i);
+      break;
+    }
+  stretch_unuse(s);
+  g_mutex_unlock(&lock);
+}
+
 /* The engine's callback for a body the page has dropped (any thread). */
 static void give_back(gpointer data) {
   Lent *l = data;
-  Stretch *s = l->stretch;
   /* The file's pages go, and plain empty memory takes their place. Should
    * that fail, the span stays taken, and with it the stretch. */
-  gboolean emptied = mmap(s->base + l->off, l->len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
-                          -1, 0) != MAP_FAILED;
-  g_mutex_lock(&lock);
-  if (emptied) {
-    for (guint i = 0; i < s->used->len; i++)
-      if (g_array_index(s->used, Span, i).off == l->off) {
-        g_array_remove_index(s->used, i);
-        break;
-      }
-    stretch_unuse(s);
-  }
-  g_mutex_unlock(&lock);
+  if (mmap(l->stretch->base + l->off, l->len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
+      MAP_FAILED)
+    span_release(l->stretch, l->off);
   g_free(l);
 }
 
@@ -154,25 +155,20 @@ static gsize whole_pages(gsize size) {
   return (size + page - 1) & ~(page - 1);
 }
 
-/* A span of `len` bytes in one of the current page's stretches, taken; NULL
- * when none has one (a stretch is then made when the page is idle). */
+/* A span of `len` bytes in the current page's stretch, taken; NULL when it
+ * has none (or there is no stretch yet: one is then made once no request is
+ * on its way). */
 static Stretch *span_find(JSCContext *context, gsize len, gsize *off) {
   if (len > STRETCH_SIZE) return NULL;
   g_mutex_lock(&lock);
   if (current_context != context) {
-    /* Another page: the old stretches go once their last bodies do. */
-    if (current) {
-      for (guint i = 0; i < current->len; i++) stretch_unuse(g_ptr_array_index(current, i));
-      g_ptr_array_set_size(current, 0);
-    } else {
-      current = g_ptr_array_new();
-    }
+    /* Another page: the old stretch goes once its last body does. */
+    if (current) stretch_unuse(current);
+    current = NULL;
     current_context = context; /* compared only, never used */
   }
-  Stretch *found = NULL;
-  for (guint i = 0; i < current->len && !found; i++)
-    if (span_take(g_ptr_array_index(current, i), len, off)) found = g_ptr_array_index(current, i);
-  if (!found && !making && current->len < MAX_STRETCHES) {
+  Stretch *found = current && span_take(current, len, off) ? current : NULL;
+  if (!current && !making) {
     making = TRUE;
     g_timeout_add_full(G_PRIORITY_LOW, 50, stretch_make, g_object_ref(context), g_object_unref);
   }
@@ -193,8 +189,8 @@ static JSCValue *span_buffer(JSCContext *context, Stretch *s, gsize off, gsize s
 
 /* Maps `size` bytes of sealed file `fd` at `at`, privately: the page may
  * write to its bytes, and the file stays as it is. On failure the range is
- * plain empty memory again (or, should even that fail, FALSE with the span
- * to be kept). */
+ * plain empty memory again; *lost says when even that failed (a process
+ * that can map no memory at all). */
 static gboolean map_file(guint8 *at, int fd, gsize size, gboolean *lost) {
   gsize len = whole_pages(size);
   if (mmap(at, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) != MAP_FAILED) return TRUE;
@@ -209,10 +205,7 @@ JSCValue *mapped_body(JSCContext *context, int fd, gsize size) {
   if (!s) return NULL;
   gboolean lost = FALSE;
   if (!map_file(s->base + off, fd, size, &lost)) {
-    if (!lost) {
-      Lent failed = {s, off, whole_pages(size)};
-      give_back(g_memdup2(&failed, sizeof failed));
-    }
+    if (!lost) span_release(s, off);
     return NULL;
   }
   JSCValue *buffer = span_buffer(context, s, off, size);
@@ -239,10 +232,8 @@ gboolean mapped_place(guint8 *room, gsize room_size, gsize offset, int fd, gsize
   if (fd < 0 || size == 0 || ((uintptr_t)room & (page - 1)) != 0 || (offset & (page - 1)) != 0 ||
       offset > room_size || size > room_size - offset)
     return FALSE;
-  /* The whole pages stay inside the room's span, which ends on a page. */
+  /* The whole pages stay inside the room's span, which ends on a page. On
+   * failure they are empty memory again, for the caller's copy. */
   gboolean lost = FALSE;
-  if (map_file(room + offset, fd, size, &lost)) return TRUE;
-  /* The span's memory is lost only if even empty memory cannot be mapped
-   * back; the room then ends there, as a copy into it would fail. */
-  return FALSE;
+  return map_file(room + offset, fd, size, &lost);
 }
