@@ -3,7 +3,7 @@
 #pragma once
 
 #include "downloads/download_manager.h"
-#include "host/platform.h"
+#include "shell/platform/platform.h"
 #include "shell/ipc/call.h"
 #include "shell/ipc/router.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/managed_state.h"
-#include "host/platform.h"
+#include "shell/platform/platform.h"
 #include "shell/ipc/router.h"
 #include "shell/ipc/service.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "host/app_context.h"
-#include "host/platform.h"
+#include "shell/platform/platform.h"
 #include "shell/ipc/router.h"
 
 namespace dw {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "host/platform.h"
+#include "shell/platform/platform.h"
 
 namespace dw::gtk {
 

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "host/platform.h"
+#include "shell/platform/platform.h"
 
 namespace dw::gtk {
 

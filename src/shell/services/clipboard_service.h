@@ -2,7 +2,7 @@
 //   write_text {text} -> null
 #pragma once
 
-#include "host/platform.h"
+#include "shell/platform/platform.h"
 #include "shell/ipc/args.h"
 #include "shell/ipc/service.h"
 

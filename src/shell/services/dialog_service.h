@@ -5,7 +5,7 @@
 // when it is created: a folder chosen once stays allowed across restarts.
 #pragma once
 
-#include "host/platform.h"
+#include "shell/platform/platform.h"
 #include "shell/ipc/service.h"
 
 namespace dw::services {

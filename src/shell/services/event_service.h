@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/platform.h"
+#include "shell/platform/platform.h"
 #include "shell/ipc/service.h"
 
 namespace dw::services {

@@ -6,7 +6,7 @@
 //                                        only existing absolute paths
 #pragma once
 
-#include "host/platform.h"
+#include "shell/platform/platform.h"
 #include "shell/ipc/service.h"
 #include "shell/ipc/task_pool.h"
 

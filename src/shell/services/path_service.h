@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/platform.h"
+#include "shell/platform/platform.h"
 #include "shell/ipc/service.h"
 
 namespace dw::services {

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "host/platform.h"
+#include "shell/platform/platform.h"
 #include "shell/ipc/service.h"
 #include "shell/ipc/task_pool.h"
 

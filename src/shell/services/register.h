@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/platform.h"
+#include "shell/platform/platform.h"
 #include "shell/ipc/router.h"
 #include "shell/ipc/service.h"
 

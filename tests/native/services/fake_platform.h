@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/platform.h"
+#include "shell/platform/platform.h"
 
 namespace dw::test {
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "dw_config.gen.h"
-#include "host/platform.h"
+#include "shell/platform/platform.h"
 #include "shell/ipc/errors.h"
 #include "shell/ipc/task_pool.h"
 #include "shell/services/updater/installer.h"

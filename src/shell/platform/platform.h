@@ -1,4 +1,5 @@
-// What the portable core needs of the window system. The GTK backend under
+// What the portable core needs of the window system: the one interface the
+// shell's services and the host stand on. The GTK backend under
 // src/platform/gtk implements it; tests use a fake.
 #pragma once
 

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The native folders include one way: the shell's parts (authority, assets,
+# ipc, platform, services) and downloads never include the host or the GTK
+# backend, the host never includes the GTK backend, and the platform
+# interface stands on nothing of ours.
+set -u
+src="$1/src"
+fail=0
+check() {  # folder, forbidden include prefix
+  local hits
+  hits=$(grep -rnE "#include \"$2" "$src/$1")
+  if [ -n "$hits" ]; then
+    echo "src/$1 must not include $2:"
+    echo "$hits"
+    fail=1
+  fi
+}
+for folder in shell downloads; do
+  check "$folder" "host/"
+  check "$folder" "platform/"
+done
+check host "platform/gtk/"
+check shell/platform "(shell|host|downloads|platform)/"
+exit $fail
