@@ -15,7 +15,7 @@
 
 #include "downloads/download_manager.h"
 #include "downloads/event_recorder.h"
-#include "downloads/loopback_server.h"
+#include "downloads/download_server.h"
 
 namespace dw::test {
 
@@ -86,7 +86,7 @@ class DownloadTest : public ::testing::Test {
   std::string proxy_origin_;
   PathGrants grants_;
   EventRecorder events_;
-  LoopbackServer server_;
+  DownloadServer server_;
   downloads::DownloadManager manager_;
 };
 

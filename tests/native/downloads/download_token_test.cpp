@@ -26,14 +26,14 @@ class DownloadToken : public DownloadTest {
   // The token each request to `server` carried, by path, in path order: the
   // server notes a request after answering it, on the thread that answered,
   // so a redirect's hop on a new connection can be noted before the redirect.
-  static std::vector<std::pair<std::string, std::string>> seen(LoopbackServer& server, std::size_t count) {
+  static std::vector<std::pair<std::string, std::string>> seen(DownloadServer& server, std::size_t count) {
     eventually([&] { return server.tokens_seen().size() >= count; });
     auto all = server.tokens_seen();
     std::sort(all.begin(), all.end());
     return all;
   }
 
-  LoopbackServer other_;
+  DownloadServer other_;
   using Seen = std::vector<std::pair<std::string, std::string>>;
 };
 

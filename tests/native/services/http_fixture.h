@@ -11,7 +11,7 @@
 //   /echo            POST: the body back, with the request's X-Probe header as X-Echo
 #pragma once
 
-#include "support/httplib.h"
+#include "support/loopback_server.h"
 
 #include <brotli/encode.h>
 
@@ -42,16 +42,17 @@ inline std::string half_random(std::size_t n) {
 class HttpFixture {
  public:
   HttpFixture() {
-    svr_.Get("/text", [this](const httplib::Request&, httplib::Response& res) {
+    httplib::Server& routes = server_.server();
+    routes.Get("/text", [this](const httplib::Request&, httplib::Response& res) {
       ++hits;
       res.set_content("hello", "text/plain");
     });
-    svr_.Get("/missing", [this](const httplib::Request&, httplib::Response& res) {
+    routes.Get("/missing", [this](const httplib::Request&, httplib::Response& res) {
       ++hits;
       res.status = 404;
       res.set_content("nope", "text/plain");
     });
-    svr_.Get(R"(/pattern/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+    routes.Get(R"(/pattern/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
       ++hits;
       std::size_t n = std::stoul(req.matches[1]);
       auto body = std::make_shared<std::string>(pattern(n));
@@ -62,11 +63,11 @@ class HttpFixture {
         return true;
       });
     });
-    svr_.Get(R"(/sized/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+    routes.Get(R"(/sized/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
       ++hits;
       res.set_content(pattern(std::stoul(req.matches[1])), "application/octet-stream");
     });
-    svr_.Get(R"(/brotli/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+    routes.Get(R"(/brotli/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
       ++hits;
       std::string body = half_random(std::stoul(req.matches[1]));
       std::string encoded(BrotliEncoderMaxCompressedSize(body.size()), '\0');
@@ -78,52 +79,45 @@ class HttpFixture {
       res.set_header("Content-Encoding", "br");
       res.set_content(encoded, "application/octet-stream");
     });
-    svr_.Get("/to-text", [this](const httplib::Request&, httplib::Response& res) {
+    routes.Get("/to-text", [this](const httplib::Request&, httplib::Response& res) {
       ++hits;
       res.set_redirect("/text");
     });
-    svr_.Get("/to-outside", [this](const httplib::Request&, httplib::Response& res) {
+    routes.Get("/to-outside", [this](const httplib::Request&, httplib::Response& res) {
       ++hits;
       res.set_redirect("http://127.0.0.1:" + std::to_string(outside_port) + "/text");
     });
-    svr_.Get("/credentials", [this](const httplib::Request& req, httplib::Response& res) {
+    routes.Get("/credentials", [this](const httplib::Request& req, httplib::Response& res) {
       ++hits;
       for (const char* h : {"Authorization", "Proxy-Authorization", "Cookie", "X-App-Token", "X-Probe"})
         res.set_header(std::string("X-Seen-") + h, req.has_header(h) ? req.get_header_value(h) : "-");
       res.set_content("ok", "text/plain");
     });
-    svr_.Get("/to-credentials", [this](const httplib::Request&, httplib::Response& res) {
+    routes.Get("/to-credentials", [this](const httplib::Request&, httplib::Response& res) {
       ++hits;
       res.set_redirect("/credentials");
     });
-    svr_.Get("/to-outside-credentials", [this](const httplib::Request&, httplib::Response& res) {
+    routes.Get("/to-outside-credentials", [this](const httplib::Request&, httplib::Response& res) {
       ++hits;
       res.set_redirect("http://127.0.0.1:" + std::to_string(outside_port) + "/credentials");
     });
-    svr_.Post("/echo", [this](const httplib::Request& req, httplib::Response& res) {
+    routes.Post("/echo", [this](const httplib::Request& req, httplib::Response& res) {
       ++hits;
       res.set_header("X-Echo", req.get_header_value("X-Probe"));
       res.set_content(req.body, req.get_header_value("Content-Type"));
     });
-    port = svr_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { svr_.listen_after_bind(); });
-    // stop() before the accept loop runs would be lost; wait for it (bounded).
-    for (int i = 0; i < 5000 && !svr_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~HttpFixture() {
-    svr_.stop();
-    thread_.join();
+    server_.start();
+    port = server_.port();
   }
 
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+  std::string url(const std::string& path) const { return server_.url(path); }
 
   int port = 0;
   int outside_port = 0;
   std::atomic<int> hits{0};
 
  private:
-  httplib::Server svr_;
-  std::thread thread_;
+  LoopbackServer server_;
 };
 
 }  // namespace dw::test

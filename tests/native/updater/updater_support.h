@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/httplib.h"
+#include "support/loopback_server.h"
 #include <sodium.h>
 
 #include <nlohmann/json.hpp>
@@ -78,30 +78,7 @@ inline std::string sign(const TestKey& k, const Bytes& data, bool prehashed,
          trusted_comment + "\n" + encode_base64(global) + "\n";
 }
 
-// An httplib server on 127.0.0.1 and a free port, stopped on destruction.
-class LoopbackServer {
- public:
-  LoopbackServer() = default;
-  ~LoopbackServer() { stop(); }
-  httplib::Server& server() { return server_; }
-  void start() {
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    for (int i = 0; i < 500 && !server_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  void stop() {
-    if (thread_.joinable()) {
-      server_.stop();
-      thread_.join();
-    }
-  }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
- private:
-  httplib::Server server_;
-  std::thread thread_;
-  int port_ = 0;
-};
+using dw::test::LoopbackServer;
 
 // Runs commands on the calling thread, so each reply is there when handle() returns.
 inline void run_inline(std::function<void()> work) { work(); }
