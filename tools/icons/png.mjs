@@ -1,4 +1,5 @@
-// Minimal PNG writer and reader for 8-bit RGBA, non-interlaced images.
+// The one PNG writer and reader of the build tools and the fixtures: 8-bit,
+// non-interlaced, RGB or RGBA rows packed top to bottom.
 import { deflateSync, inflateSync } from 'node:zlib';
 
 const crcTable = new Uint32Array(256).map((_, n) => {
@@ -20,20 +21,35 @@ function chunk(type, data) {
   return Buffer.concat([len, td, crc]);
 }
 
-export function encodePng(width, height, rgba) {
+const colourType = { 3: 2, 4: 6 }; // truecolour, truecolour with alpha
+
+/**
+ * A PNG of `width` x `height` pixels of `channels` bytes each (3: RGB,
+ * 4: RGBA). Each row is stored with the "Sub" filter (each byte minus the
+ * one a pixel to its left), which makes smooth pictures smaller.
+ */
+export function encodePng(width, height, pixels, channels = 4) {
+  if (!colourType[channels]) throw new Error(`a PNG pixel has 3 or 4 channels, not ${channels}`);
+  const stride = width * channels;
+  if (pixels.length < stride * height) throw new Error('fewer pixels than width x height');
   const ihdr = Buffer.alloc(13);
   ihdr.writeUInt32BE(width, 0);
   ihdr.writeUInt32BE(height, 4);
-  ihdr[8] = 8; ihdr[9] = 6; ihdr[10] = 0; ihdr[11] = 0; ihdr[12] = 0;
-  const raw = Buffer.alloc((width * 4 + 1) * height);
+  ihdr[8] = 8; // bit depth
+  ihdr[9] = colourType[channels];
+  const raw = Buffer.alloc((stride + 1) * height);
   for (let y = 0; y < height; y++) {
-    raw[y * (width * 4 + 1)] = 0;
-    Buffer.from(rgba.buffer, rgba.byteOffset + y * width * 4, width * 4).copy(raw, y * (width * 4 + 1) + 1);
+    const row = y * (stride + 1), from = y * stride;
+    raw[row] = 1;
+    for (let i = 0; i < stride; i++) {
+      const left = i >= channels ? pixels[from + i - channels] : 0;
+      raw[row + 1 + i] = (pixels[from + i] - left) & 0xff;
+    }
   }
   return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     chunk('IHDR', ihdr),
-    chunk('IDAT', deflateSync(raw, { level: 9 })),
+    chunk('IDAT', deflateSync(raw)),
     chunk('IEND', Buffer.alloc(0)),
   ]);
 }
