@@ -2,6 +2,8 @@
 // thread of its own, so any number of requests share one connection cache
 // and no thread waits per request. Every transfer's state lives on that
 // thread; the public calls post work to it and answer their responders from it.
+// The driver is http_transfers.cpp; heads and redirects are read in
+// http_head.cpp, bodies go through http_body_pipe.cpp.
 //
 // A transfer's body is kept in memory only up to a limit: past it the
 // transfer pauses until the page reads. A response whose body nobody reads is
@@ -23,29 +25,11 @@
 #include <utility>
 #include <vector>
 
-#include "shell/authority/url.h"
 #include "shell/ipc/call.h"
-#include "shell/services/sealed_body.h"
+#include "shell/services/http_body_pipe.h"
+#include "shell/services/http_head.h"
 
 namespace dw::services {
-
-using HeaderList = std::vector<std::pair<std::string, std::string>>;
-
-struct HttpRequest {
-  std::string method;  // upper case for the standard methods
-  authority::Url url;
-  HeaderList headers;
-  std::optional<ipc::Bytes> body;
-  // Tests a redirect target; answers an error text to refuse it, else "".
-  std::function<std::string(const authority::Url&)> admit_redirect;
-};
-
-struct HttpResponseHead {
-  int status = 0;
-  std::string status_text;
-  std::string url;
-  HeaderList headers;
-};
 
 class HttpTransfers {
  public:
@@ -106,26 +90,20 @@ class HttpTransfers {
   void finish_head(Transfer& t);
   void fail(Transfer& t, const std::string& error);
   void drop(std::uint64_t rid, bool end_reader);
-  void deliver(std::uint64_t rid);
   void sweep_idle(std::chrono::steady_clock::time_point now);
   void resume_yielded();
   static std::size_t on_header(char* data, std::size_t size, std::size_t n, void* self);
   using TransferMap = std::map<std::uint64_t, std::unique_ptr<Transfer>>;
+  // The body pipe (http_body_pipe.cpp).
+  void deliver(std::uint64_t rid);
   void end_body(TransferMap::iterator it);
   void deliver_written(TransferMap::iterator it);
   static void resume_paused(Transfer& t);
   static std::size_t first_capacity(const Transfer& t, std::size_t len);
-  static std::size_t announced_rest(const Transfer& t);
   static ipc::Reply take_piece(Transfer& t, bool last);
   static std::size_t on_write(char* data, std::size_t size, std::size_t n, void* self);
   void ship_piece(Transfer& t);
-  std::size_t piece_capacity() const;
-  ipc::Bytes take_stage();
-  void give_back_stage(ipc::Bytes bytes);
-  void post_to_writer(std::function<void()> fn);
-  UniqueFd take_prepared();
-  void drop_prepared();
-  void run_writer();
+  bool end_in_pieces(Transfer& t);
 
   Options options_;
   void* multi_ = nullptr;  // CURLM*
@@ -138,26 +116,8 @@ class HttpTransfers {
   TransferMap transfers_;
   std::vector<std::uint64_t> touched_;
   std::vector<std::uint64_t> yielded_;  // paused to let the loop read its inbox, resumed after it
-  // The writer threads: make the memory files of whole pieces, several at a
-  // time (fresh memory is slow to come on some machines, and a body's pieces
-  // arrive faster than one thread fills them there).
-  static constexpr int kWriters = 3;
-  // Piece buffers kept for reuse (one being filled, one per writer and a
-  // spare), and when a piece last went to a writer.
-  static constexpr std::size_t kStagesKept = kWriters + 2;
-  std::vector<ipc::Bytes> stages_;
-  std::chrono::steady_clock::time_point last_shipped_;
+  PieceWriters writers_;
   std::thread thread_;
-  std::mutex writer_mu_;
-  std::condition_variable writer_wake_;
-  std::deque<std::function<void()>> writer_jobs_;
-  bool writer_stopping_ = false;
-  // Memory files made ready for pieces to come (see run_writer).
-  static constexpr std::size_t kPreparedKept = 8;
-  std::vector<UniqueFd> prepared_;
-  std::size_t preparing_ = 0;
-  bool prepare_wanted_ = false;
-  std::vector<std::thread> writers_;
 };
 
 }  // namespace dw::services
