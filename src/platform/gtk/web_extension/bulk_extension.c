@@ -19,10 +19,10 @@
  * When that array is made before any piece (a long body), the pieces are
  * asked for ahead of the page, each as soon as the one before it is in, and
  * copied into the array as they come: the copying goes on while the rest of
- * the body is on its way, and the page's reads find the bytes there. The
- * start-up data from the host is (protocol, origin, run key); another
- * protocol leaves the page without the API, and the page then sends its
- * requests and reads bodies over the ipc scheme. */
+ * the body is on its way, and the page's reads find the bytes there
+ * (read_ahead.c). The start-up data from the host is (protocol, origin, run
+ * key); another protocol leaves the page without the API, and the page then
+ * sends its requests and reads bodies over the ipc scheme. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -34,7 +34,9 @@
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include "bulk_extension.h"
 #include "mapped_body.h"
+#include "read_ahead.h"
 
 #define PROTOCOL "dw-bulk-2"
 #define READ_MESSAGE "dw-bulk.read-body"
@@ -44,24 +46,15 @@
 
 static char *origin_prefix; /* "driftwell://localhost/" */
 static char *run_key;
+guint bulk_in_flight;
 
 /* The most room made for bytes announced to follow a piece: beyond it the
  * pieces come in arrays of their own (a page that streams a long video does
  * not want it all in one buffer). */
 #define MAX_ROOM ((guint64)64 << 20)
 
-typedef struct {
-  JSCContext *context;
-  JSCValue *done;
-  JSCValue *room;     /* a read's Uint8Array to fill, or NULL */
-  gboolean with_head; /* a fetch: the answer leads with the response head */
-  guint64 rid;        /* a read's body */
-} Pending;
-
-static guint in_flight; /* requests and reads awaiting their answer, the page's and read ahead */
-
-static void finish(Pending *p, const char *error, const char *head, JSCValue *bytes, gboolean last) {
-  in_flight--;
+void finish(Pending *p, const char *error, const char *head, JSCValue *bytes, gboolean last) {
+  bulk_in_flight--;
   JSCValue *result;
   if (error) {
     JSCValue *text = jsc_value_new_string(p->context, error);
@@ -210,8 +203,8 @@ static JSCValue *room_for(Pending *p, guint64 rest, gboolean *mapped) {
 
 /* Sizes of an answer's pieces and their sum; FALSE with *error set when the
  * files do not match them. */
-static gboolean piece_sizes(WebKitUserMessage *reply, GVariant *sizes, const guint64 **size_of, gsize *count,
-                            guint64 *total, const char **error) {
+gboolean piece_sizes(WebKitUserMessage *reply, GVariant *sizes, const guint64 **size_of, gsize *count,
+                     guint64 *total, const char **error) {
   GUnixFDList *fds = webkit_user_message_get_fd_list(reply);
   *count = g_variant_n_children(sizes);
   if (!fds || (gsize)g_unix_fd_list_get_length(fds) != *count) {
@@ -243,7 +236,7 @@ static gboolean read_range(int fd, guint64 offset, guint64 size, guint8 *to) {
 }
 
 /* Whether a piece's file can no longer change and holds `size` bytes. */
-static gboolean sealed_at(int fd, guint64 size) {
+gboolean sealed_at(int fd, guint64 size) {
   struct stat st;
   int seals = fd < 0 ? -1 : fcntl(fd, F_GET_SEALS);
   return seals >= 0 && (seals & SEALS) == SEALS && fstat(fd, &st) == 0 && (guint64)st.st_size == size;
@@ -283,8 +276,8 @@ static void copy_job(gpointer data, gpointer unused) {
 
 /* Reads `count` of the answer's pieces, from its file number `first_file` on,
  * once each from their sealed files to `data`, in order; FALSE with *error set. */
-static gboolean copy_pieces(WebKitUserMessage *reply, gsize first_file, const guint64 *size_of, gsize count,
-                            guint8 *data, const char **error) {
+gboolean copy_pieces(WebKitUserMessage *reply, gsize first_file, const guint64 *size_of, gsize count,
+                     guint8 *data, const char **error) {
   static GThreadPool *pool;
   GUnixFDList *fds_in = webkit_user_message_get_fd_list(reply);
   int *fds = g_new(int, count);
@@ -374,230 +367,8 @@ static JSCValue *read_pieces(Pending *p, WebKitUserMessage *reply, GVariant *siz
   return array;
 }
 
-/* A body the extension made room for, read ahead of the page: one read is
- * at the host whenever the room has space left, and each answer is copied
- * into the room on arrival. The page's reads take what has been copied. The
- * room's buffer is held weakly: a page that drops the body drops the room,
- * and the reading stops at the next answer. */
-typedef struct {
-  guint64 rid;
-  GWeakRef page;
-  JSCWeakValue *buffer; /* the room's ArrayBuffer */
-  guint64 filled;       /* bytes copied into it */
-  guint64 handed;       /* bytes given to the page */
-  gboolean asking;      /* a read is at the host */
-  gboolean ended;       /* the host said the body is over */
-  char *error;
-  WebKitUserMessage *held; /* an answer too large for the room, for the page's next read */
-  Pending *waiter;         /* the page's read, waiting for bytes */
-  gboolean released;       /* the page has had the end: freed when the read at the host comes back */
-  gboolean mapped;         /* the room is borrowed address space (mapped_room): pieces may be mapped into it */
-} Ahead;
-
-static GHashTable *aheads; /* rid -> Ahead */
-
-static void on_ahead_reply(GObject *source, GAsyncResult *result, gpointer user_data);
-
-static void ahead_free(Ahead *a) {
-  if (!a->released) g_hash_table_remove(aheads, &a->rid);
-  g_weak_ref_clear(&a->page);
-  g_clear_object(&a->buffer);
-  g_clear_object(&a->held);
-  g_free(a->error);
-  g_free(a);
-}
-
-/* Bodies no page can read any more: their room is gone and no read of
- * theirs is at the host (one that is ends them when it comes back). */
-static void ahead_sweep(void) {
-  if (!aheads) return;
-  GHashTableIter it;
-  gpointer value;
-  GSList *gone = NULL;
-  g_hash_table_iter_init(&it, aheads);
-  while (g_hash_table_iter_next(&it, NULL, &value)) {
-    Ahead *a = value;
-    if (a->asking || a->waiter) continue;
-    JSCValue *buffer = jsc_weak_value_get_value(a->buffer);
-    if (buffer) g_object_unref(buffer);
-    else gone = g_slist_prepend(gone, a);
-  }
-  for (GSList *l = gone; l; l = l->next) ahead_free(l->data);
-  g_slist_free(gone);
-}
-
-/* The page has had the body's end: later reads of it go to the host, which
- * no longer knows it. */
-static void ahead_release(Ahead *a) {
-  if (!a->asking) {
-    ahead_free(a);
-    return;
-  }
-  g_hash_table_remove(aheads, &a->rid);
-  a->released = TRUE;
-}
-
-/* The body ends with this failure (the first one, when there are more). */
-static void ahead_fail(Ahead *a, const char *error) {
-  a->ended = TRUE;
-  if (!a->error) a->error = g_strdup(error);
-}
-
-static void ahead_ask(Ahead *a) {
-  WebKitWebPage *page = g_weak_ref_get(&a->page);
-  if (!page) {
-    ahead_fail(a, "the page is gone");
-    return;
-  }
-  a->asking = TRUE;
-  in_flight++;
-  WebKitUserMessage *message = webkit_user_message_new(READ_MESSAGE, g_variant_new("(st)", run_key, a->rid));
-  webkit_web_page_send_message_to_view(page, message, NULL, on_ahead_reply, a);
-  g_object_unref(page);
-}
-
-static void answer_read(WebKitWebPage *page, Pending *p, WebKitUserMessage *reply, GVariant *params);
-
-/* Gives the waiting read what there is: the bytes copied since the last
- * read, the answer held back, the failure or the end. */
-static void ahead_serve(Ahead *a) {
-  Pending *p = a->waiter;
-  if (!p) return;
-  JSCValue *buffer = jsc_weak_value_get_value(a->buffer);
-  if (a->handed < a->filled && buffer) {
-    a->waiter = NULL;
-    JSCValue *view = jsc_value_new_typed_array_with_buffer(buffer, JSC_TYPED_ARRAY_UINT8, (gsize)a->handed,
-                                                           (gssize)(a->filled - a->handed));
-    a->handed = a->filled;
-    gboolean last = a->ended && !a->held && !a->error;
-    if (last) ahead_release(a);
-    finish(p, NULL, NULL, view, last);
-    g_object_unref(view);
-  } else if (a->held) {
-    /* From here on the body is read as any other: the host answers the page's reads. */
-    a->waiter = NULL;
-    WebKitUserMessage *held = g_object_ref(a->held);
-    ahead_release(a);
-    answer_read(NULL, p, held, webkit_user_message_get_parameters(held));
-    g_object_unref(held);
-  } else if (a->error || !buffer) {
-    a->waiter = NULL;
-    char *error = g_strdup(a->error ? a->error : "the body's room is gone");
-    ahead_release(a);
-    finish(p, error, NULL, NULL, FALSE);
-    g_free(error);
-  } else if (a->ended) {
-    a->waiter = NULL;
-    ahead_release(a);
-    JSCValue *empty = jsc_value_new_typed_array(p->context, JSC_TYPED_ARRAY_UINT8, 0);
-    finish(p, NULL, NULL, empty, TRUE);
-    g_object_unref(empty);
-  } else if (!a->asking) {
-    ahead_ask(a);
-  }
-  if (buffer) g_object_unref(buffer);
-}
-
-/* Starts reading ahead into `room`, the empty view at the start of the room
- * made for body `rid`. */
-static void ahead_start(WebKitWebPage *page, guint64 rid, JSCValue *room, gboolean mapped) {
-  if (!page || !rid || !room) return;
-  if (!aheads) aheads = g_hash_table_new(g_int64_hash, g_int64_equal);
-  ahead_sweep();
-  if (g_hash_table_contains(aheads, &rid)) return;
-  JSCValue *buffer = jsc_value_typed_array_get_buffer(room);
-  if (!buffer) return;
-  Ahead *a = g_new0(Ahead, 1);
-  a->rid = rid;
-  g_weak_ref_init(&a->page, page);
-  a->buffer = jsc_weak_value_new(buffer);
-  a->mapped = mapped;
-  g_object_unref(buffer);
-  g_hash_table_insert(aheads, &a->rid, a);
-  ahead_ask(a);
-}
-
-/* Puts an answer's pieces into the room `data` (of `capacity` bytes) behind
- * the bytes before them: mapped while the room is borrowed address space
- * and each piece starts on a page (all pieces but a body's last are whole
- * pages), copied from the first one that cannot be. FALSE with *error set. */
-static gboolean place_pieces(Ahead *a, WebKitUserMessage *reply, const guint64 *size_of, gsize count, guint8 *data,
-                             gsize capacity, const char **error) {
-  GUnixFDList *fds = webkit_user_message_get_fd_list(reply);
-  guint64 at = a->filled;
-  gsize i = 0;
-  for (; a->mapped && i < count; i++) {
-    int fd = g_unix_fd_list_get(fds, (gint)i, NULL);
-    gboolean sealed = sealed_at(fd, size_of[i]);
-    gboolean placed = sealed && mapped_place(data, capacity, (gsize)at, fd, (gsize)size_of[i]);
-    if (fd >= 0) close(fd);
-    if (!sealed) {
-      *error = "a body piece's file is not sealed at its size";
-      return FALSE;
-    }
-    if (!placed) break;
-    at += size_of[i];
-  }
-  return i == count || copy_pieces(reply, i, size_of + i, count - i, data + at, error);
-}
-
-static void on_ahead_reply(GObject *source, GAsyncResult *result, gpointer user_data) {
-  Ahead *a = user_data;
-  a->asking = FALSE;
-  in_flight--;
-  WebKitUserMessage *reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, NULL);
-  if (a->released) {
-    ahead_free(a);
-    if (reply) g_object_unref(reply);
-    return;
-  }
-  GVariant *params = reply ? webkit_user_message_get_parameters(reply) : NULL;
-  JSCValue *buffer = jsc_weak_value_get_value(a->buffer);
-  if (!buffer && !a->waiter) {
-    /* Nobody will read the rest: the host ends the body when it is left idle. */
-    ahead_free(a);
-  } else if (a->error) {
-    /* An answer to a read sent before the failure: the body ends at the failure. */
-    ahead_serve(a);
-  } else if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(attbs)"))) {
-    ahead_fail(a, reply ? "the host's answer has the wrong form" : "the host did not answer");
-    ahead_serve(a);
-  } else {
-    GVariant *sizes = NULL;
-    guint64 rest = 0;
-    gboolean last = FALSE;
-    const char *failure = NULL;
-    g_variant_get(params, "(@attb&s)", &sizes, &rest, &last, &failure);
-    const guint64 *size_of = NULL;
-    gsize count = g_variant_n_children(sizes);
-    guint64 total = 0;
-    const char *problem = NULL;
-    gsize capacity = 0;
-    guint8 *data = buffer ? jsc_value_array_buffer_get_data(buffer, &capacity) : NULL;
-    if (failure && *failure) {
-      ahead_fail(a, failure);
-    } else if (count == 0) {
-      a->ended = last;
-    } else if (!piece_sizes(reply, sizes, &size_of, &count, &total, &problem)) {
-      ahead_fail(a, problem);
-    } else if (!data || total > capacity - a->filled) {
-      a->held = g_object_ref(reply);
-    } else {
-      a->ended = last;
-      if (!last) ahead_ask(a); /* the next piece is asked for while this one is copied */
-      if (place_pieces(a, reply, size_of, count, data, capacity, &problem)) a->filled += total;
-      else ahead_fail(a, problem);
-    }
-    g_variant_unref(sizes);
-    if (!a->ended && !a->held && !a->asking) ahead_ask(a);
-    ahead_serve(a);
-  }
-  if (buffer) g_object_unref(buffer);
-  if (reply) g_object_unref(reply);
-}
-
 /* Answers a read or fetch from the host's reply. */
-static void answer_read(WebKitWebPage *page, Pending *p, WebKitUserMessage *reply, GVariant *params) {
+void answer_read(WebKitWebPage *page, Pending *p, WebKitUserMessage *reply, GVariant *params) {
   if (!params || !g_variant_is_of_type(params, p->with_head ? G_VARIANT_TYPE("(stattbs)") : G_VARIANT_TYPE("(attbs)"))) {
     finish(p, "the host's answer has the wrong form", NULL, NULL, FALSE);
     return;
@@ -652,7 +423,7 @@ static void on_reply(GObject *source, GAsyncResult *result, gpointer user_data) 
 static Pending *pending_new(JSCContext *context, JSCValue *done, JSCValue *room,
                             gboolean with_head, guint64 rid) {
   Pending *p = g_new0(Pending, 1);
-  in_flight++;
+  bulk_in_flight++;
   p->context = g_object_ref(context);
   p->done = g_object_ref(done);
   p->room = room && jsc_value_is_typed_array(room) ? g_object_ref(room) : NULL;
@@ -663,6 +434,10 @@ static Pending *pending_new(JSCContext *context, JSCValue *done, JSCValue *room,
 
 static void send_to_view(WebKitWebPage *page, Pending *p, WebKitUserMessage *message) {
   webkit_web_page_send_message_to_view(page, message, NULL, on_reply, p);
+}
+
+WebKitUserMessage *read_message(guint64 rid) {
+  return webkit_user_message_new(READ_MESSAGE, g_variant_new("(st)", run_key, rid));
 }
 
 /* readBody(rid, done, room): the page object travels as the function's user data. */
@@ -680,19 +455,13 @@ static void read_body(double rid, JSCValue *done, JSCValue *room, gpointer user_
     return;
   }
   guint64 id = (guint64)rid;
-  Ahead *a = aheads ? g_hash_table_lookup(aheads, &id) : NULL;
-  if (a && a->waiter) {
+  if (ahead_busy(id)) {
     g_object_unref(page);
     jsc_context_throw(context, "a read of this body is pending already");
     return;
   }
   Pending *p = pending_new(context, done, room, FALSE, id);
-  if (a) {
-    a->waiter = p;
-    ahead_serve(a);
-  } else {
-    send_to_view(page, p, webkit_user_message_new(READ_MESSAGE, g_variant_new("(st)", run_key, id)));
-  }
+  if (!ahead_take(id, p)) send_to_view(page, p, read_message(id));
   g_object_unref(page);
 }
 
@@ -774,7 +543,7 @@ static void on_window_object_cleared(WebKitScriptWorld *world, WebKitWebPage *pa
   g_object_unref(context);
 }
 
-static gboolean requests_on_their_way(void) { return in_flight > 0; }
+static gboolean requests_on_their_way(void) { return bulk_in_flight > 0; }
 
 G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension *extension,
                                                                     const GVariant *user_data) {
