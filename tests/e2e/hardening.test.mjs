@@ -57,3 +57,57 @@ test('an over-deep and an oversized call are refused with clear errors while oth
   assert.deepEqual(await callCommand(session, 'store|set', { rid, key: 'ok', value: deepest }), { ok: true, value: null });
   assert.deepEqual(await callCommand(session, 'store|get', { rid, key: 'ok' }), { ok: true, value: [deepest, true] });
 });
+
+// Sends one call with a body of `size` bytes (announcing its length when
+// `announce` is given) while small calls go out one after another from
+// before it until after its answer; answers what it got and how long each
+// small call waited.
+const OVERSIZED = `
+  const [rid, size, announce, done] = arguments;
+  const url = (command, length) => 'ipc://localhost/' + encodeURIComponent(command) + '?key=' +
+    encodeURIComponent(window.__DW_IPC_KEY__) + '&kind=json' + (length === null ? '' : '&length=' + length);
+  const send = (command, body, length = null) => fetch(url(command, length), { method: 'POST', body })
+    .then(async (r) => ({ status: r.status, text: await r.text() }));
+  const body = new Uint8Array(size).fill(0x78);
+  const head = new TextEncoder().encode('{"rid":' + rid + ',"key":"huge","value":"');
+  body.set(head, 0);
+  body.set(new TextEncoder().encode('"}'), size - 2);
+  let over = false;
+  const small = [];
+  const loop = async () => {
+    while (!over) {
+      const began = performance.now();
+      const answer = await send('app|version', '{}');
+      small.push({ ...answer, waited: performance.now() - began });
+    }
+  };
+  const looping = loop();
+  setTimeout(() => {
+    const big = send('store|set', body, announce).finally(() => { over = true; });
+    Promise.all([big, looping])
+      .then(([answer]) => done({ answer, small }))
+      .catch((e) => done({ error: String(e) }));
+  }, 200);
+`;
+
+test('a 256 MiB call is refused by its announced length before it is read, and one longer than announced is cut off', async (t) => {
+  const { session } = app;
+  const loaded = await callCommand(session, 'store|load', { path: 'hardening-e2e.json' });
+  assert.equal(loaded.ok, true, loaded.message);
+  const rid = loaded.value.rid;
+  const cases = [
+    { what: 'announced', size: 256 << 20, announce: 256 << 20, text: 'command store|set refused: its body is larger than 64 MiB' },
+    { what: 'not announced', size: 256 << 20, announce: null, text: 'command store|set refused: its body is larger than 64 MiB' },
+    { what: 'longer than announced', size: 4096, announce: 100, text: 'command store|set refused: its body is longer than the 100 bytes it announced' },
+  ];
+  for (const c of cases) {
+    const r = await session.executeAsync(OVERSIZED, rid, c.size, c.announce);
+    assert.equal(r.error, undefined, r.error);
+    assert.deepEqual(r.answer, { status: 400, text: c.text }, c.what);
+    assert.ok(r.small.length >= 1, 'small calls were answered meanwhile');
+    for (const s of r.small) assert.deepEqual([s.status, s.text], [200, '"0.1.46"']);
+    const longest = Math.max(...r.small.map((s) => s.waited));
+    t.diagnostic(`${c.what} (${c.size} bytes): ${r.small.length} small calls, the longest waited ${Math.round(longest)} ms`);
+  }
+  assert.deepEqual(await callCommand(session, 'store|get', { rid, key: 'huge' }), { ok: true, value: [null, false] });
+});

@@ -2,10 +2,12 @@
 
 #include <libsoup/soup.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,17 +69,36 @@ std::string query_value(const char* query, const char* key) {
   return out;
 }
 
-// Runs on the call intake's thread: nothing else touches the stream.
-std::string read_body(GInputStream* in, std::size_t limit) {
+// Runs on the call intake's thread: nothing else touches the stream. Reads
+// straight into the text, made `first` bytes long at once (the announced
+// length) and grown by doubling while more comes, up to `limit`.
+std::string read_body(GInputStream* in, std::size_t limit, std::size_t first) {
   std::string out;
   if (!in) return out;
-  char buf[65536];
-  while (out.size() < limit) {
-    gssize n = g_input_stream_read(in, buf, std::min(sizeof buf, limit - out.size()), nullptr, nullptr);
+  out.resize(std::min(limit, std::max<std::size_t>(first, 1)));
+  std::size_t got = 0;
+  while (got < limit) {
+    if (got == out.size()) out.resize(std::min(limit, out.size() * 2));
+    std::size_t want = std::min<std::size_t>(out.size() - got, 1 << 20);
+    gssize n = g_input_stream_read(in, out.data() + got, want, nullptr, nullptr);
     if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
+    got += static_cast<std::size_t>(n);
   }
+  out.resize(got);
   return out;
+}
+
+// The body's length as the call announces it (`length=<digits>`); a number
+// too large for a size is over every cap.
+std::optional<std::size_t> announced_length(const std::string& text) {
+  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  std::size_t n = 0;
+  for (char c : text) {
+    std::size_t digit = static_cast<std::size_t>(c - '0');
+    if (n > (SIZE_MAX - digit) / 10) return SIZE_MAX;
+    n = n * 10 + digit;
+  }
+  return n;
 }
 
 void answer_ipc(WebKitURISchemeRequest* request, ipc::Reply reply, const std::string& origin) {
@@ -129,7 +150,7 @@ void serve_ipc_scheme(WebKitURISchemeRequest* request, gpointer user_data) {
 #endif
   const char* uri_text = webkit_uri_scheme_request_get_uri(request);
   GUri* uri = g_uri_parse(uri_text ? uri_text : "", G_URI_FLAGS_ENCODED, nullptr);
-  std::string command, key, kind;
+  std::string command, key, kind, length;
   if (uri) {
     const char* path = g_uri_get_path(uri);
     if (path && *path == '/') ++path;
@@ -140,6 +161,7 @@ void serve_ipc_scheme(WebKitURISchemeRequest* request, gpointer user_data) {
     }
     key = query_value(g_uri_get_query(uri), "key");
     kind = query_value(g_uri_get_query(uri), "kind");
+    length = query_value(g_uri_get_query(uri), "length");
     g_uri_unref(uri);
   }
 
@@ -182,8 +204,10 @@ void serve_ipc_scheme(WebKitURISchemeRequest* request, gpointer user_data) {
     if (in) g_object_unref(in);
   });
   const ipc::Router* router = ctx->router;
+  std::optional<std::size_t> announced = announced_length(length);
   ctx->intake->submit(
-      std::move(call), kind == "bytes", [body](std::size_t limit) { return read_body(body.get(), limit); },
+      std::move(call), kind == "bytes", announced,
+      [body, announced](std::size_t limit) { return read_body(body.get(), limit, announced ? limit : 64 << 10); },
       [router, key](ipc::Call decoded) {
         auto* pending = new PendingRoute{router, std::move(decoded), key};
         g_main_context_invoke_full(

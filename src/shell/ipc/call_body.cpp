@@ -5,10 +5,24 @@
 
 namespace dw::ipc {
 
+namespace {
+
+std::string too_large(const Call& call) {
+  return "command " + call.command + " refused: its body is larger than " + std::to_string(kMaxCallBodyBytes >> 20) +
+         " MiB";
+}
+
+// A body other than announced: read up to one byte past the announcement.
+std::optional<std::string> unlike_announced(const Call& call, std::size_t size, std::optional<std::size_t> announced) {
+  if (!announced || size == *announced) return std::nullopt;
+  return "command " + call.command + " refused: its body is " + (size > *announced ? "longer" : "shorter") +
+         " than the " + std::to_string(*announced) + " bytes it announced";
+}
+
+}  // namespace
+
 std::optional<std::string> decode_call_body(std::string body, bool bytes_kind, Call& call) {
-  if (body.size() > kMaxCallBodyBytes)
-    return "command " + call.command + " refused: its body is larger than " +
-           std::to_string(kMaxCallBodyBytes >> 20) + " MiB";
+  if (body.size() > kMaxCallBodyBytes) return too_large(call);
   if (bytes_kind) {
     call.bytes = Bytes(body.begin(), body.end());
     call.args = nullptr;
@@ -31,10 +45,15 @@ CallIntake::~CallIntake() {
   thread_.join();
 }
 
-void CallIntake::submit(Call call, bool bytes_kind, Reader read, Deliver deliver) {
+void CallIntake::submit(Call call, bool bytes_kind, std::optional<std::size_t> announced, Reader read,
+                        Deliver deliver) {
+  if (announced && *announced > kMaxCallBodyBytes) {
+    if (call.responder) call.responder->reject(too_large(call));
+    return;
+  }
   {
     std::lock_guard<std::mutex> l(mu_);
-    jobs_.push_back({std::move(call), bytes_kind, std::move(read), std::move(deliver)});
+    jobs_.push_back({std::move(call), bytes_kind, announced, std::move(read), std::move(deliver)});
   }
   wake_.notify_one();
 }
@@ -49,7 +68,9 @@ void CallIntake::run() {
     l.unlock();
     std::optional<std::string> refusal;
     try {
-      refusal = decode_call_body(job.read ? job.read(kMaxCallBodyBytes + 1) : std::string(), job.bytes_kind, job.call);
+      std::string body = job.read ? job.read(job.announced.value_or(kMaxCallBodyBytes) + 1) : std::string();
+      refusal = unlike_announced(job.call, body.size(), job.announced);
+      if (!refusal) refusal = decode_call_body(std::move(body), job.bytes_kind, job.call);
     } catch (const std::exception& e) {
       refusal = "command " + job.call.command + " refused: " + e.what();
     }

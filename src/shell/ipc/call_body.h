@@ -1,7 +1,10 @@
 // Turns the body of a channel request into the call's arguments, off the UI
 // thread: bodies arrive whole, are bounded in size and in JSON depth, and are
 // handed on in the order they came in, so a call sent after another is routed
-// after it even when the earlier one carried far more to read.
+// after it even when the earlier one carried far more to read. A call may
+// announce its body's length (the `length` of its address): one announced
+// over the cap is refused before anything is read, and a body is never read
+// past one byte beyond its announcement or the cap.
 #pragma once
 
 #include <condition_variable>
@@ -37,13 +40,16 @@ class CallIntake {
   CallIntake(const CallIntake&) = delete;
   CallIntake& operator=(const CallIntake&) = delete;
 
-  // A refused call is answered through its responder and not delivered.
-  void submit(Call call, bool bytes_kind, Reader read, Deliver deliver);
+  // A refused call is answered through its responder and not delivered; one
+  // whose `announced` length is over the cap is answered at once, on the
+  // calling thread, without waiting for the calls ahead of it.
+  void submit(Call call, bool bytes_kind, std::optional<std::size_t> announced, Reader read, Deliver deliver);
 
  private:
   struct Job {
     Call call;
     bool bytes_kind;
+    std::optional<std::size_t> announced;
     Reader read;
     Deliver deliver;
   };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -93,7 +94,7 @@ TEST(ipc_call_intake, DeliversInArrivalOrderAndAnswersRefusalsItself) {
         if (name == "huge") return std::string(limit, 'x');  // the reader stops at the limit
         return body;
       };
-      intake.submit(std::move(call), false, read, [&](ipc::Call c) {
+      intake.submit(std::move(call), false, std::nullopt, read, [&](ipc::Call c) {
         std::lock_guard<std::mutex> l(mu);
         delivered.push_back(c.command + " " + c.args.dump());
         c.responder->resolve(nullptr);
@@ -103,6 +104,62 @@ TEST(ipc_call_intake, DeliversInArrivalOrderAndAnswersRefusalsItself) {
   EXPECT_EQ(delivered, (std::vector<std::string>{"slow {\"n\":1}", "quick {\"n\":2}", "last {}"}));
   EXPECT_EQ(error_of(probes[1].wait()), "command deep refused: JSON nested deeper than 256 levels is not accepted");
   EXPECT_EQ(error_of(probes[3].wait()), "command huge refused: its body is larger than 64 MiB");
+}
+
+// A call announces its body's length in its address. One announced over the
+// cap is refused at once, its body never read and nothing ahead of it
+// waited for; a body that turns out longer or shorter than announced is
+// refused, and never read past one byte beyond the announcement.
+TEST(ipc_call_intake, RefusesByTheAnnouncedLengthBeforeReading) {
+  const std::size_t cap = ipc::kMaxCallBodyBytes;
+  std::mutex mu;
+  std::condition_variable cv;
+  bool slow_may_finish = false;
+  std::vector<std::size_t> limits;  // what each read was allowed, in order
+  std::vector<std::string> delivered;
+  struct Sent {
+    std::string name;
+    std::optional<std::size_t> announced;
+    std::size_t body;  // bytes the reader holds
+  };
+  const std::vector<Sent> sent = {
+      {"slow", 7, 7}, {"over", cap + 1, 0}, {"longer", 10, 1000}, {"shorter", 10, 4}, {"exact", 7, 7}, {"at-cap", cap, cap}};
+  std::vector<Probe> probes;
+  {
+    ipc::CallIntake intake;
+    for (const Sent& s : sent) {
+      probes.push_back(make_probe(s.name, nullptr));
+      ipc::CallIntake::Reader read = [&, s](std::size_t limit) {
+        {
+          std::unique_lock<std::mutex> l(mu);
+          limits.push_back(limit);
+          if (s.name == "slow") cv.wait_for(l, std::chrono::seconds(20), [&] { return slow_may_finish; });
+        }
+        std::string body = s.body == 7 ? "{\"n\":1}" : std::string(std::min(s.body, limit), ' ');
+        if (s.name == "at-cap") body = std::string(limit - 1, ' ');
+        return body;
+      };
+      intake.submit(probes.back().call, true, s.announced, read, [&](ipc::Call c) {
+        std::lock_guard<std::mutex> l(mu);
+        delivered.push_back(c.command + " " + std::to_string(c.bytes ? c.bytes->size() : 0));
+        c.responder->resolve(nullptr);
+      });
+      if (s.name == "over") {
+        // Answered while the slow read ahead of it still holds the intake.
+        EXPECT_TRUE(probes.back().answered());
+        EXPECT_EQ(error_of(probes.back().wait()), "command over refused: its body is larger than 64 MiB");
+      }
+    }
+    {
+      std::lock_guard<std::mutex> l(mu);
+      slow_may_finish = true;
+    }
+    cv.notify_all();
+  }
+  EXPECT_EQ(delivered, (std::vector<std::string>{"slow 7", "exact 7", "at-cap " + std::to_string(cap)}));
+  EXPECT_EQ(limits, (std::vector<std::size_t>{8, 11, 11, 8, cap + 1}));
+  EXPECT_EQ(error_of(probes[2].wait()), "command longer refused: its body is longer than the 10 bytes it announced");
+  EXPECT_EQ(error_of(probes[3].wait()), "command shorter refused: its body is shorter than the 10 bytes it announced");
 }
 
 }  // namespace
