@@ -16,6 +16,7 @@
 
 #include "dw_config.gen.h"
 #include "host/notification_permission.h"
+#include "host/page_files.h"
 #include "platform/gtk/bulk_channel.h"
 #include "platform/gtk/known_folders.h"
 #include "platform/gtk/notifications.h"
@@ -271,9 +272,12 @@ class GtkWindowHost final : public WindowHost {
       webkit_policy_decision_use(decision);
       return TRUE;
     }
-    // The page saving one of its own files: a download, never a navigation.
+    // A link to one of the page's own files: the web view downloads it when
+    // the link has a download name (the page saving a file). Any other such
+    // navigation comes back as a response, refused below, so the view never
+    // shows a data: or blob: page and a plain click saves nothing.
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_page_file_navigation(view, action)) {
-      webkit_policy_decision_download(decision);
+      webkit_policy_decision_use(decision);
       return TRUE;
     }
     if (uri && is_external_link(uri) && webkit_navigation_action_is_user_gesture(action) &&
@@ -306,6 +310,12 @@ class GtkWindowHost final : public WindowHost {
     WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
     const char* mime = response ? webkit_uri_response_get_mime_type(response) : nullptr;
     if (!uri) return FALSE;
+    // The main view never shows one of the page's own files: a link to one
+    // without a download name ends here.
+    if (webkit_response_policy_decision_is_main_frame_main_resource(decision) && is_page_file_url(uri, config::kAppOrigin)) {
+      webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+      return TRUE;
+    }
     switch (authority::frame_response(uri, webkit_response_policy_decision_is_main_frame_main_resource(decision),
                                       mime ? mime : "", frame_sources())) {
       case authority::FrameResponse::NotAFrameSource:

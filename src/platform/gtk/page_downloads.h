@@ -11,9 +11,12 @@
 
 namespace dw::gtk {
 
-// Whether a navigation is the page saving a file: a followed link to one of
-// our page's blob: or data: URLs, in a view that shows our page. Such a
-// navigation is turned into a download, so the view itself never leaves.
+// Whether a navigation may be the page saving a file: a followed link to one
+// of our page's blob: or data: URLs, in a view that shows our page. WebKit
+// tells no client whether the link has a download name, but it downloads a
+// navigation it is let go on with when it has one; one without comes back as
+// a main-view response to such a URL, which the view refuses (so a plain
+// click saves nothing and the view never leaves our page).
 bool is_page_file_navigation(WebKitWebView* view, WebKitNavigationAction* action);
 
 // Handles every download of the context: the page's own files are saved into
