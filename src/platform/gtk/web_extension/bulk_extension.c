@@ -440,7 +440,32 @@ WebKitUserMessage *read_message(guint64 rid) {
   return webkit_user_message_new(READ_MESSAGE, g_variant_new("(st)", run_key, rid));
 }
 
-/* readBody(rid, done, room): the page object travels as the function's user data. */
+/* A read refused before it is sent: answered with `error` from the main
+ * loop, as every other read is, never by a throw the caller may not await. */
+typedef struct {
+  Pending *read;
+  char *error;
+} Refusal;
+
+static gboolean answer_refusal(gpointer data) {
+  Refusal *r = data;
+  finish(r->read, r->error, NULL, NULL, FALSE);
+  g_free(r->error);
+  g_free(r);
+  return G_SOURCE_REMOVE;
+}
+
+static void refuse_later(Pending *p, const char *error) {
+  Refusal *r = g_new0(Refusal, 1);
+  r->read = p;
+  r->error = g_strdup(error);
+  g_idle_add(answer_refusal, r);
+}
+
+/* readBody(rid, done, room): the page object travels as the function's user
+ * data. Every call with a callback is answered through it: an id that is no
+ * whole number from 1 to 2^53 - 1, or a second read of a body read ahead,
+ * with an error; only a call without a callback throws. */
 static void read_body(double rid, JSCValue *done, JSCValue *room, gpointer user_data) {
   GWeakRef *page_ref = user_data;
   WebKitWebPage *page = g_weak_ref_get(page_ref);
@@ -449,19 +474,17 @@ static void read_body(double rid, JSCValue *done, JSCValue *room, gpointer user_
     if (page) g_object_unref(page);
     return;
   }
-  if (!page || !jsc_value_is_function(done) || !(rid >= 1 && rid <= 9007199254740991.0)) {
+  if (!page || !jsc_value_is_function(done)) {
     if (page) g_object_unref(page);
     jsc_context_throw(context, "readBody needs a resource id and a callback");
     return;
   }
-  guint64 id = (guint64)rid;
-  if (ahead_busy(id)) {
-    g_object_unref(page);
-    jsc_context_throw(context, "a read of this body is pending already");
-    return;
-  }
+  gboolean whole = rid >= 1 && rid <= 9007199254740991.0 && rid == (double)(guint64)rid;
+  guint64 id = whole ? (guint64)rid : 0;
   Pending *p = pending_new(context, done, room, FALSE, id);
-  if (!ahead_take(id, p)) send_to_view(page, p, read_message(id));
+  if (!whole) refuse_later(p, "readBody needs a resource id (a whole number from 1 to 2^53 - 1)");
+  else if (ahead_busy(id)) refuse_later(p, "a read of this body is pending already");
+  else if (!ahead_take(id, p)) send_to_view(page, p, read_message(id));
   g_object_unref(page);
 }
 
