@@ -4,7 +4,7 @@
 // checksum. The bulk API exists only in our page's main frame.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { hostBinary, launchApp, startFixture, testBuild } from './harness.mjs';
@@ -187,25 +187,62 @@ test('a long body read ahead can be stopped part way, and one that stalls is rea
   }
 });
 
+// Bodies kept by the page, of sizes around the smallest one handed over in
+// place and around page sizes, then more of about 1 MiB than the space lent
+// for them holds at once, then long ones: each stays whole while the page
+// keeps it, and the page may write to it.
+async function checkKept(app) {
+  await app.session.waitFor('return !!window.__DW_TEST_DATA__');
+  const page = (name, ...args) => app.session.executeAsync(CALL, name, args);
+  const base = `http://127.0.0.1:${fixture.ports.proxy}/files/large?size=`;
+  const MiB = 1024 * 1024;
+  const edges = [256 * 1024 - 1, 256 * 1024, 256 * 1024 + 1, MiB, MiB + 1, 2 * MiB - 1];
+  const many = Array.from({ length: 40 }, (_, i) => MiB + i * 4099);
+  // Long bodies whose pieces go one after another into room made for them,
+  // the last piece shorter than a page or not.
+  const long = [16 * MiB, 8 * MiB + 5, 16 * MiB - 1];
+  for (const sizes of [edges, many, many.slice().reverse(), long, long]) {
+    const got = await page('fetchKept', sizes.map((n) => base + n));
+    assert.equal(got.message, undefined, got.message);
+    assert.deepEqual(got.value, sizes.map((n) => ({ bytes: n, sum: expectedSum(n), written: true })));
+  }
+}
+
+// How many body files the app's web processes have mapped now.
+function mappedBodyFiles(app) {
+  let count = 0;
+  for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(fields[2]) !== app.group || !stat.includes('(WebKitWebProces')) continue;
+      count += readFileSync(`/proc/${pid}/maps`, 'utf8').split('\n').filter((l) => l.includes('/memfd:driftwell-body')).length;
+    } catch {}
+  }
+  return count;
+}
+
 test('bodies handed over in place, whole or piece by piece, stay whole while the page keeps them, and the page may write to them', async () => {
   const app = await launchApp();
   try {
-    await app.session.waitFor('return !!window.__DW_TEST_DATA__');
-    const page = (name, ...args) => app.session.executeAsync(CALL, name, args);
-    const base = `http://127.0.0.1:${fixture.ports.proxy}/files/large?size=`;
-    const MiB = 1024 * 1024;
-    // Around the smallest body handed over in place and around page sizes,
-    // then more bodies of about 1 MiB than the space lent for them holds at once.
-    const edges = [256 * 1024 - 1, 256 * 1024, 256 * 1024 + 1, MiB, MiB + 1, 2 * MiB - 1];
-    const many = Array.from({ length: 40 }, (_, i) => MiB + i * 4099);
-    // Long bodies whose pieces go one after another into room made for them,
-    // the last piece shorter than a page or not.
-    const long = [16 * MiB, 8 * MiB + 5, 16 * MiB - 1];
-    for (const sizes of [edges, many, many.slice().reverse(), long, long]) {
-      const got = await page('fetchKept', sizes.map((n) => base + n));
-      assert.equal(got.message, undefined, got.message);
-      assert.deepEqual(got.value, sizes.map((n) => ({ bytes: n, sum: expectedSum(n), written: true })));
-    }
+    await checkKept(app);
+    // The bodies just kept are mapped (until the engine collects them), not copied.
+    assert.ok(mappedBodyFiles(app) > 0, 'body files are mapped into the page');
+    assert.deepEqual(app.log.join('').split('\n').filter((l) => l.includes('not mapped')), []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('with the mapping turned off at start, the bulk suite passes with every body copied, and the host says so once', async () => {
+  const app = await launchApp({ env: { DW_MAPPED_BODIES: '0' } });
+  try {
+    assert.equal(await app.session.execute('return typeof window.__DW_BULK__?.readBody'), 'function');
+    await checkBodies(app);
+    await checkKept(app);
+    assert.equal(mappedBodyFiles(app), 0, 'no body file is mapped into the page');
+    const told = app.log.join('').split('\n').filter((l) => l.includes('not mapped'));
+    assert.deepEqual(told, ['driftwell: bodies are copied, not mapped: DW_MAPPED_BODIES=0']);
   } finally {
     await app.close();
   }

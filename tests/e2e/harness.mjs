@@ -235,6 +235,8 @@ export async function launchApp({ home = makeHome(), env = {}, binary = hostBina
     session,
     home,
     log,
+    // The driver's process group: the app and its web processes are in it.
+    group: child.pid,
     async close() {
       // Close the window as a user would and let the app end by itself: it
       // saves what the page still writes before it quits.

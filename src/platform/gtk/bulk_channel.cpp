@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "host/mapped_bodies.h"
 #include "host/module_folder.h"
 #include "shell/ipc/call_body.h"
 
@@ -235,9 +236,19 @@ void prepare_bulk_extension(WebKitWebContext* context, const std::string& exe_pa
     std::fprintf(stderr, "driftwell: bodies travel over the ipc scheme (no bulk path): %s\n", refusal.c_str());
     return;
   }
+#ifdef DW_NO_MAPPED_BODIES
+  constexpr bool built_with_mapping = false;
+#else
+  constexpr bool built_with_mapping = true;
+#endif
+  MappedBodiesChoice mapping = choose_mapped_bodies(
+      built_with_mapping, g_getenv("DW_MAPPED_BODIES"),
+      {webkit_get_major_version(), webkit_get_minor_version(), webkit_get_micro_version()});
+  if (!mapping.on) std::fprintf(stderr, "driftwell: bodies are copied, not mapped: %s\n", mapping.why_off.c_str());
   webkit_web_context_set_web_extensions_directory(context, folder.c_str());
   webkit_web_context_set_web_extensions_initialization_user_data(
-      context, g_variant_new("(sss)", kBulkProtocol, ctx.app_origin.c_str(), ctx.router->run_key().c_str()));
+      context, g_variant_new("(sssb)", kBulkProtocol, ctx.app_origin.c_str(), ctx.router->run_key().c_str(),
+                             mapping.on ? TRUE : FALSE));
 }
 
 void serve_bulk_reads(WebKitWebView* view, SchemeContext* ctx) {

@@ -38,7 +38,7 @@
 #include "mapped_body.h"
 #include "read_ahead.h"
 
-#define PROTOCOL "dw-bulk-2"
+#define PROTOCOL "dw-bulk-3"
 #define READ_MESSAGE "dw-bulk.read-body"
 #define FETCH_MESSAGE "dw-bulk.fetch"
 #define CANCEL_MESSAGE "dw-bulk.cancel"
@@ -572,13 +572,15 @@ G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExt
                                                                     const GVariant *user_data) {
   (void)extension;
   GVariant *data = (GVariant *)user_data;
-  if (!data || !g_variant_is_of_type(data, G_VARIANT_TYPE("(sss)"))) return;
+  if (!data || !g_variant_is_of_type(data, G_VARIANT_TYPE("(sssb)"))) return;
   const char *protocol = NULL, *origin = NULL, *key = NULL;
-  g_variant_get(data, "(&s&s&s)", &protocol, &origin, &key);
+  gboolean mapping = FALSE;
+  g_variant_get(data, "(&s&s&sb)", &protocol, &origin, &key, &mapping);
   if (strcmp(protocol, PROTOCOL) != 0 || !*origin || !*key) return;
   origin_prefix = g_strconcat(origin, "/", NULL);
   run_key = g_strdup(key);
   mapped_body_busy_when(requests_on_their_way);
+  mapped_bodies_allow(mapping);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    NULL);
 }

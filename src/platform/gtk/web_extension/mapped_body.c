@@ -77,6 +77,11 @@ static gboolean (*busy)(void);
 
 void mapped_body_busy_when(gboolean (*is_busy)(void)) { busy = is_busy; }
 
+/* Off until the host allows it (it checks the engine's version and its switches). */
+static gboolean allowed;
+
+void mapped_bodies_allow(gboolean allow) { allowed = allow; }
+
 /* Makes a stretch between the page's requests: the engine zeroes the whole
  * buffer when it makes it (tens of ms where fresh memory is slow), which is
  * not for a body on its way to wait on. */
@@ -199,7 +204,7 @@ static gboolean map_file(guint8 *at, int fd, gsize size, gboolean *lost) {
 }
 
 JSCValue *mapped_body(JSCContext *context, int fd, gsize size) {
-  if (size < MAPPED_BODY_MIN || fd < 0) return NULL;
+  if (!allowed || size < MAPPED_BODY_MIN || fd < 0) return NULL;
   gsize off = 0;
   Stretch *s = span_find(context, whole_pages(size), &off);
   if (!s) return NULL;
@@ -216,7 +221,7 @@ JSCValue *mapped_body(JSCContext *context, int fd, gsize size) {
 }
 
 JSCValue *mapped_room(JSCContext *context, gsize size) {
-  if (size < MAPPED_BODY_MIN) return NULL;
+  if (!allowed || size < MAPPED_BODY_MIN) return NULL;
   gsize off = 0;
   Stretch *s = span_find(context, whole_pages(size), &off);
   if (!s) return NULL;

@@ -25,6 +25,10 @@ JSCValue *mapped_room(JSCContext *context, gsize size);
  * caller copies them instead. */
 gboolean mapped_place(guint8 *room, gsize room_size, gsize offset, int fd, gsize size);
 
+/* Whether bodies may be mapped at all (the host's start-up data says so):
+ * while not, mapped_body and mapped_room answer NULL and bodies are copied. */
+void mapped_bodies_allow(gboolean allow);
+
 /* Stretches of address space are made only while `is_busy` says no request
  * is on its way (checked every 50 ms). */
 void mapped_body_busy_when(gboolean (*is_busy)(void));
