@@ -78,3 +78,23 @@ test('readBody answers forged, freed, repeated and malformed ids with errors, at
   assert.equal(waited.length, 2);
   for (const c of waited) assert.ok(c.bytes > 0, `${c.what}: bytes came`);
 });
+
+// A body read ahead for the page before a reload is not the new page's: its
+// read is refused, and the old page's room is never handed to the new one.
+test("a read of a body another page had read ahead is refused", async () => {
+  const { session } = app;
+  const base = `http://127.0.0.1:${fixture.ports.proxy}`;
+  const rid = await session.executeAsync(`
+    const [url, done] = arguments;
+    window.__DW_BULK__.fetch(JSON.stringify({ method: 'GET', url, headers: [] }), (error, head) => done(head ? JSON.parse(head).rid : error));
+  `, `${base}/files/stall/old.bin?size=${8 << 20}&after=${3 << 20}`);
+  assert.ok(Number.isInteger(rid), String(rid));
+  await session.execute('location.reload(); return true');
+  await session.waitFor('return document.readyState === "complete" && typeof window.__DW_BULK__?.readBody === "function"');
+  const got = await session.executeAsync(`
+    const [rid, done] = arguments;
+    window.__DW_BULK__.readBody(rid, (error, bytes, last) => done({ failed: error, bytes: bytes ? bytes.byteLength : 0, last }));
+  `, rid);
+  assert.deepEqual([got.failed, got.bytes], [`resource id ${rid} belongs to another page`, 0]);
+  await fixture.post('release', { path: '/files/stall/old.bin' });
+});

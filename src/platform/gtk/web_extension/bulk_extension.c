@@ -387,7 +387,7 @@ void answer_read(WebKitWebPage *page, Pending *p, WebKitUserMessage *reply, GVar
     gboolean mapped = FALSE;
     JSCValue *empty = !last && rest > 0 ? room_for(p, rest, &mapped)
                                         : jsc_value_new_typed_array(p->context, JSC_TYPED_ARRAY_UINT8, 0);
-    if (empty && !last && rest > 0) ahead_start(page, rid, empty, mapped);
+    if (empty && !last && rest > 0) ahead_start(page, p->generation, rid, empty, mapped);
     if (empty) {
       finish(p, NULL, head, empty, last);
       g_object_unref(empty);
@@ -420,7 +420,7 @@ static void on_reply(GObject *source, GAsyncResult *result, gpointer user_data) 
   g_object_unref(reply);
 }
 
-static Pending *pending_new(JSCContext *context, JSCValue *done, JSCValue *room,
+static Pending *pending_new(const PageRef *ref, JSCContext *context, JSCValue *done, JSCValue *room,
                             gboolean with_head, guint64 rid) {
   Pending *p = g_new0(Pending, 1);
   bulk_in_flight++;
@@ -429,6 +429,7 @@ static Pending *pending_new(JSCContext *context, JSCValue *done, JSCValue *room,
   p->room = room && jsc_value_is_typed_array(room) ? g_object_ref(room) : NULL;
   p->with_head = with_head;
   p->rid = rid;
+  p->generation = ref->generation;
   return p;
 }
 
@@ -464,11 +465,12 @@ static void refuse_later(Pending *p, const char *error) {
 
 /* readBody(rid, done, room): the page object travels as the function's user
  * data. Every call with a callback is answered through it: an id that is no
- * whole number from 1 to 2^53 - 1, or a second read of a body read ahead,
+ * whole number from 1 to 2^53 - 1, a second read of a body read ahead, or
+ * a read of a body read ahead for another page (one before a navigation),
  * with an error; only a call without a callback throws. */
 static void read_body(double rid, JSCValue *done, JSCValue *room, gpointer user_data) {
-  GWeakRef *page_ref = user_data;
-  WebKitWebPage *page = g_weak_ref_get(page_ref);
+  const PageRef *ref = user_data;
+  WebKitWebPage *page = g_weak_ref_get((GWeakRef *)&ref->page);
   JSCContext *context = jsc_context_get_current();
   if (!context) {
     if (page) g_object_unref(page);
@@ -481,10 +483,12 @@ static void read_body(double rid, JSCValue *done, JSCValue *room, gpointer user_
   }
   gboolean whole = rid >= 1 && rid <= 9007199254740991.0 && rid == (double)(guint64)rid;
   guint64 id = whole ? (guint64)rid : 0;
-  Pending *p = pending_new(context, done, room, FALSE, id);
+  Pending *p = pending_new(ref, context, done, room, FALSE, id);
+  char *refusal = whole ? ahead_refusal(id, p->generation) : NULL;
   if (!whole) refuse_later(p, "readBody needs a resource id (a whole number from 1 to 2^53 - 1)");
-  else if (ahead_busy(id)) refuse_later(p, "a read of this body is pending already");
+  else if (refusal) refuse_later(p, refusal);
   else if (!ahead_take(id, p)) send_to_view(page, p, read_message(id));
+  g_free(refusal);
   g_object_unref(page);
 }
 
@@ -494,7 +498,8 @@ static guint64 next_tag = 1;
 
 /* fetch(request, done) -> tag */
 static double start_fetch(const char *request, JSCValue *done, gpointer user_data) {
-  WebKitWebPage *page = g_weak_ref_get(user_data);
+  const PageRef *ref = user_data;
+  WebKitWebPage *page = g_weak_ref_get((GWeakRef *)&ref->page);
   JSCContext *context = jsc_context_get_current();
   if (!context) {
     if (page) g_object_unref(page);
@@ -506,7 +511,7 @@ static double start_fetch(const char *request, JSCValue *done, gpointer user_dat
     return 0;
   }
   guint64 tag = next_tag++;
-  send_to_view(page, pending_new(context, done, NULL, TRUE, 0),
+  send_to_view(page, pending_new(ref, context, done, NULL, TRUE, 0),
                webkit_user_message_new(FETCH_MESSAGE, g_variant_new("(sts)", run_key, tag, request)));
   g_object_unref(page);
   return (double)tag;
@@ -520,7 +525,7 @@ static void on_cancel_reply(GObject *source, GAsyncResult *result, gpointer user
 
 /* cancel(tag): the fetch's own answer then tells how it ended. */
 static void cancel_fetch(double tag, gpointer user_data) {
-  WebKitWebPage *page = g_weak_ref_get(user_data);
+  WebKitWebPage *page = g_weak_ref_get(&((PageRef *)user_data)->page);
   if (!page) return;
   if (tag >= 1 && tag < (double)next_tag) {
     WebKitUserMessage *message = webkit_user_message_new(CANCEL_MESSAGE, g_variant_new("(st)", run_key, (guint64)tag));
@@ -529,14 +534,19 @@ static void cancel_fetch(double tag, gpointer user_data) {
   g_object_unref(page);
 }
 
-static void free_weak_ref(gpointer data) {
-  g_weak_ref_clear(data);
+static void free_page_ref(gpointer data) {
+  g_weak_ref_clear(&((PageRef *)data)->page);
   g_free(data);
 }
 
-static GWeakRef *weak_page(WebKitWebPage *page) {
-  GWeakRef *ref = g_new0(GWeakRef, 1);
-  g_weak_ref_init(ref, page);
+/* Each page shown in the main frame gets a number of its own: what one page
+ * had read ahead is never handed to the next. */
+static guint64 last_generation;
+
+static PageRef *page_ref(WebKitWebPage *page, guint64 generation) {
+  PageRef *ref = g_new0(PageRef, 1);
+  g_weak_ref_init(&ref->page, page);
+  ref->generation = generation;
   return ref;
 }
 
@@ -547,12 +557,13 @@ static void on_window_object_cleared(WebKitScriptWorld *world, WebKitWebPage *pa
   if (!uri || !g_str_has_prefix(uri, origin_prefix)) return;
   JSCContext *context = webkit_frame_get_js_context_for_script_world(frame, world);
   JSCValue *api = jsc_value_new_object(context, NULL, NULL);
-  JSCValue *read = jsc_value_new_function(context, "readBody", G_CALLBACK(read_body), weak_page(page), free_weak_ref,
+  guint64 generation = ++last_generation;
+  JSCValue *read = jsc_value_new_function(context, "readBody", G_CALLBACK(read_body), page_ref(page, generation), free_page_ref,
                                           G_TYPE_NONE, 3, G_TYPE_DOUBLE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
-  JSCValue *fetch = jsc_value_new_function(context, "fetch", G_CALLBACK(start_fetch), weak_page(page), free_weak_ref,
+  JSCValue *fetch = jsc_value_new_function(context, "fetch", G_CALLBACK(start_fetch), page_ref(page, generation), free_page_ref,
                                            G_TYPE_DOUBLE, 2, G_TYPE_STRING, JSC_TYPE_VALUE);
-  JSCValue *cancel = jsc_value_new_function(context, "cancel", G_CALLBACK(cancel_fetch), weak_page(page),
-                                            free_weak_ref, G_TYPE_NONE, 1, G_TYPE_DOUBLE);
+  JSCValue *cancel = jsc_value_new_function(context, "cancel", G_CALLBACK(cancel_fetch), page_ref(page, generation),
+                                            free_page_ref, G_TYPE_NONE, 1, G_TYPE_DOUBLE);
   jsc_value_object_define_property_data(api, "readBody", JSC_VALUE_PROPERTY_ENUMERABLE, read);
   jsc_value_object_define_property_data(api, "fetch", JSC_VALUE_PROPERTY_ENUMERABLE, fetch);
   jsc_value_object_define_property_data(api, "cancel", JSC_VALUE_PROPERTY_ENUMERABLE, cancel);

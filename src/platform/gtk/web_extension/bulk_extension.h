@@ -4,12 +4,20 @@
 
 #include <webkit2/webkit-web-extension.h>
 
+/* The page an API function belongs to, and which of the pages shown in its
+ * main frame it was made for (the API is made anew for each). */
+typedef struct {
+  GWeakRef page;
+  guint64 generation;
+} PageRef;
+
 typedef struct {
   JSCContext *context;
   JSCValue *done;
   JSCValue *room;     /* a read's Uint8Array to fill, or NULL */
   gboolean with_head; /* a fetch: the answer leads with the response head */
   guint64 rid;        /* a read's body */
+  guint64 generation; /* the page's (PageRef) */
 } Pending;
 
 /* Requests and reads awaiting their answer, the page's and read ahead. */

@@ -18,6 +18,7 @@
 typedef struct {
   guint64 rid;
   GWeakRef page;
+  guint64 generation;   /* the page it reads for (PageRef): a later page's is another */
   JSCWeakValue *buffer; /* the room's ArrayBuffer */
   guint64 filled;       /* bytes copied into it */
   guint64 handed;       /* bytes given to the page */
@@ -133,7 +134,7 @@ static void ahead_serve(Ahead *a) {
 
 /* Starts reading ahead into `room`, the empty view at the start of the room
  * made for body `rid`. */
-void ahead_start(WebKitWebPage *page, guint64 rid, JSCValue *room, gboolean mapped) {
+void ahead_start(WebKitWebPage *page, guint64 generation, guint64 rid, JSCValue *room, gboolean mapped) {
   if (!page || !rid || !room) return;
   if (!aheads) aheads = g_hash_table_new(g_int64_hash, g_int64_equal);
   ahead_sweep();
@@ -143,6 +144,7 @@ void ahead_start(WebKitWebPage *page, guint64 rid, JSCValue *room, gboolean mapp
   Ahead *a = g_new0(Ahead, 1);
   a->rid = rid;
   g_weak_ref_init(&a->page, page);
+  a->generation = generation;
   a->buffer = jsc_weak_value_new(buffer);
   a->mapped = mapped;
   g_object_unref(buffer);
@@ -229,9 +231,11 @@ static void on_ahead_reply(GObject *source, GAsyncResult *result, gpointer user_
   if (reply) g_object_unref(reply);
 }
 
-gboolean ahead_busy(guint64 rid) {
+char *ahead_refusal(guint64 rid, guint64 generation) {
   Ahead *a = aheads ? g_hash_table_lookup(aheads, &rid) : NULL;
-  return a && a->waiter;
+  if (!a) return NULL;
+  if (a->generation != generation) return g_strdup_printf("resource id %" G_GUINT64_FORMAT " belongs to another page", rid);
+  return a->waiter ? g_strdup("a read of this body is pending already") : NULL;
 }
 
 gboolean ahead_take(guint64 rid, Pending *p) {
