@@ -5,7 +5,7 @@
 // its share of a small window).
 import { useEffect, useMemo, useState } from 'react';
 import { useShallow } from 'zustand/react/shallow';
-import { EmptyState } from '../../shell/controls/EmptyState';
+import { EmptyState } from '../../core/controls/EmptyState';
 import { useStatsStore } from '../../data/statsStore';
 import { StatsCard, StatsPeriodCard, StatsRow } from './StatsPeriodCard';
 

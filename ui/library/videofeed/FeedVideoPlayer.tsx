@@ -4,7 +4,7 @@
 // custom-scheme URL cannot be a video's source here).
 import { useEffect, useRef, useState, type MouseEvent, type ReactNode } from 'react';
 import { useProxiedImage } from '../../data/useProxiedImage';
-import { pictureInPictureSupported, togglePictureInPicture } from '../../reader/viewer/pictureInPicture';
+import { pictureInPictureSupported, togglePictureInPicture } from '../../reader';
 import { formatClock } from './videoFeed';
 
 export interface FeedVideoPlayerProps {
