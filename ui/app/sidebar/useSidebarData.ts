@@ -4,28 +4,20 @@ import { useBoardStore } from '../../data/boardStore';
 import { useWatchlistStore } from '../../data/watchlistStore';
 import { useFilterWatcherStore } from '../../data/filterWatcherStore';
 import { useSettingsStore } from '../../core/settings/settingsStore';
+import { useBoardSettings } from '../../core/settings/useBoardSettings';
 import { boardMapOf, offeredSources } from './sidebarBoards';
 
 /** The settings, board list and counts the sidebar reads, and its board list loading. */
 export function useSidebarData() {
-  const settings = useSettingsStore(
-    useShallow((s) => ({
-      hasHydrated: s.hasHydrated,
-      showNsfw: s.showNsfw,
-      selectedSource: s.selectedSource,
-      blurNsfw: s.blurNsfw,
-      favoriteBoards: s.favoriteBoards,
-      sidebarCollapsed: s.sidebarCollapsed,
-      setSidebarCollapsed: s.setSidebarCollapsed,
-    })),
-  );
+  const boardSettings = useBoardSettings();
+  const collapse = useSettingsStore(useShallow((s) => ({ sidebarCollapsed: s.sidebarCollapsed, setSidebarCollapsed: s.setSidebarCollapsed })));
   const boards = useBoardStore((s) => s.boards);
   const fetchBoards = useBoardStore((s) => s.fetchBoards);
   // Plain numbers: the selectors run on every change of their store.
   const watchlistUnread = useWatchlistStore((s) => s.totalUnread());
   const filterWatcherUnseen = useFilterWatcherStore((s) => s.unseenCount());
 
-  const { hasHydrated, showNsfw, selectedSource } = settings;
+  const { hasHydrated, showNsfw, selectedSource } = boardSettings;
   useEffect(() => {
     if (hasHydrated) void fetchBoards(false, showNsfw, selectedSource);
   }, [hasHydrated, showNsfw, selectedSource, fetchBoards]);
@@ -33,7 +25,7 @@ export function useSidebarData() {
   const boardMap = useMemo(() => boardMapOf(boards), [boards]);
   const sources = useMemo(() => offeredSources(showNsfw), [showNsfw]);
 
-  return { ...settings, boards, boardMap, sources, watchlistUnread, filterWatcherUnseen };
+  return { ...boardSettings, ...collapse, boards, boardMap, sources, watchlistUnread, filterWatcherUnseen };
 }
 
 export type SidebarData = ReturnType<typeof useSidebarData>;

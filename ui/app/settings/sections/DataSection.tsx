@@ -1,14 +1,9 @@
-import { useEffect, useMemo, useState } from 'react';
-import { useShallow } from 'zustand/react/shallow';
 import { useBookmarksStore } from '../../../data/bookmarksStore';
 import { useHiddenPostsStore } from '../../../data/hiddenPostsStore';
 import { useHistoryStore } from '../../../data/historyStore';
-import { useStatsStore } from '../../../data/statsStore';
+import { useStatsSummary } from '../../../data/useStatsSummary';
 import { persistKeys } from '../../../core/persist/persistKeys';
 import { SettingRow, SettingsSection, ToggleSwitch, buttonStyles } from '../rows';
-
-/** How often the statistics figures are recomputed while a usage session runs. */
-export const STATS_TICK_MS = 10_000;
 
 /** The page's reload, replaceable in tests. */
 export const pageReload = { run: () => window.location.reload() };
@@ -29,35 +24,8 @@ export function DataSection() {
   const bookmarkCount = useBookmarksStore((s) => s.bookmarks.length);
   const hiddenCount = useHiddenPostsStore((s) => s.hiddenPosts.length);
   const clearHidden = useHiddenPostsStore((s) => s.clearAll);
-  const stats = useStatsStore(
-    useShallow((s) => ({
-      trackingEnabled: s.trackingEnabled,
-      daily: s.daily,
-      boardViews: s.boardViews,
-      totalSessions: s.totalSessions,
-      totalSeconds: s.totalSeconds,
-      currentSessionStartedAt: s.currentSessionStartedAt,
-      setTrackingEnabled: s.setTrackingEnabled,
-      resetStats: s.resetStats,
-      getSummary: s.getSummary,
-    })),
-  );
-
-  // While a session runs its elapsed time is part of the figures.
-  const [statsTick, setStatsTick] = useState(0);
-  const sessionRuns = stats.trackingEnabled && stats.currentSessionStartedAt != null;
-  useEffect(() => {
-    if (!sessionRuns) return;
-    const timer = window.setInterval(() => setStatsTick((n) => n + 1), STATS_TICK_MS);
-    return () => window.clearInterval(timer);
-  }, [sessionRuns, stats.currentSessionStartedAt]);
-
-  const { getSummary } = stats;
-  const summary = useMemo(
-    () => getSummary(),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [getSummary, stats.daily, stats.boardViews, stats.totalSessions, stats.totalSeconds, stats.currentSessionStartedAt, statsTick],
-  );
+  const stats = useStatsSummary();
+  const { summary } = stats;
   const threadsViewed = summary.allTime.threadsViewed;
 
   return (
