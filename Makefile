@@ -14,7 +14,7 @@ APT_PACKAGES := build-essential cmake pkg-config \
   xvfb xauth x11-utils xclip imagemagick webkit2gtk-driver minisign curl hyperfine desktop-file-utils dbus-daemon \
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
 
-.PHONY: deps ui-deps build build-test install run test test-native test-ui test-fixtures test-e2e demo bench clean
+.PHONY: deps ui-deps build build-test install run test test-native test-ui test-layers test-fixtures test-e2e demo bench clean
 
 # Installs what is missing (Debian packages, then the page's npm packages).
 deps:
@@ -62,7 +62,7 @@ run: build
 	else $(BUILD)/driftwell; fi
 
 test: build build-test
-	@$(MAKE) --no-print-directory test-native test-ui test-fixtures test-e2e
+	@$(MAKE) --no-print-directory test-native test-ui test-layers test-fixtures test-e2e
 
 test-native:
 	@echo "== native suites"
@@ -71,6 +71,11 @@ test-native:
 test-ui:
 	@echo "== page suites"
 	cd ui && npx vitest run
+
+# The page's imports run one way through its layers (ui/.dependency-cruiser.cjs).
+test-layers: ui-deps
+	@echo "== page layers"
+	cd ui && npm run --silent layers
 
 test-fixtures:
 	@echo "== fixture suites"
