@@ -90,6 +90,29 @@ const OVERSIZED = `
   }, 200);
 `;
 
+// The same through the page's own bridge, as the app makes its calls: it
+// announces every body's length and refuses one over the cap itself, so the
+// body never travels and the small calls meanwhile are not held up.
+const THROUGH_BRIDGE = `
+  const [rid, size, done] = arguments;
+  const invoke = window.__DW_TEST_DATA__.invoke;
+  const value = 'x'.repeat(size);
+  let over = false;
+  const small = [];
+  const loop = async () => {
+    while (!over) {
+      const began = performance.now();
+      const value = await invoke('app|version');
+      small.push({ value, waited: performance.now() - began });
+    }
+  };
+  const looping = loop();
+  setTimeout(() => {
+    const big = invoke('store|set', { rid, key: 'huge', value }).then(() => 'stored', (e) => e.message).finally(() => { over = true; });
+    Promise.all([big, looping]).then(([answer]) => done({ answer, small })).catch((e) => done({ failed: String(e) }));
+  }, 200);
+`;
+
 test('a 256 MiB call is refused by its announced length before it is read, and one longer than announced is cut off', async (t) => {
   const { session } = app;
   const loaded = await callCommand(session, 'store|load', { path: 'hardening-e2e.json' });
@@ -109,5 +132,12 @@ test('a 256 MiB call is refused by its announced length before it is read, and o
     const longest = Math.max(...r.small.map((s) => s.waited));
     t.diagnostic(`${c.what} (${c.size} bytes): ${r.small.length} small calls, the longest waited ${Math.round(longest)} ms`);
   }
+  await session.waitFor('return !!window.__DW_TEST_DATA__');
+  const bridged = await session.executeAsync(THROUGH_BRIDGE, rid, 256 << 20);
+  assert.equal(bridged.failed, undefined, bridged.failed);
+  assert.equal(bridged.answer, 'command store|set refused: its body is larger than 64 MiB');
+  for (const s of bridged.small) assert.equal(s.value, '0.1.46');
+  const longest = Math.max(...bridged.small.map((s) => s.waited));
+  t.diagnostic(`through the page's bridge (${256 << 20} bytes): ${bridged.small.length} small calls, the longest waited ${Math.round(longest)} ms`);
   assert.deepEqual(await callCommand(session, 'store|get', { rid, key: 'huge' }), { ok: true, value: [null, false] });
 });

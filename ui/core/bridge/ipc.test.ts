@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from 'vitest';
-import { invoke, IpcError } from './ipc';
+import { invoke, IpcError, MAX_CALL_BODY_BYTES, setIpcTransport } from './ipc';
 import { installFakeChannel, type FakeChannel } from './fakeChannel';
 
 let channel: FakeChannel;
@@ -40,5 +40,33 @@ describe('invoke', () => {
     channel = installFakeChannel({ 'a|b c/d': () => null });
     await expect(invoke('a|b c/d')).resolves.toBeNull();
     expect(channel.commands()).toEqual(['a|b c/d']);
+  });
+
+  it('announces the bytes it sends as the length, and refuses a body over the cap without sending it', async () => {
+    const sent: { url: URL; bytes: number }[] = [];
+    setIpcTransport(async (url, init) => {
+      const body = init.body;
+      const bytes = typeof body === 'string' ? new TextEncoder().encode(body).length : (body as Uint8Array).byteLength;
+      sent.push({ url: new URL(url), bytes });
+      return new Response('null', { headers: { 'content-type': 'application/json' } });
+    });
+    try {
+      for (const value of ['plain', 'é and ü', '日本語', 'emoji \u{1F600}', 'lone \ud800 surrogate', '']) {
+        await invoke('store|set', { value });
+      }
+      await invoke('x|bytes', undefined, { bytes: new Uint8Array(5) });
+      for (const s of sent) expect(Number(s.url.searchParams.get('length'))).toBe(s.bytes);
+
+      const count = sent.length;
+      const error = await invoke('store|set', { value: 'x'.repeat(MAX_CALL_BODY_BYTES) }).catch((e: unknown) => e);
+      expect((error as IpcError).message).toBe('command store|set refused: its body is larger than 64 MiB');
+      const bytesError = await invoke('x|bytes', undefined, { bytes: new Uint8Array(MAX_CALL_BODY_BYTES + 1) }).catch(
+        (e: unknown) => e,
+      );
+      expect((bytesError as IpcError).message).toBe('command x|bytes refused: its body is larger than 64 MiB');
+      expect(sent.length).toBe(count);
+    } finally {
+      setIpcTransport(null);
+    }
   });
 });

@@ -1,7 +1,9 @@
 // The command channel to the native host. Each call is one POST to
-//   ipc://localhost/<command>?key=<run key>&kind=json|bytes
+//   ipc://localhost/<command>?key=<run key>&kind=json|bytes&length=<body bytes>
 // with the JSON text of the arguments, or raw bytes, as its body. The host
-// answers 200 with JSON or raw bytes, or 400 with the error text.
+// answers 200 with JSON or raw bytes, or 400 with the error text. A body over
+// the host's cap is refused here, before it is sent: carrying it to the host
+// alone would hold up every other call for seconds.
 import { buildConfig } from '../build/buildConfig';
 
 declare global {
@@ -55,13 +57,36 @@ function channelKey(): string {
   return typeof window !== 'undefined' ? (window.__DW_IPC_KEY__ ?? '') : '';
 }
 
+/** The most a call's body may hold (the host's cap). */
+export const MAX_CALL_BODY_BYTES = 64 * 1024 * 1024;
+
+/** How many bytes the web view sends for a text body: its UTF-8 length, a lone surrogate as U+FFFD. */
+export function utf8Length(text: string): number {
+  let n = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c < 0x80) n += 1;
+    else if (c < 0x800) n += 2;
+    else if (c >= 0xd800 && c <= 0xdbff && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
+      n += 4;
+      i++;
+    } else n += 3;
+  }
+  return n;
+}
+
 /** The host's header on the final piece of a streamed body. */
 export const LAST_PIECE_HEADER = 'DW-Last-Piece';
 
 async function call(command: string, args: unknown, options: InvokeOptions): Promise<Response> {
   const kind = options.bytes ? 'bytes' : 'json';
-  const url = `${buildConfig.ipcOrigin}/${encodeURIComponent(command)}?key=${encodeURIComponent(channelKey())}&kind=${kind}`;
-  const body: BodyInit = options.bytes ? (options.bytes as Uint8Array<ArrayBuffer>) : JSON.stringify(args ?? {});
+  const text = options.bytes ? '' : JSON.stringify(args ?? {});
+  // Every UTF-16 unit is at least one byte: a text longer than the cap is not measured.
+  const length = options.bytes ? options.bytes.byteLength : text.length > MAX_CALL_BODY_BYTES ? text.length : utf8Length(text);
+  if (length > MAX_CALL_BODY_BYTES)
+    throw new IpcError(`command ${command} refused: its body is larger than ${MAX_CALL_BODY_BYTES >> 20} MiB`, command);
+  const url = `${buildConfig.ipcOrigin}/${encodeURIComponent(command)}?key=${encodeURIComponent(channelKey())}&kind=${kind}&length=${length}`;
+  const body: BodyInit = options.bytes ? (options.bytes as Uint8Array<ArrayBuffer>) : text;
   let response: Response;
   try {
     response = await send(url, { method: 'POST', body });
