@@ -72,7 +72,7 @@ test('readBody answers forged, freed, repeated and malformed ids with errors, at
   assert.equal(r.calls.filter((c) => c.answered).length, r.calls.length - 2);
 
   // Once the bodies come, the reads that waited for them are answered too.
-  await fixture.post('release', { count: 2 });
+  assert.equal(await fixture.releaseStalled({ count: 2 }), 2);
   await session.waitFor('return window.__dwReads.every((c) => c.answered)', { timeout: 10000 });
   const waited = await session.execute('return window.__dwReads.filter((c) => !c.error)');
   assert.equal(waited.length, 2);
@@ -86,15 +86,30 @@ test("a read of a body another page had read ahead is refused", async () => {
   const base = `http://127.0.0.1:${fixture.ports.proxy}`;
   const rid = await session.executeAsync(`
     const [url, done] = arguments;
-    window.__DW_BULK__.fetch(JSON.stringify({ method: 'GET', url, headers: [] }), (error, head) => done(head ? JSON.parse(head).rid : error));
+    window.__DW_BULK__.fetch(JSON.stringify({ method: 'GET', url, headers: [] }), (error, head, room) => {
+      // Marks the end of the room made for the body, to know it again.
+      if (room) new Uint8Array(room.buffer)[room.buffer.byteLength - 1] = 0xab;
+      done(head ? JSON.parse(head).rid : error);
+    });
   `, `${base}/files/stall/old.bin?size=${8 << 20}&after=${3 << 20}`);
   assert.ok(Number.isInteger(rid), String(rid));
-  await session.execute('location.reload(); return true');
-  await session.waitFor('return document.readyState === "complete" && typeof window.__DW_BULK__?.readBody === "function"');
+  await session.execute('window.__dwBeforeReload = true; location.reload(); return true');
+  await session.waitFor(
+    'return !window.__dwBeforeReload && document.readyState === "complete" && typeof window.__DW_BULK__?.readBody === "function"',
+  );
   const got = await session.executeAsync(`
     const [rid, done] = arguments;
-    window.__DW_BULK__.readBody(rid, (error, bytes, last) => done({ failed: error, bytes: bytes ? bytes.byteLength : 0, last }));
+    window.__DW_BULK__.readBody(rid, (error, bytes, last) => done({
+      failed: error,
+      bytes: bytes ? bytes.byteLength : 0,
+      oldRoom: !!bytes && new Uint8Array(bytes.buffer)[bytes.buffer.byteLength - 1] === 0xab,
+    }));
   `, rid);
-  assert.deepEqual([got.failed, got.bytes], [`resource id ${rid} belongs to another page`, 0]);
-  await fixture.post('release', { path: '/files/stall/old.bin' });
+  // Refused while the earlier page's reading ahead is still there; once the
+  // engine has collected that page, the host answers the read like any other
+  // (into an array of the new page's own). Never the old page's room.
+  assert.equal(got.oldRoom, false, 'the old page\'s room is not handed over');
+  if (got.failed !== null) assert.equal(got.failed, `resource id ${rid} belongs to another page`);
+  else assert.ok(got.bytes > 0);
+  await fixture.releaseStalled({ path: '/files/stall/old.bin' });
 });

@@ -174,7 +174,7 @@ test('a long body read ahead can be stopped part way, and one that stalls is rea
 
     const stalled = page('fetchBytes', `${files}/stall/b.bin?size=${8 * MiB + 5}&after=${3 * MiB}`);
     await new Promise((r) => setTimeout(r, 700));
-    await fixture.post('release', { path: '/files/stall/b.bin' });
+    assert.equal(await fixture.releaseStalled({ path: '/files/stall/b.bin' }), 1);
     const whole = await stalled;
     assert.equal(whole.message, undefined, whole.message);
     assert.deepEqual(whole.value, { status: 200, bytes: 8 * MiB + 5, sum: expectedSum(8 * MiB + 5) });

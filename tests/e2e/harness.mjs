@@ -377,6 +377,18 @@ export async function startFixture(extraArgs = []) {
       });
       return checkRunHeader(r, runId).json().catch(() => ({}));
     },
+    // Releases stalled downloads once they have stalled: a request still on
+    // its way to the fixture is waited for (bounded), not missed.
+    async releaseStalled({ path = '', count = 1 } = {}, timeout = 15000) {
+      const end = Date.now() + timeout;
+      let released = 0;
+      while (released < count) {
+        released += (await this.post('release', { path, count: count - released })).released ?? 0;
+        if (released >= count || Date.now() > end) break;
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      return released;
+    },
     async stop() {
       child.kill('SIGTERM');
       await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
