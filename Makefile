@@ -32,7 +32,8 @@ deps:
 
 deps-unlocked:
 	@pkgs="$(APT_PACKAGES)"; { command -v node && command -v npm; } >/dev/null || pkgs="$$pkgs nodejs npm"; \
-	missing=$$(for p in $$pkgs; do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	installed=" $$(dpkg-query -W -f='$${db:Status-Abbrev}|$${Package}\n' $$pkgs 2>/dev/null | sed -n 's/^ii *|//p' | tr '\n' ' ')"; \
+	missing=$$(for p in $$pkgs; do case "$$installed" in *" $$p "*) ;; *) echo $$p;; esac; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:" $$missing; \
 	  if [ "$$(id -u)" = 0 ]; then SUDO=; else SUDO=sudo; fi; \

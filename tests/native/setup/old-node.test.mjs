@@ -55,10 +55,11 @@ describe('with only an old Node first on PATH', () => {
     assert.equal(rebuilt.status, 0, rebuilt.output);
     assert.match(rebuilt.output, /Building the page/);
 
-    // CMake run by hand on the old Node says what it needs at configure time.
-    const direct = run('cmake', ['-S', dir, '-B', join(dir, 'build/by-hand'), '-DDW_BUILD_TESTS=OFF'], { env });
-    assert.notEqual(direct.status, 0, direct.output);
-    assert.ok(direct.output.includes(`The page's tools need ${needed}`), direct.output);
+    // CMake run by hand takes the Node that make deps brought, too.
+    const byHand = run('cmake', ['-S', dir, '-B', join(dir, 'build/by-hand'), '-DDW_BUILD_TESTS=OFF'], { env });
+    assert.equal(byHand.status, 0, byHand.output);
+    assert.match(readFileSync(join(dir, 'build/by-hand/CMakeCache.txt'), 'utf8'),
+      new RegExp(`^NODE:FILEPATH=${dir}/build/node/bin/node$`, 'm'));
   });
 
   it('make deps stops at once, saying which Node is needed, when none can be fetched', async () => {
@@ -77,5 +78,10 @@ describe('with only an old Node first on PATH', () => {
     assert.ok(Date.now() - t0 < 60_000, `took ${Date.now() - t0} ms`);
     assert.ok(!existsSync(join(dir, 'ui/node_modules')), 'went on to install the page packages');
     assert.ok(!existsSync(join(dir, 'build/node')), 'left a partial Node behind');
+
+    // CMake run by hand on the old Node says what it needs at configure time.
+    const byHand = run('cmake', ['-S', dir, '-B', join(dir, 'build/by-hand'), '-DDW_BUILD_TESTS=OFF'], { env });
+    assert.notEqual(byHand.status, 0, byHand.output);
+    assert.ok(byHand.output.includes(`The page's tools need ${needed}`), byHand.output);
   });
 });
