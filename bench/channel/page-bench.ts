@@ -1,8 +1,8 @@
 // Page side of the channel benchmark: the bridge's own fetch and invoke,
 // bundled and run inside the real host's page, and the web view's own fetch
 // of the same URL for comparison.
-import { fetch as bridgeFetch } from '../../ui/shell/bridge/http';
-import { invoke, invokeBody } from '../../ui/shell/bridge/ipc';
+import { fetch as bridgeFetch } from '../../ui/core/bridge/http';
+import { invoke, invokeBody } from '../../ui/core/bridge/ipc';
 
 interface Timed {
   ms: number;

@@ -1,6 +1,6 @@
 // The benchmark's stand-in for platformService: the real proxyAwareFetch over
 // an in-memory HTTP service that answers with prepared bytes.
-import { createProxyAwareFetch } from '../../ui/data/proxyAwareFetch';
+import { createProxyAwareFetch } from '../../ui/core/net/proxyAwareFetch';
 
 export const answers = new Map<string, Uint8Array>();
 

@@ -43,13 +43,13 @@ export async function pageModuleServer({ plugins = [] } = {}) {
   });
 }
 
-/** A vite plugin that serves `stubPath` wherever the page imports shell/platformService. */
+/** A vite plugin that serves `stubPath` wherever the page imports core/platformService. */
 export function stubPlatformService(stubPath) {
   return {
     name: 'bench-platform-service',
     enforce: 'pre',
     resolveId(source) {
-      return /(^|\/)shell\/platformService$/.test(source) ? stubPath : null;
+      return /(^|\/)core\/platformService$/.test(source) ? stubPath : null;
     },
   };
 }

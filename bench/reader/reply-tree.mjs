@@ -30,7 +30,7 @@ const server = await pageModuleServer({
       name: 'bench-platform-service',
       enforce: 'pre',
       resolveId(source, importer) {
-        // "../shell/platformService" from the views, "../platformService" from inside the shell.
+        // "../../core/platformService" from the views and data, "../platformService" from inside core.
         return /(^|\/)platformService$/.test(source) && importer?.startsWith(ui) ? stubPath : null;
       },
     },

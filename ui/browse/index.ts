@@ -1,4 +1,9 @@
-// What board browsing offers the other views on purpose: the catalog card and
-// its menu (the "For You" feed draws its threads with them).
+// What board browsing offers the rest of the page: its pages (Home, the board
+// layout with the catalog, the board index), which the main chunk draws, and
+// the catalog card with its menu (the "For You" feed draws its threads with
+// them).
+export { HomeView } from './home/HomeView';
+export { BoardLayout } from './layout/BoardLayout';
+export { BoardIndexView } from './layout/BoardIndexView';
 export { ThreadCard, type CatalogCardProps } from './cards/ThreadCard';
 export { openThreadCardMenu } from './cards/threadCardMenu';

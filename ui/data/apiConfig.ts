@@ -1,8 +1,8 @@
 // Where data and media come from: the proxy's API base and 4chan's own
 // image and static hosts, with the two media address builders.
-import { apiBaseUrl, proxyBaseUrl } from './proxyEndpoint';
+import { apiBaseUrl, proxyBaseUrl } from '../core/net/proxyEndpoint';
 import { rewriteMediaUrl } from './rewriteMediaUrl';
-import { siteHost } from './siteHosts';
+import { siteHost } from '../core/net/siteHosts';
 
 const imageBaseUrl = siteHost('fourchanImage').origin;
 const staticBaseUrl = siteHost('fourchanStatic').origin;

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { boardListUrl, buildApiUrl, catalogUrl, proxyMode, threadUrl } from './apiUrls';
-import { apiBaseUrl } from './proxyEndpoint';
+import { apiBaseUrl } from '../core/net/proxyEndpoint';
 
 describe('request URLs', () => {
   const cases: [string, () => string, string][] = [

@@ -3,7 +3,7 @@
 // ("." and "..") and thread numbers that are not decimal are refused before
 // any request is made.
 import { DEFAULT_SOURCE_ID } from './imageboardSources';
-import { apiBaseUrl } from './proxyEndpoint';
+import { apiBaseUrl } from '../core/net/proxyEndpoint';
 
 export type ProxyMode = 'minimal' | 'appstore';
 

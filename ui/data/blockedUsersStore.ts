@@ -1,8 +1,8 @@
 // Blocked poster IDs, newest first. A blocked ID hides that poster's posts
 // on every board; the board it was blocked on is only shown. Persisted under
 // "driftwell-blocked-users-v1".
-import { createPersistedStore } from '../shell/persist/persistedStore';
-import { persistKeys } from '../shell/persist/persistKeys';
+import { createPersistedStore } from '../core/persist/persistedStore';
+import { persistKeys } from '../core/persist/persistKeys';
 import { createHydrationGate } from './hydrationGate';
 
 export interface BlockedUser {

@@ -1,8 +1,8 @@
 // The bookmarked posts, newest first, and the set of their keys
 // "<board>/<post number>" for quick look-ups. Only the list is persisted,
 // under "driftwell-bookmarks-v1"; the set is rebuilt from it on load.
-import { createPersistedStore } from '../shell/persist/persistedStore';
-import { persistKeys } from '../shell/persist/persistKeys';
+import { createPersistedStore } from '../core/persist/persistedStore';
+import { persistKeys } from '../core/persist/persistKeys';
 import { apiConfig } from './apiConfig';
 import { postHasFile } from './postFile';
 import { createHydrationGate } from './hydrationGate';

@@ -2,11 +2,11 @@
 // the rule list (newest first). Persisted under "driftwell-filters-v1".
 // A regular expression that does not compile is refused where the rule is
 // made or edited, with the message the Settings page and the menus show.
-import { createPersistedStore } from '../shell/persist/persistedStore';
-import { persistKeys } from '../shell/persist/persistKeys';
+import { createPersistedStore } from '../core/persist/persistedStore';
+import { persistKeys } from '../core/persist/persistKeys';
 import { validateFilterPattern, type FilterRule } from './filterEngine';
 import { createHydrationGate } from './hydrationGate';
-import { randomUuid } from './randomUuid';
+import { randomUuid } from '../core/net/randomUuid';
 import { randomBase36 } from './textUtils';
 
 export interface FilterProfile {

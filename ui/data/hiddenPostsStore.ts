@@ -1,7 +1,7 @@
 // Single posts the user hid, newest first, at most 500 (hiding one more
 // shows the oldest again). Persisted under "driftwell-hidden-posts-v1".
-import { createPersistedStore } from '../shell/persist/persistedStore';
-import { persistKeys } from '../shell/persist/persistKeys';
+import { createPersistedStore } from '../core/persist/persistedStore';
+import { persistKeys } from '../core/persist/persistKeys';
 import { createHydrationGate } from './hydrationGate';
 import type { Post } from './imageboardTypes';
 import { HIDDEN_SNIPPET_LENGTH, commentSnippet } from './postSnippets';

@@ -1,8 +1,8 @@
 // The threads the user has opened, newest first, at most 500. Persisted
 // under "driftwell-history-v1". The thread page writes an entry after every
 // change of the loaded posts.
-import { createPersistedStore } from '../shell/persist/persistedStore';
-import { persistKeys } from '../shell/persist/persistKeys';
+import { createPersistedStore } from '../core/persist/persistedStore';
+import { persistKeys } from '../core/persist/persistKeys';
 import { apiConfig } from './apiConfig';
 import { postHasFile } from './postFile';
 import { createHydrationGate } from './hydrationGate';

@@ -3,7 +3,7 @@
 // The persistence layer would otherwise lay fields changed early over the
 // stored ones: one bookmark added during start-up would replace every stored
 // bookmark. Reads before the load answer from the defaults.
-import type { Hydration } from '../shell/persist/persistedStore';
+import type { Hydration } from '../core/persist/persistedStore';
 
 export interface HydrationGate {
   /** Runs the change now when the store has loaded, else once it has. */

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { fakePlatform } from '../test/fakePlatform';
-import { apiBaseUrl } from './proxyEndpoint';
+import { apiBaseUrl } from '../core/net/proxyEndpoint';
 import { fetchBoardList, fetchCatalogThreads, fetchThreadPosts } from './imageboardApi';
 
 const json = (value: unknown, status = 200) =>

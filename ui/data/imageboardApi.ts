@@ -1,6 +1,6 @@
 // The three data requests, always through the proxy (platformService.fetch
 // adds the access token). Nothing is cached here: the stores cache.
-import { platformService } from '../shell/platformService';
+import { platformService } from '../core/platformService';
 import { boardListUrl, catalogUrl, threadUrl } from './apiUrls';
 import { catalogPosts } from './catalogEntries';
 import { DEFAULT_SOURCE_ID } from './imageboardSources';

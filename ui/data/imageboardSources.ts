@@ -1,5 +1,5 @@
 // The six sources the page reads, in the order every source list shows them.
-import type { HostKey } from './siteHosts';
+import type { HostKey } from '../core/net/siteHosts';
 
 export interface SourceFeatures {
   posting: boolean;

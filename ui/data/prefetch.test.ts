@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakePlatform } from '../test/fakePlatform';
 import { withRetryParam } from './imageRetry';
-import { proxyBaseUrl } from './proxyEndpoint';
-import { siteHost } from './siteHosts';
+import { proxyBaseUrl } from '../core/net/proxyEndpoint';
+import { siteHost } from '../core/net/siteHosts';
 import { settle } from './testing/httpScript';
 
 async function fresh() {
@@ -10,7 +10,7 @@ async function fresh() {
   return {
     prefetch: await import('./prefetch'),
     preload: await import('./imagePreload'),
-    settings: (await import('../shell/settings/settingsStore')).useSettingsStore,
+    settings: (await import('../core/settings/settingsStore')).useSettingsStore,
   };
 }
 

@@ -1,6 +1,6 @@
 // Fetching ahead on hover and focus: the catalog of a board card, the thread
 // of a thread card, the images of a post. Fire and forget; failures vanish.
-import { useSettingsStore } from '../shell/settings/settingsStore';
+import { useSettingsStore } from '../core/settings/settingsStore';
 import { apiConfig } from './apiConfig';
 import { useBoardStore } from './boardStore';
 import type { Post } from './imageboardTypes';

@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakePlatform } from '../test/fakePlatform';
 import { createProxiedImageCache, isRelayUrl, resolveProxiedImage } from './proxiedImageCache';
-import { proxyBaseUrl, proxyOrigin } from './proxyEndpoint';
+import { proxyBaseUrl, proxyOrigin } from '../core/net/proxyEndpoint';
 
 const relay = (name: string) => `${proxyBaseUrl}/img/8kun/${name}`;
 

@@ -5,8 +5,8 @@
 // this web view). The cache is bounded (least recently used first out, its
 // object URL revoked); images on screen hold a lease and are never evicted.
 // One load per URL at a time; failures are not cached.
-import { platformService } from '../shell/platformService';
-import { isProxyUrl, proxyBaseUrl } from './proxyEndpoint';
+import { platformService } from '../core/platformService';
+import { isProxyUrl, proxyBaseUrl } from '../core/net/proxyEndpoint';
 
 export const MAX_CACHED_IMAGES = 400;
 export const MAX_CACHED_BYTES = 192 * 1024 * 1024;

@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { apiConfig } from './apiConfig';
-import { proxyBaseUrl } from './proxyEndpoint';
+import { proxyBaseUrl } from '../core/net/proxyEndpoint';
 import { rewriteMediaUrl } from './rewriteMediaUrl';
-import { siteHost } from './siteHosts';
+import { siteHost } from '../core/net/siteHosts';
 
 const host = (key: Parameters<typeof siteHost>[0]) => siteHost(key).authority;
 const relay = (site: string, rest: string) => `${proxyBaseUrl}/img/${site}/${rest}`;

@@ -1,7 +1,7 @@
 // Media addresses of the sources other than 4chan are loaded through the
 // proxy's relay: "<proxyBaseUrl>/img/<site>/<path and query of the source>".
-import { proxyBaseUrl } from './proxyEndpoint';
-import { siteHost, type HostKey } from './siteHosts';
+import { proxyBaseUrl } from '../core/net/proxyEndpoint';
+import { siteHost, type HostKey } from '../core/net/siteHosts';
 
 interface RelayRule {
   site: string;

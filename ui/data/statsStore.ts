@@ -7,8 +7,8 @@
 // Every change asked for before the stored statistics have loaded waits
 // and runs once they have: the root's session start counts against the
 // loaded record, and nothing written early replaces it.
-import { createPersistedStore } from '../shell/persist/persistedStore';
-import { persistKeys } from '../shell/persist/persistKeys';
+import { createPersistedStore } from '../core/persist/persistedStore';
+import { persistKeys } from '../core/persist/persistKeys';
 import { createHydrationGate } from './hydrationGate';
 
 export const STATS_DEFAULTS_REVISION = 2;
@@ -323,7 +323,3 @@ export const useStatsStore = createPersistedStore<StatsState, UsageStats>({
 });
 
 gate.attach(useStatsStore.hydration);
-
-// The demo build's end-to-end tests drive the personal stores through a
-// hook that their index installs; product builds and unit tests leave it out.
-if (__DW_TEST_HOOKS__ && import.meta.env.MODE !== 'test') void import('./personalStores');

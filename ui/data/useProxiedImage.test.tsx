@@ -1,7 +1,7 @@
 import { act, render, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakePlatform } from '../test/fakePlatform';
-import { proxyBaseUrl } from './proxyEndpoint';
+import { proxyBaseUrl } from '../core/net/proxyEndpoint';
 
 const relay = (name: string) => `${proxyBaseUrl}/img/lainchan/${name}`;
 let objectUrls = 0;

@@ -1,9 +1,9 @@
 // The watched threads, newest first, with the posts seen and the posts last
 // counted. Persisted under "driftwell-watchlist-v1". The update check asks
 // for at most 5 threads at a time and applies each batch in one change.
-import { createPersistedStore } from '../shell/persist/persistedStore';
-import { persistKeys } from '../shell/persist/persistKeys';
-import { useSettingsStore } from '../shell/settings/settingsStore';
+import { createPersistedStore } from '../core/persist/persistedStore';
+import { persistKeys } from '../core/persist/persistKeys';
+import { useSettingsStore } from '../core/settings/settingsStore';
 import { apiConfig } from './apiConfig';
 import { createHydrationGate } from './hydrationGate';
 import { fetchThreadPosts } from './imageboardApi';

@@ -1,8 +1,9 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { act, render } from '@testing-library/react';
 import { fakePlatform, flushPlatform } from '../test/fakePlatform';
-import { DOWNLOAD_EVENTS, DownloadEventsBridge } from './DownloadEventsBridge';
-import { useDownloadsStore } from './downloadsStore';
+import { DOWNLOAD_EVENTS } from '../data/downloads/downloadEvents';
+import { DownloadEventsBridge } from './DownloadEventsBridge';
+import { useDownloadsStore } from '../data/downloads/downloadsStore';
 
 const listening = () => DOWNLOAD_EVENTS.filter((e) => (fakePlatform.listeners.get(e)?.size ?? 0) > 0);
 

@@ -1,11 +1,11 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { fakePlatform, flushPlatform } from '../test/fakePlatform';
-import { defaultSettings } from '../shell/settings/appSettings';
-import { useSettingsStore } from '../shell/settings/settingsStore';
+import { defaultSettings } from '../core/settings/appSettings';
+import { useSettingsStore } from '../core/settings/settingsStore';
 import { DownloadsView } from './DownloadsView';
 import { formatDownloadBytes } from './downloadRows';
-import { useDownloadsStore, type DownloadItem } from './downloadsStore';
+import { useDownloadsStore, type DownloadItem } from '../data/downloads/downloadsStore';
 
 type Args = Record<string, unknown> | undefined;
 

@@ -1,10 +1,10 @@
 import { useEffect, useState } from 'react';
 import { useShallow } from 'zustand/react/shallow';
-import { useSettingsStore } from '../shell/settings/settingsStore';
-import { defaultDownloadsFolder } from './downloadPaths';
+import { useSettingsStore } from '../core/settings/settingsStore';
+import { defaultDownloadsFolder } from '../data/downloads/downloadPaths';
 import { downloadCounts, downloadPercent, formatDownloadBytes, progressBar, rowActions } from './downloadRows';
-import { errorText, useDownloadsStore, type DownloadItem } from './downloadsStore';
-import { chooseDownloadsFolder, openPath, revealPath } from './nativeDownloads';
+import { errorText, useDownloadsStore, type DownloadItem } from '../data/downloads/downloadsStore';
+import { chooseDownloadsFolder, openPath, revealPath } from '../data/downloads/nativeDownloads';
 
 const ignore = () => undefined;
 

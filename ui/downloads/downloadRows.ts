@@ -1,5 +1,5 @@
 // What the Downloads page shows of the queue, as pure functions of its items.
-import type { DownloadItem, DownloadStatus } from './downloadsStore';
+import type { DownloadItem, DownloadStatus } from '../data/downloads/downloadsStore';
 
 /** "0 B" for nothing; else B, KB, MB, GB or TB, one decimal under 10. */
 export function formatDownloadBytes(bytes: number): string {

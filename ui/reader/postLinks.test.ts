@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { apiConfig } from '../data/apiConfig';
-import { siteHost } from '../data/siteHosts';
+import { siteHost } from '../core/net/siteHosts';
 import {
   boardFlagEmoji,
   buildPostFlags,

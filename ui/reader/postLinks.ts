@@ -4,7 +4,7 @@
 import { apiConfig } from '../data/apiConfig';
 import { DEFAULT_SOURCE_ID, findSource } from '../data/imageboardSources';
 import type { Post } from '../data/imageboardTypes';
-import { siteHost } from '../data/siteHosts';
+import { siteHost } from '../core/net/siteHosts';
 
 // ---- Web links ----
 

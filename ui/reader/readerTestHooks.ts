@@ -5,7 +5,7 @@
 // and thread stores. Installed only when the page was built with the demo profile.
 import { threadCache } from '../data/threadCache';
 import { useThreadStore } from '../data/threadStore';
-import { useSettingsStore } from '../shell/settings/settingsStore';
+import { useSettingsStore } from '../core/settings/settingsStore';
 import { rowRenders } from './thread/rowRenders';
 import { shouldAutoTranslate, translateText } from './translation/translationService';
 

@@ -4,8 +4,8 @@
 // to seed the store file, answer HTTP requests, emit native events and read
 // what the page did. The fake lives on globalThis so that it stays the same
 // object across vi.resetModules().
-import type { NativeStore, PlatformService, Unlisten } from '../shell/platformService';
-import { createUpdateOperations, type UpdateOperations } from '../shell/updater/updateBridge';
+import type { NativeStore, PlatformService, Unlisten } from '../core/platformService';
+import { createUpdateOperations, type UpdateOperations } from '../core/bridge/updateBridge';
 
 // Commands every page test may meet: no update is offered.
 const defaultCommands: FakePlatform['commands'] = { 'updater|check': () => null };

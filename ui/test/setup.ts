@@ -3,7 +3,7 @@ import { afterEach, vi } from 'vitest';
 import { cleanup } from '@testing-library/react';
 
 // Every page test runs against the in-memory native host.
-vi.mock('../shell/platformService', async () => {
+vi.mock('../core/platformService', async () => {
   const { fakePlatform } = await import('./fakePlatform');
   return { platformService: fakePlatform };
 });

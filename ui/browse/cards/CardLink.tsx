@@ -2,7 +2,7 @@ import type { ReactNode } from 'react';
 import { Link } from 'react-router';
 import type { CatalogThread } from '../../data/imageboardTypes';
 import { prefetchPostMedia, prefetchThreadData } from '../../data/prefetch';
-import { threadPath } from '../../shell/routes/paths';
+import { threadPath } from '../../core/routes/paths';
 import { openThreadCardMenu } from './threadCardMenu';
 
 /** Fetches a card's thread and its OP's media ahead. */

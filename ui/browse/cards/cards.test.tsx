@@ -3,7 +3,7 @@ import type { ReactElement } from 'react';
 import { MemoryRouter, Route, Routes } from 'react-router';
 import { beforeEach, describe, expect, it } from 'vitest';
 import type { CatalogThread, Post } from '../../data/imageboardTypes';
-import { useSettingsStore } from '../../shell/settings/settingsStore';
+import { useSettingsStore } from '../../core/settings/settingsStore';
 import { fakePlatform } from '../../test/fakePlatform';
 import { GalleryThreadCard } from './GalleryThreadCard';
 import { LargeThreadCard } from './LargeThreadCard';
@@ -143,7 +143,7 @@ describe('catalog cards', () => {
   });
 
   it('a right click opens the card menu and never follows the link', async () => {
-    const { useUiStore } = await import('../../shell/ui/uiStore');
+    const { useUiStore } = await import('../../core/uiStore');
     show(<ThreadCard thread={thread(withImage)} />);
     const card = screen.getByTestId('thread-card');
     const event = fireEvent.contextMenu(card);

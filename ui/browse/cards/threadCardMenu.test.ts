@@ -3,7 +3,7 @@ import type { CatalogThread, Post } from '../../data/imageboardTypes';
 import { threadCardMenuItems, type CardMenuActions } from './threadCardMenu';
 
 const enqueued = vi.hoisted(() => [] as unknown[]);
-vi.mock('../../downloads/enqueue', () => ({ enqueue: async (request: unknown) => void enqueued.push(request) }));
+vi.mock('../../data/downloads/enqueue', () => ({ enqueue: async (request: unknown) => void enqueued.push(request) }));
 
 const thread = (op: Partial<Post>, boardId = 'g'): CatalogThread => ({ op: { no: 123456, ...op }, recentReplies: [], boardId });
 
@@ -108,7 +108,7 @@ describe('catalog card menu items', () => {
 describe('opening the menu', () => {
   it('prevents the web view menu and the link, and titles the menu with board and thread', async () => {
     const { openThreadCardMenu } = await import('./threadCardMenu');
-    const { useUiStore } = await import('../../shell/ui/uiStore');
+    const { useUiStore } = await import('../../core/uiStore');
     const event = { preventDefault: vi.fn(), stopPropagation: vi.fn(), clientX: 40, clientY: 60 };
     openThreadCardMenu(event as never, thread({}));
     expect(event.preventDefault).toHaveBeenCalled();
@@ -118,7 +118,7 @@ describe('opening the menu', () => {
 
   it('"Download OP Media" hands the file to the download queue', async () => {
     const { openThreadCardMenu } = await import('./threadCardMenu');
-    const { useUiStore } = await import('../../shell/ui/uiStore');
+    const { useUiStore } = await import('../../core/uiStore');
     openThreadCardMenu({ preventDefault() {}, stopPropagation() {}, clientX: 0, clientY: 0 } as never, thread({ tim: 5, ext: '.webm', filename: 'clip' }));
     useUiStore.getState().contextMenu!.items.find((i) => i.id === 'download-media')!.onSelect();
     expect(enqueued).toEqual([{ url: expect.stringMatching(/\/g\/5\.webm$/), filename: 'clip.webm', kindHint: 'video' }]);

@@ -6,11 +6,11 @@ import { apiConfig } from '../../data/apiConfig';
 import type { FilterAction, FilterType } from '../../data/filterEngine';
 import { useFiltersStore } from '../../data/filtersStore';
 import type { CatalogThread, Post } from '../../data/imageboardTypes';
-import { postFlagCodes, threadWebUrl } from '../../reader/postLinks';
-import { enqueue } from '../../downloads/enqueue';
-import { platformService } from '../../shell/platformService';
-import { useSettingsStore } from '../../shell/settings/settingsStore';
-import { useUiStore, type ContextMenuItem } from '../../shell/ui/uiStore';
+import { postFlagCodes, threadWebUrl } from '../../reader';
+import { enqueue } from '../../data/downloads/enqueue';
+import { platformService } from '../../core/platformService';
+import { useSettingsStore } from '../../core/settings/settingsStore';
+import { useUiStore, type ContextMenuItem } from '../../core/uiStore';
 import { hasLiveMedia, mediaKind } from './cardText';
 
 /** What the menu's actions call; the live services by default, fakes in tests. */

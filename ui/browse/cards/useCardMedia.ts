@@ -5,7 +5,7 @@ import { apiConfig } from '../../data/apiConfig';
 import type { CatalogThread } from '../../data/imageboardTypes';
 import { withRetryParam } from '../../data/imageRetry';
 import { useProxiedImage } from '../../data/useProxiedImage';
-import { useSettingsStore } from '../../shell/settings/settingsStore';
+import { useSettingsStore } from '../../core/settings/settingsStore';
 import { hasLiveMedia, mediaKind } from './cardText';
 
 /** Stops a click on a card's own control from opening the thread. */

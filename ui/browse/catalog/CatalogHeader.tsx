@@ -1,7 +1,7 @@
 import type { CSSProperties, Ref } from 'react';
-import { SearchInput } from '../../shell/controls/SearchInput';
-import { SelectMenu } from '../../shell/controls/SelectMenu';
-import type { BoardViewMode } from '../../shell/settings/normalizers';
+import { SearchInput } from '../../core/controls/SearchInput';
+import { SelectMenu } from '../../core/controls/SelectMenu';
+import type { BoardViewMode } from '../../core/settings/normalizers';
 import { catalogSortOptions, catalogViewModes, pictureModes } from './catalogRows';
 
 export interface CatalogHeaderProps {

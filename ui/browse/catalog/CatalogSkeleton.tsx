@@ -1,5 +1,5 @@
-import { ShimmerBlock } from '../../shell/controls/ShimmerBlock';
-import type { BoardViewMode } from '../../shell/settings/normalizers';
+import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
+import type { BoardViewMode } from '../../core/settings/normalizers';
 import { catalogGridClass, gridColumnsStyle } from './catalogGrids';
 
 /** The loading placeholders of a catalog mode. */

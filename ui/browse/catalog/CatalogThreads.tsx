@@ -1,5 +1,5 @@
 import type { CatalogThread } from '../../data/imageboardTypes';
-import type { BoardViewMode } from '../../shell/settings/normalizers';
+import type { BoardViewMode } from '../../core/settings/normalizers';
 import { GalleryThreadCard } from '../cards/GalleryThreadCard';
 import { LargeThreadCard } from '../cards/LargeThreadCard';
 import { ThreadCard } from '../cards/ThreadCard';

@@ -39,7 +39,7 @@ async function mount(settings: Record<string, unknown> = {}, path = '/board/g') 
   const { CatalogView } = await import('./CatalogView');
   const stores = {
     board: (await import('../../data/boardStore')).useBoardStore,
-    settings: (await import('../../shell/settings/settingsStore')).useSettingsStore,
+    settings: (await import('../../core/settings/settingsStore')).useSettingsStore,
     filters: (await import('../../data/filtersStore')).useFiltersStore,
   };
   render(
@@ -57,7 +57,7 @@ async function mount(settings: Record<string, unknown> = {}, path = '/board/g') 
 
 async function mountWithUi(settings: Record<string, unknown> = {}) {
   const stores = await mount(settings);
-  return { ...stores, ui: (await import('../../shell/ui/uiStore')).useUiStore };
+  return { ...stores, ui: (await import('../../core/uiStore')).useUiStore };
 }
 
 const shownNos = () => [...document.querySelectorAll('[data-thread]')].map((e) => Number(e.getAttribute('data-thread')));

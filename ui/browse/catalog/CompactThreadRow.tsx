@@ -1,7 +1,7 @@
 import { Link } from 'react-router';
 import type { CatalogThread } from '../../data/imageboardTypes';
 import { truncate } from '../../data/textUtils';
-import { threadPath } from '../../shell/routes/paths';
+import { threadPath } from '../../core/routes/paths';
 import { cardComment, cardSubject } from '../cards/cardText';
 import { openThreadCardMenu } from '../cards/threadCardMenu';
 import { prefetchCatalogThread } from '../cards/CardLink';

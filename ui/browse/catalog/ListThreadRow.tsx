@@ -1,8 +1,8 @@
 import type { KeyboardEvent, MouseEvent } from 'react';
 import { useNavigate } from 'react-router';
 import type { CatalogThread } from '../../data/imageboardTypes';
-import { PostCard } from '../../reader/post';
-import { threadPath } from '../../shell/routes/paths';
+import { PostCard } from '../../reader';
+import { threadPath } from '../../core/routes/paths';
 import { prefetchCatalogThread } from '../cards/CardLink';
 
 /** The post card's own controls (media, buttons, links in the comment) keep their clicks. */

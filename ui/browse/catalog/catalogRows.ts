@@ -2,7 +2,7 @@
 // rules, the mode drawn, and which of its states the body shows.
 import { filterVerdict, type FilterRule } from '../../data/filterEngine';
 import type { CatalogThread } from '../../data/imageboardTypes';
-import type { BoardViewMode } from '../../shell/settings/normalizers';
+import type { BoardViewMode } from '../../core/settings/normalizers';
 
 export const catalogSortOptions = [
   { value: 'bumpOrder', label: 'Bump Order' },

@@ -1,4 +1,4 @@
-import { useScrollerHeader } from '../../shell/hooks/useScrollerHeader';
+import { useScrollerHeader } from '../../core/hooks/useScrollerHeader';
 
 const autoHide = {
   hideAfterDownPx: 124,

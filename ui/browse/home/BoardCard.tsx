@@ -2,8 +2,8 @@ import { Link } from 'react-router';
 import type { Board } from '../../data/imageboardTypes';
 import { isNsfwBoard } from '../../data/nsfwRule';
 import { prefetchBoardCatalog } from '../../data/prefetch';
-import { useInView } from '../../shell/hooks/useInView';
-import { boardPath } from '../../shell/routes/paths';
+import { useInView } from '../../core/hooks/useInView';
+import { boardPath } from '../../core/routes/paths';
 import { BoardPreview } from './BoardPreview';
 
 export interface BoardCardProps {

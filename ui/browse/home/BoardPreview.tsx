@@ -6,7 +6,7 @@ import type { Board } from '../../data/imageboardTypes';
 import { withRetryParam } from '../../data/imageRetry';
 import { isNsfwBoard } from '../../data/nsfwRule';
 import { useProxiedImage } from '../../data/useProxiedImage';
-import { ShimmerBlock } from '../../shell/controls/ShimmerBlock';
+import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
 import { boardTileColor } from './homeSections';
 import { PreviewMediaBadge } from './PreviewMediaBadge';
 

@@ -3,7 +3,7 @@ import type { HistoryEntry } from '../../data/historyStore';
 import { prefetchImage } from '../../data/imagePreload';
 import { prefetchThreadData } from '../../data/prefetch';
 import { useProxiedImage } from '../../data/useProxiedImage';
-import { threadPath } from '../../shell/routes/paths';
+import { threadPath } from '../../core/routes/paths';
 
 /** The thread read last, to go back to. */
 export function ContinueReadingCard({ entry, blurNsfw = false }: { entry: HistoryEntry; blurNsfw?: boolean }) {

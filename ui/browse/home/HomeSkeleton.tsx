@@ -1,4 +1,4 @@
-import { ShimmerBlock } from '../../shell/controls/ShimmerBlock';
+import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
 import { homeGridClass } from './homeGrid';
 
 export function HomeSkeleton() {

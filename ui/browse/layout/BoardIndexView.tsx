@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { useParams } from 'react-router';
-import { useSettingsStore } from '../../shell/settings/settingsStore';
+import { useSettingsStore } from '../../core/settings/settingsStore';
 import { CatalogView } from '../catalog/CatalogView';
 import { CatalogScrollContext } from './scrollPane';
 import { ThreadPlaceholder } from './ThreadPlaceholder';

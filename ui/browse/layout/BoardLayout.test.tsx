@@ -19,7 +19,7 @@ async function mount(settings: Record<string, unknown> = {}) {
   const { BoardLayout } = await import('./BoardLayout');
   const { BoardIndexView } = await import('./BoardIndexView');
   const { useStatsStore } = await import('../../data/statsStore');
-  const { useSettingsStore } = await import('../../shell/settings/settingsStore');
+  const { useSettingsStore } = await import('../../core/settings/settingsStore');
   const trackBoardVisit = vi.spyOn(useStatsStore.getState(), 'trackBoardVisit');
   useStatsStore.setState({ trackBoardVisit });
   render(

@@ -14,7 +14,7 @@ type Modules = {
   threads: typeof import('../threadStore');
   config: typeof import('../apiConfig');
   images: typeof import('../proxiedImageCache');
-  fetch: typeof import('../proxyAwareFetch');
+  fetch: typeof import('../../core/net/proxyAwareFetch');
   retry: typeof import('../imageRetry');
 };
 
@@ -29,8 +29,8 @@ describe.skipIf(!fixtureAvailable)('data layer against the fixture server', () =
   beforeAll(async () => {
     fixture = await startFixtureServer();
     vi.resetModules();
-    vi.doMock('../../shell/buildConfig', async (importOriginal) => {
-      const real = await importOriginal<typeof import('../../shell/buildConfig')>();
+    vi.doMock('../../core/build/buildConfig', async (importOriginal) => {
+      const real = await importOriginal<typeof import('../../core/build/buildConfig')>();
       return { ...real, buildConfig: { ...real.buildConfig, hosts: fixture.origins } };
     });
     m = {
@@ -39,7 +39,7 @@ describe.skipIf(!fixtureAvailable)('data layer against the fixture server', () =
       threads: await import('../threadStore'),
       config: await import('../apiConfig'),
       images: await import('../proxiedImageCache'),
-      fetch: await import('../proxyAwareFetch'),
+      fetch: await import('../../core/net/proxyAwareFetch'),
       retry: await import('../imageRetry'),
     };
     fakePlatform.fetch = m.fetch.createProxyAwareFetch(loopbackFetch);

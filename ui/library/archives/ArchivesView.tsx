@@ -1,10 +1,10 @@
 import { useEffect, useMemo, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { useShallow } from 'zustand/react/shallow';
-import { EmptyState } from '../../shell/controls/EmptyState';
-import { SearchInput } from '../../shell/controls/SearchInput';
-import { downloadTextFile, exportThreadJson, exportThreadMarkdown } from '../backup';
-import { useArchiveStore, type ArchiveSnapshot } from '../snapshotStore';
+import { EmptyState } from '../../core/controls/EmptyState';
+import { SearchInput } from '../../core/controls/SearchInput';
+import { downloadTextFile, exportThreadJson, exportThreadMarkdown } from '../../data/backup/backup';
+import { useArchiveStore, type ArchiveSnapshot } from '../../data/snapshotStore';
 import { MAX_POST_CARDS, matchPosts, matchSnapshots, postSubject, postText } from './archiveSearch';
 
 const text = (v: unknown) => (typeof v === 'string' ? v : v === undefined || v === null ? '' : String(v));

@@ -7,7 +7,7 @@ import type { Post } from '../../data/imageboardTypes';
 
 async function setUp() {
   vi.resetModules();
-  const [store, view, backup] = await Promise.all([import('../snapshotStore'), import('./ArchivesView'), import('../backup')]);
+  const [store, view, backup] = await Promise.all([import('../../data/snapshotStore'), import('./ArchivesView'), import('../../data/backup/backup')]);
   await act(() => flushPlatform());
   return { store: store.useArchiveStore, ArchivesView: view.ArchivesView, backup };
 }

@@ -1,6 +1,6 @@
 import { useProxiedImage } from '../../data/useProxiedImage';
 import { DRAG_TYPE } from './collectionMedia';
-import type { CollectionItem, MediaCollection } from './collectionsStore';
+import type { CollectionItem, MediaCollection } from '../../data/collectionsStore';
 
 export interface CollectionItemTileProps {
   item: CollectionItem;

@@ -1,8 +1,8 @@
 import { useMemo, useState } from 'react';
 import { useShallow } from 'zustand/react/shallow';
-import { EmptyState } from '../../shell/controls/EmptyState';
-import { useMediaViewerStore } from '../../reader/mediaViewerStore';
-import { downloadTextFile } from '../backup';
+import { EmptyState } from '../../core/controls/EmptyState';
+import { useMediaViewerStore } from '../../data/mediaViewerStore';
+import { downloadTextFile } from '../../data/backup/backup';
 import {
   DRAG_TYPE,
   collectionExportFileName,
@@ -12,7 +12,7 @@ import {
   toMediaItem,
 } from './collectionMedia';
 import { CollectionCoverImage, CollectionItemTile } from './CollectionItemTile';
-import { useCollectionsStore, type MediaCollection } from './collectionsStore';
+import { useCollectionsStore, type MediaCollection } from '../../data/collectionsStore';
 
 const chip = 'rounded-full px-3 py-1 text-xs font-semibold';
 const chipOff = 'bg-zinc-100 text-zinc-700 hover:bg-zinc-200 dark:bg-zinc-800 dark:text-zinc-200 dark:hover:bg-zinc-700';

@@ -1,15 +1,15 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakePlatform, flushPlatform } from '../../test/fakePlatform';
-import type { CollectionItemFields } from './collectionsStore';
+import type { CollectionItemFields } from '../../data/collectionsStore';
 
 async function setUp() {
   vi.resetModules();
   const [store, view, viewer, backup] = await Promise.all([
-    import('./collectionsStore'),
+    import('../../data/collectionsStore'),
     import('./CollectionsView'),
-    import('../../reader/mediaViewerStore'),
-    import('../backup'),
+    import('../../data/mediaViewerStore'),
+    import('../../data/backup/backup'),
   ]);
   await act(() => flushPlatform());
   const saved: [string, string, string][] = [];

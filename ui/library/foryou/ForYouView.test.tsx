@@ -36,7 +36,7 @@ async function mount(settings: Record<string, unknown> = {}, options: { hydrate?
   fakePlatform.httpHandler = (request) => answerFor(new URL(request.url));
   const { ForYouView } = await import('./ForYouView');
   const stores = {
-    settings: (await import('../../shell/settings/settingsStore')).useSettingsStore,
+    settings: (await import('../../core/settings/settingsStore')).useSettingsStore,
     filters: (await import('../../data/filtersStore')).useFiltersStore,
     hidden: (await import('../../data/hiddenPostsStore')).useHiddenPostsStore,
   };

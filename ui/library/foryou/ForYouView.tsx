@@ -13,12 +13,13 @@ import { useHistoryStore } from '../../data/historyStore';
 import type { Board } from '../../data/imageboardTypes';
 import { boardsByNormalizedId, isNsfwBoard } from '../../data/nsfwRule';
 import { useWatchlistStore } from '../../data/watchlistStore';
-import { EmptyState } from '../../shell/controls/EmptyState';
-import { SearchInput } from '../../shell/controls/SearchInput';
-import { ShimmerBlock } from '../../shell/controls/ShimmerBlock';
-import { boardPath } from '../../shell/routes/paths';
-import { useSettingsStore } from '../../shell/settings/settingsStore';
-import { REFRESH_EVENT, SEARCH_EVENT, isMeantFor } from '../../shell/shortcuts/viewEvents';
+import { EmptyState } from '../../core/controls/EmptyState';
+import { SearchInput } from '../../core/controls/SearchInput';
+import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
+import { boardPath } from '../../core/routes/paths';
+import { useSettingsStore } from '../../core/settings/settingsStore';
+import { useBoardSettings } from '../../core/settings/useBoardSettings';
+import { REFRESH_EVENT, SEARCH_EVENT, isMeantFor } from '../../core/viewEvents';
 import { buildForYouFeed, filterForYouItems, type ForYouItem } from './forYouRanking';
 
 /** What the last completed load gave, and for which settings. */
@@ -83,15 +84,7 @@ function updatedText(updatedAt: number | null): string {
 }
 
 export function ForYouView() {
-  const settings = useSettingsStore(
-    useShallow((s) => ({
-      hasHydrated: s.hasHydrated,
-      showNsfw: s.showNsfw,
-      selectedSource: s.selectedSource,
-      blurNsfw: s.blurNsfw,
-      favoriteBoards: s.favoriteBoards,
-    })),
-  );
+  const settings = useBoardSettings();
   const { boards, boardsLoaded } = useBoardStore(useShallow((s) => ({ boards: s.boards, boardsLoaded: s.boardsLoaded })));
   const historyEntries = useHistoryStore((s) => s.entries);
   const watched = useWatchlistStore((s) => s.threads);

@@ -1,5 +1,5 @@
 import { useProxiedImage } from '../../data/useProxiedImage';
-import { BubbleGlyph } from '../../shell/controls/glyphs';
+import { BubbleGlyph } from '../../core/controls/glyphs';
 
 /** The neutral 48 px tile that stands in for a picture. */
 export function PictureTile() {

@@ -2,7 +2,7 @@
 // an optional clear-all button, then one row per entry or the empty state.
 import type { ReactNode } from 'react';
 import { Link } from 'react-router';
-import { EmptyState } from '../../shell/controls/EmptyState';
+import { EmptyState } from '../../core/controls/EmptyState';
 import { formatRelativeTime } from '../../data/textUtils';
 import { ListPicture } from './ListPicture';
 import { seconds, threadPath } from './threadPath';

@@ -3,7 +3,7 @@ import type { ComponentType } from 'react';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakePlatform, flushPlatform } from '../../test/fakePlatform';
-import { proxyBaseUrl } from '../../data/proxyEndpoint';
+import { proxyBaseUrl } from '../../core/net/proxyEndpoint';
 import { settle } from '../../data/testing/httpScript';
 import { posterAvatarColor } from './posterAvatarColor';
 

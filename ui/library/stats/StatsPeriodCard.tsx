@@ -1,4 +1,4 @@
-import { OutlineIcon } from '../../shell/navigation/OutlineIcon';
+import { OutlineIcon } from '../../core/controls/OutlineIcon';
 import { formatTimeSpent } from './formatTimeSpent';
 
 export interface StatsPeriodCardProps {

@@ -3,13 +3,9 @@
 // notice with a button that turns tracking on. The cards go side by side from
 // a page column of 48rem on (the column, not the window: the sidebar takes
 // its share of a small window).
-import { useEffect, useMemo, useState } from 'react';
-import { useShallow } from 'zustand/react/shallow';
-import { EmptyState } from '../../shell/controls/EmptyState';
-import { useStatsStore } from '../../data/statsStore';
+import { EmptyState } from '../../core/controls/EmptyState';
+import { useStatsSummary } from '../../data/useStatsSummary';
 import { StatsCard, StatsPeriodCard, StatsRow } from './StatsPeriodCard';
-
-export const STATS_TICK_MS = 10_000;
 
 const periodIcons = {
   calendar: 'M4.5 6.5h15v13h-15v-13ZM4.5 10.5h15M8.5 4v4M15.5 4v4',
@@ -36,36 +32,9 @@ function TrackingOff({ enable }: { enable: () => void }) {
 }
 
 export function StatsView() {
-  const stats = useStatsStore(
-    useShallow((s) => ({
-      trackingEnabled: s.trackingEnabled,
-      daily: s.daily,
-      boardViews: s.boardViews,
-      totalSessions: s.totalSessions,
-      totalSeconds: s.totalSeconds,
-      currentSessionStartedAt: s.currentSessionStartedAt,
-    })),
-  );
-  const { setTrackingEnabled, resetStats, getSummary } = useStatsStore(
-    useShallow((s) => ({ setTrackingEnabled: s.setTrackingEnabled, resetStats: s.resetStats, getSummary: s.getSummary })),
-  );
-  const [tick, setTick] = useState(0);
-  const sessionRuns = stats.trackingEnabled && stats.currentSessionStartedAt !== null;
+  const { trackingEnabled, setTrackingEnabled, resetStats, summary } = useStatsSummary();
 
-  useEffect(() => {
-    if (!sessionRuns) return;
-    const timer = setInterval(() => setTick((n) => n + 1), STATS_TICK_MS);
-    return () => clearInterval(timer);
-  }, [sessionRuns]);
-
-  const { daily, boardViews, totalSessions, totalSeconds, currentSessionStartedAt } = stats;
-  const summary = useMemo(
-    () => getSummary(),
-    // The figures depend on these fields and on the clock, which the tick stands for.
-    [getSummary, daily, boardViews, totalSessions, totalSeconds, currentSessionStartedAt, tick],
-  );
-
-  if (!stats.trackingEnabled) return <TrackingOff enable={() => setTrackingEnabled(true)} />;
+  if (!trackingEnabled) return <TrackingOff enable={() => setTrackingEnabled(true)} />;
 
   return (
     <div className="@container mx-auto w-full max-w-[64rem] p-6" data-testid="stats-view">

@@ -9,8 +9,9 @@ async function freshView() {
   vi.resetModules();
   const stats = await import('../../data/statsStore');
   const view = await import('./StatsView');
+  const { STATS_TICK_MS } = await import('../../data/useStatsSummary');
   await act(() => flushPlatform());
-  return { store: stats.useStatsStore, StatsView: view.StatsView, TICK: view.STATS_TICK_MS };
+  return { store: stats.useStatsStore, StatsView: view.StatsView, TICK: STATS_TICK_MS };
 }
 
 /** The value next to a label inside the card with the given title. */

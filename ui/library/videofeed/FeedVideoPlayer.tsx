@@ -2,9 +2,10 @@
 // progress bar to seek, mute, the time and, where the web view has it,
 // Picture-in-Picture. Relayed videos play from their object URL (a
 // custom-scheme URL cannot be a video's source here).
-import { useEffect, useRef, useState, type MouseEvent, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type MouseEvent } from 'react';
+import { BarButton } from '../../core/controls/BarButton';
 import { useProxiedImage } from '../../data/useProxiedImage';
-import { pictureInPictureSupported, togglePictureInPicture } from '../../reader/viewer/pictureInPicture';
+import { pictureInPictureSupported, togglePictureInPicture } from '../../reader';
 import { formatClock } from './videoFeed';
 
 export interface FeedVideoPlayerProps {
@@ -17,20 +18,6 @@ export interface FeedVideoPlayerProps {
 }
 
 const keep = (e: MouseEvent) => e.stopPropagation();
-
-function BarButton({ title, onClick, children }: { title: string; onClick(): void; children: ReactNode }) {
-  return (
-    <button
-      type="button"
-      title={title}
-      aria-label={title}
-      onClick={onClick}
-      className="flex h-7 min-w-7 items-center justify-center rounded px-1.5 text-sm text-white hover:bg-white/20"
-    >
-      {children}
-    </button>
-  );
-}
 
 export function FeedVideoPlayer({ src, autoPlay, muted, loop, className = '' }: FeedVideoPlayerProps) {
   const resolved = useProxiedImage(src, { keepPrevious: false }).src;
@@ -121,10 +108,10 @@ export function FeedVideoPlayer({ src, autoPlay, muted, loop, className = '' }: 
           <div className="h-full rounded bg-[var(--accent)]" style={{ width: `${progress}%` }} />
         </div>
         <div className="flex items-center gap-2 text-xs text-white">
-          <BarButton title={playing ? 'Pause' : 'Play'} onClick={toggle}>
+          <BarButton bare title={playing ? 'Pause' : 'Play'} onClick={toggle}>
             {playing ? '⏸' : '▶'}
           </BarButton>
-          <BarButton title={isMuted ? 'Unmute' : 'Mute'} onClick={toggleMute}>
+          <BarButton bare title={isMuted ? 'Unmute' : 'Mute'} onClick={toggleMute}>
             {isMuted ? '🔇' : '🔊'}
           </BarButton>
           <span className="tabular-nums" data-testid="feed-time">
@@ -132,7 +119,7 @@ export function FeedVideoPlayer({ src, autoPlay, muted, loop, className = '' }: 
           </span>
           {pictureInPictureSupported() && (
             <span className="ml-auto">
-              <BarButton title="Picture in Picture" onClick={() => togglePictureInPicture(videoRef.current)}>
+              <BarButton bare title="Picture in Picture" onClick={() => togglePictureInPicture(videoRef.current)}>
                 ⧉
               </BarButton>
             </span>

@@ -8,10 +8,10 @@ import { useShallow } from 'zustand/react/shallow';
 import { useBoardStore } from '../../data/boardStore';
 import { decodeEntities, htmlToText, truncate } from '../../data/textUtils';
 import { useProxiedImage } from '../../data/useProxiedImage';
-import { EmptyState } from '../../shell/controls/EmptyState';
-import { ShimmerBlock } from '../../shell/controls/ShimmerBlock';
-import { boardPath, threadPath } from '../../shell/routes/paths';
-import { useSettingsStore } from '../../shell/settings/settingsStore';
+import { EmptyState } from '../../core/controls/EmptyState';
+import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
+import { boardPath, threadPath } from '../../core/routes/paths';
+import { useSettingsStore } from '../../core/settings/settingsStore';
 import { FeedVideoPlayer } from './FeedVideoPlayer';
 import { boardsByNormalizedId } from '../../data/nsfwRule';
 import {

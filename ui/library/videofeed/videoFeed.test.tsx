@@ -121,7 +121,7 @@ describe('video feed view', { timeout: 20_000 }, () => {
     vi.resetModules();
     fakePlatform.seed(SETTINGS, JSON.stringify({ state: { favoriteBoards: [], ...settings }, version: 0 }));
     const { VideoFeedView } = await import('./VideoFeedView');
-    const stores = { settings: (await import('../../shell/settings/settingsStore')).useSettingsStore };
+    const stores = { settings: (await import('../../core/settings/settingsStore')).useSettingsStore };
     render(
       <MemoryRouter>
         <VideoFeedView />

@@ -3,7 +3,7 @@ import { MemoryRouter, Route, Routes } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakePlatform, flushPlatform } from '../../test/fakePlatform';
 import type { Board } from '../../data/imageboardTypes';
-import type { WatcherMatch, WatcherPattern } from '../filterWatcherStore';
+import type { WatcherMatch, WatcherPattern } from '../../data/filterWatcherStore';
 
 const board = (id: string, ws?: number): Board => ({ board: id, title: id, ...(ws === undefined ? {} : { ws_board: ws }) }) as Board;
 
@@ -37,10 +37,10 @@ class FakeNotification {
 
 async function renderPage(state: { boards?: Board[]; patterns?: WatcherPattern[]; matches?: WatcherMatch[]; showNsfw?: boolean } = {}) {
   vi.resetModules();
-  const { useFilterWatcherStore } = await import('../filterWatcherStore');
+  const { useFilterWatcherStore } = await import('../../data/filterWatcherStore');
   const { useBoardStore } = await import('../../data/boardStore');
-  const { useSettingsStore } = await import('../../shell/settings/settingsStore');
-  const { FilterWatcherView } = await import('../FilterWatcherView');
+  const { useSettingsStore } = await import('../../core/settings/settingsStore');
+  const { FilterWatcherView } = await import('./FilterWatcherView');
   await act(async () => {
     await Promise.all([useFilterWatcherStore.hydration.settled, useSettingsStore.hydration.settled]);
     await flushPlatform();

@@ -2,7 +2,7 @@
 // check; the rows follow the store as each batch of it lands.
 import { useEffect } from 'react';
 import { useShallow } from 'zustand/react/shallow';
-import { EmptyState } from '../../shell/controls/EmptyState';
+import { EmptyState } from '../../core/controls/EmptyState';
 import { useWatchlistStore } from '../../data/watchlistStore';
 import { WatchlistRow } from './WatchlistRow';
 

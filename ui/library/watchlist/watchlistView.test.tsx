@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { MemoryRouter, Route, Routes } from 'react-router';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakePlatform, flushPlatform } from '../../test/fakePlatform';
-import { proxyBaseUrl } from '../../data/proxyEndpoint';
+import { proxyBaseUrl } from '../../core/net/proxyEndpoint';
 import type { WatchlistEntry } from '../../data/watchlistStore';
 import { scriptHttp, settle } from '../../data/testing/httpScript';
 

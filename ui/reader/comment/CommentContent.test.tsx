@@ -1,10 +1,10 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { fakePlatform } from '../../test/fakePlatform';
-import { siteHost } from '../../data/siteHosts';
+import { siteHost } from '../../core/net/siteHosts';
 import { CommentContent } from './CommentContent';
 import { cardUrlText, extractYouTubeId } from './YouTubeCard';
-import { fixtureThread } from './fixtureThreads';
+import { fixtureThread } from '../../test/fixtureThreads';
 import type { QuotePreview } from './quotePreview';
 
 beforeEach(() => fakePlatform.reset());

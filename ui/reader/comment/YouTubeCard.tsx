@@ -1,6 +1,6 @@
 import { useState } from 'react';
-import { siteHost } from '../../data/siteHosts';
-import { platformService } from '../../shell/platformService';
+import { siteHost } from '../../core/net/siteHosts';
+import { platformService } from '../../core/platformService';
 import { httpUrl } from './safeUrl';
 
 const CARD_SHAPES = /(?:youtube\.com\/watch\?v=|youtu\.be\/|youtube\.com\/embed\/)([A-Za-z0-9_-]{11})/;

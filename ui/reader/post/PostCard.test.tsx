@@ -3,10 +3,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { apiConfig } from '../../data/apiConfig';
 import { useBookmarksStore } from '../../data/bookmarksStore';
 import type { Post } from '../../data/imageboardTypes';
-import { defaultSettings } from '../../shell/settings/appSettings';
-import { useSettingsStore } from '../../shell/settings/settingsStore';
+import { defaultSettings } from '../../core/settings/appSettings';
+import { useSettingsStore } from '../../core/settings/settingsStore';
 import { fakePlatform } from '../../test/fakePlatform';
-import { useMediaViewerStore, type MediaItem } from '../mediaViewerStore';
+import { useMediaViewerStore, type MediaItem } from '../../data/mediaViewerStore';
 import { resetTranslationService } from '../translation/translationService';
 import { PostCard } from './PostCard';
 

@@ -2,10 +2,10 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { apiConfig } from '../../data/apiConfig';
 import type { Post } from '../../data/imageboardTypes';
-import { proxyBaseUrl } from '../../data/proxyEndpoint';
-import { siteHost } from '../../data/siteHosts';
+import { proxyBaseUrl } from '../../core/net/proxyEndpoint';
+import { siteHost } from '../../core/net/siteHosts';
 import { fakePlatform } from '../../test/fakePlatform';
-import { useMediaViewerStore, type MediaItem } from '../mediaViewerStore';
+import { useMediaViewerStore, type MediaItem } from '../../data/mediaViewerStore';
 import { PostMedia, pointerFraction } from './PostMedia';
 
 const image: Post = { no: 5, resto: 1, tim: 1700000000000, ext: '.jpg', filename: 'cat', w: 800, h: 600, fsize: 1000 };

@@ -4,7 +4,7 @@ import type { Post } from '../../data/imageboardTypes';
 import { withRetryParam } from '../../data/imageRetry';
 import { postHasFile } from '../../data/postFile';
 import { useProxiedImage } from '../../data/useProxiedImage';
-import { mediaTypeFromExt, useMediaViewerStore, type MediaItem } from '../mediaViewerStore';
+import { mediaTypeFromExt, useMediaViewerStore, type MediaItem } from '../../data/mediaViewerStore';
 import { viewerOpening } from './postCardModel';
 
 export type PostMediaSize = 'sm' | 'md' | 'lg';

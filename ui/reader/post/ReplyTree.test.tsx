@@ -3,8 +3,8 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { buildReplyMaps } from '../../data/replyMaps';
 import type { Post } from '../../data/imageboardTypes';
 import { fakePlatform } from '../../test/fakePlatform';
-import { useUiStore } from '../../shell/ui/uiStore';
-import { fixtureThread } from '../comment/fixtureThreads';
+import { useUiStore } from '../../core/uiStore';
+import { fixtureThread } from '../../test/fixtureThreads';
 import { PostCard } from './PostCard';
 import { REPLY_TREE_PAGE, ReplyTree, depthColor, dotOpacity, lineOpacity } from './ReplyTree';
 

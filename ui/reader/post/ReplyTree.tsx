@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import type { Post } from '../../data/imageboardTypes';
 import type { QuotePreview } from '../comment/quotePreview';
-import type { MediaItem } from '../mediaViewerStore';
+import type { MediaItem } from '../../data/mediaViewerStore';
 import { PostCard } from './PostCard';
 
 export interface ReplyTreeProps {

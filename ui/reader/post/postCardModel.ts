@@ -6,7 +6,7 @@ import type { Post } from '../../data/imageboardTypes';
 import { postHasFile } from '../../data/postFile';
 import { firstChars } from '../../data/postSnippets';
 import { formatBytes } from '../../data/textUtils';
-import { mediaTypeFromExt, type MediaItem } from '../mediaViewerStore';
+import { mediaTypeFromExt, type MediaItem } from '../../data/mediaViewerStore';
 
 export { postHasFile as hasMedia } from '../../data/postFile';
 

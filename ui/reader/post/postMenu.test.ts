@@ -4,13 +4,13 @@ import { useBlockedUsersStore } from '../../data/blockedUsersStore';
 import { useFiltersStore } from '../../data/filtersStore';
 import { useHiddenPostsStore } from '../../data/hiddenPostsStore';
 import type { Post } from '../../data/imageboardTypes';
-import { siteHost } from '../../data/siteHosts';
+import { siteHost } from '../../core/net/siteHosts';
 import { fakePlatform, flushPlatform } from '../../test/fakePlatform';
-import { useUiStore } from '../../shell/ui/uiStore';
+import { useUiStore } from '../../core/uiStore';
 import { mediaDownloadRequest, openPostMenu, postMenuItems, postMenuRequest } from './postMenu';
 
 const enqueue = vi.hoisted(() => vi.fn(async () => undefined));
-vi.mock('../../downloads/enqueue', () => ({ enqueue }));
+vi.mock('../../data/downloads/enqueue', () => ({ enqueue }));
 
 const boards = siteHost('fourchanBoards').origin;
 const file = { tim: 1700000000123, ext: '.png', filename: 'cat', md5: 'abc==', w: 10, h: 10, fsize: 100 };

@@ -9,10 +9,10 @@ import { useFiltersStore } from '../../data/filtersStore';
 import { hiddenPostSnippet, useHiddenPostsStore } from '../../data/hiddenPostsStore';
 import type { Post } from '../../data/imageboardTypes';
 import { postHasFile } from '../../data/postFile';
-import { enqueue, type DownloadRequest } from '../../downloads/enqueue';
-import { platformService } from '../../shell/platformService';
-import type { ContextMenuItem, ContextMenuRequest } from '../../shell/ui/uiStore';
-import { useUiStore } from '../../shell/ui/uiStore';
+import { enqueue, type DownloadRequest } from '../../data/downloads/enqueue';
+import { platformService } from '../../core/platformService';
+import type { ContextMenuItem, ContextMenuRequest } from '../../core/uiStore';
+import { useUiStore } from '../../core/uiStore';
 import { postFlagCodes, postThreadNo, postWebUrl } from '../postLinks';
 import { posterId, textField } from './postCardModel';
 

@@ -8,8 +8,8 @@ import { scriptHttp, settle } from '../../data/testing/httpScript';
 vi.setConfig({ testTimeout: 30_000 });
 
 const cardRenders = vi.hoisted(() => ({ count: 0, props: new Map<number, { getAllMedia?: () => readonly { post: { no: number } }[] }>() }));
-vi.mock('../post', async (importOriginal) => {
-  const real = await importOriginal<typeof import('../post')>();
+vi.mock('../post/PostCard', async (importOriginal) => {
+  const real = await importOriginal<typeof import('../post/PostCard')>();
   return {
     ...real,
     PostCard: (props: {
@@ -34,8 +34,8 @@ vi.mock('../post', async (importOriginal) => {
   };
 });
 const savedFiles = vi.hoisted(() => [] as { text: string; name: string; type: string }[]);
-vi.mock('../../library/backup', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('../../library/backup')>()),
+vi.mock('../../data/backup/backup', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../../data/backup/backup')>()),
   downloadTextFile: (text: string, name: string, type: string) => void savedFiles.push({ text, name, type }),
 }));
 
@@ -47,7 +47,7 @@ const thread = (n: number, extra: (no: number) => object = () => ({})) => ({
 async function open(answer: object, before?: (s: Stores) => void) {
   cleanup();
   vi.resetModules();
-  const { ThreadView } = await import('../ThreadView');
+  const { ThreadView } = await import('./ThreadView');
   before?.(await stores());
   const http = scriptHttp();
   render(
@@ -68,9 +68,9 @@ async function open(answer: object, before?: (s: Stores) => void) {
 type Stores = Awaited<ReturnType<typeof stores>>;
 async function stores() {
   return {
-    settings: (await import('../../shell/settings/settingsStore')).useSettingsStore,
+    settings: (await import('../../core/settings/settingsStore')).useSettingsStore,
     watchlist: (await import('../../data/watchlistStore')).useWatchlistStore,
-    archive: (await import('../../library/snapshotStore')).useArchiveStore,
+    archive: (await import('../../data/snapshotStore')).useArchiveStore,
   };
 }
 

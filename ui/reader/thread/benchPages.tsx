@@ -7,7 +7,7 @@ import { useParams } from 'react-router';
 import type { Post } from '../../data/imageboardTypes';
 import { loadThread } from '../../data/threadCache';
 import { htmlToText } from '../../data/textUtils';
-import { useSettingsStore } from '../../shell/settings/settingsStore';
+import { useSettingsStore } from '../../core/settings/settingsStore';
 
 function PlainCommentList({ boardId, threadNo }: { boardId: string; threadNo: number }) {
   const hasHydrated = useSettingsStore((s) => s.hasHydrated);

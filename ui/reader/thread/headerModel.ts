@@ -2,7 +2,7 @@
 // post-number box's reading, the quote previews and the cross-board routes.
 import type { Post } from '../../data/imageboardTypes';
 import { decodeEntities, htmlToText } from '../../data/textUtils';
-import { boardPath, threadPath } from '../../shell/routes/paths';
+import { boardPath, threadPath } from '../../core/routes/paths';
 import type { QuotePreview } from '../comment/quotePreview';
 
 export interface LifetimeEstimate {

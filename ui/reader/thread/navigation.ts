@@ -2,7 +2,7 @@
 // when the map and the scroll buttons show. Pure functions over the listed
 // posts; the page applies what they answer.
 import type { Post } from '../../data/imageboardTypes';
-import type { ThreadViewMode } from '../../shell/settings/normalizers';
+import type { ThreadViewMode } from '../../core/settings/normalizers';
 
 export type Align = 'start' | 'center' | 'end';
 

@@ -2,7 +2,7 @@
 // posts list and shared by the list, the rows and the header.
 import type { Board, Post } from '../../data/imageboardTypes';
 import { isNsfwBoard } from '../../data/nsfwRule';
-import type { MediaItem } from '../mediaViewerStore';
+import type { MediaItem } from '../../data/mediaViewerStore';
 import { mediaItemOf } from '../post/postCardModel';
 
 export const DEFAULT_BUMP_LIMIT = 300;

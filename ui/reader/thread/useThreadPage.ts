@@ -8,9 +8,9 @@ import { historyEntryFor, useHistoryStore } from '../../data/historyStore';
 import { useStatsStore } from '../../data/statsStore';
 import { useThreadStore } from '../../data/threadStore';
 import { useWatchlistStore } from '../../data/watchlistStore';
-import { useArchiveStore } from '../../library/snapshotStore';
-import { normalizeThreadViewMode, type ThreadViewMode } from '../../shell/settings/normalizers';
-import { useSettingsStore } from '../../shell/settings/settingsStore';
+import { useArchiveStore } from '../../data/snapshotStore';
+import { normalizeThreadViewMode, type ThreadViewMode } from '../../core/settings/normalizers';
+import { useSettingsStore } from '../../core/settings/settingsStore';
 import type { QuickFilter } from './postList';
 import {
   boardRecord,

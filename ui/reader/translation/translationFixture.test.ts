@@ -24,15 +24,15 @@ describe.skipIf(!fixtureAvailable)('translation against the fixture endpoint', (
   beforeAll(async () => {
     fixture = await startFixtureServer();
     vi.resetModules();
-    vi.doMock('../../shell/buildConfig', async (importOriginal) => {
-      const real = await importOriginal<typeof import('../../shell/buildConfig')>();
+    vi.doMock('../../core/build/buildConfig', async (importOriginal) => {
+      const real = await importOriginal<typeof import('../../core/build/buildConfig')>();
       return {
         ...real,
         buildConfig: { ...real.buildConfig, hosts: fixture.origins, translateEndpoint: `${fixture.origins.translate}/translate_a/single` },
       };
     });
     service = await import('./translationService');
-    const { createProxyAwareFetch } = await import('../../data/proxyAwareFetch');
+    const { createProxyAwareFetch } = await import('../../core/net/proxyAwareFetch');
     const counted: typeof loopbackFetch = async (input, init) => {
       open += 1;
       most = Math.max(most, open);

@@ -3,8 +3,8 @@
 // Results are kept for the run (500, first in first out); callers asking for
 // the same text and languages share one request; at most a few requests are
 // on the wire at once, the rest wait their turn.
-import { buildConfig } from '../../shell/buildConfig';
-import { platformService } from '../../shell/platformService';
+import { buildConfig } from '../../core/build/buildConfig';
+import { platformService } from '../../core/platformService';
 
 export interface TranslationResult {
   originalText: string;

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { useProxiedImage } from '../../data/useProxiedImage';
-import type { MediaItem } from '../mediaViewerStore';
+import type { MediaItem } from '../../data/mediaViewerStore';
 import { stripWindow } from './viewState';
 
 const THUMB_PX = 48;

@@ -1,5 +1,5 @@
-import type { DownloadKind } from '../../downloads/downloadsStore';
-import type { MediaItem, MediaType } from '../mediaViewerStore';
+import type { DownloadKind } from '../../data/downloads/downloadsStore';
+import type { MediaItem, MediaType } from '../../data/mediaViewerStore';
 
 const MAX_NAME_UNITS = 180;
 

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import type { MediaType } from '../mediaViewerStore';
+import type { MediaType } from '../../data/mediaViewerStore';
 
 export interface FullImageProbe {
   /** The full image has loaded and decoded: it may be layered over the preview. */

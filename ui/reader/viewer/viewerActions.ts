@@ -1,6 +1,6 @@
-import type { DownloadRequest } from '../../downloads/downloadsStore';
-import type { CollectionItemFields } from '../../library/collections/collectionsStore';
-import type { MediaItem } from '../mediaViewerStore';
+import type { DownloadRequest } from '../../data/downloads/downloadsStore';
+import type { CollectionItemFields } from '../../data/collectionsStore';
+import type { MediaItem } from '../../data/mediaViewerStore';
 import { downloadKindOf, mediaSaveName, threadNoOf } from './mediaNames';
 
 export function downloadRequestOf(item: MediaItem): DownloadRequest {

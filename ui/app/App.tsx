@@ -1,0 +1,92 @@
+import { Suspense, lazy, useEffect, useState } from 'react';
+import { RouterProvider } from 'react-router';
+import { useGlobalKeyboardShortcuts } from './shortcuts/useGlobalKeyboardShortcuts';
+import { UpdateBanner } from './updater/UpdateBanner';
+import { pageRouter } from './routes/pageRouter';
+import { idlePrefetchChunks, viewChunks } from './routes/viewChunks';
+import { prefetchAll, scheduleIdle } from './boot/idlePrefetch';
+import { onWindowClose } from './boot/pageExit';
+import { useStatsStore } from '../data/statsStore';
+import { useFilterWatcherStore } from '../data/filterWatcherStore';
+import { useMediaViewerStore } from '../data/mediaViewerStore';
+import { useSettingsStore } from '../core/settings/settingsStore';
+
+export const SCAN_INTERVAL_MS = 120_000;
+
+const MediaViewer = lazy(() => viewChunks.MediaViewer().then((m) => ({ default: m.MediaViewer })));
+
+/** One saved-search scan step: only while the page is visible and a search is enabled. */
+export function runScanStep(): void {
+  if (document.hidden) return;
+  if (useFilterWatcherStore.hydration.phase() === 'pending') return;
+  const { patterns, scanAll } = useFilterWatcherStore.getState();
+  if (patterns.some((p) => p.enabled)) void scanAll();
+}
+
+/** The page-wide behaviour around the router. */
+export function App() {
+  const handleKeyDown = useGlobalKeyboardShortcuts();
+  const startSession = useStatsStore((s) => s.startSession);
+  const endSession = useStatsStore((s) => s.endSession);
+  const isOpen = useMediaViewerStore((s) => s.isOpen);
+  const [mediaViewerMounted, setMediaViewerMounted] = useState(false);
+
+  useEffect(() => {
+    window.addEventListener('keydown', handleKeyDown);
+    return () => window.removeEventListener('keydown', handleKeyDown);
+  }, []);
+
+  // The usage session starts once the statistics have loaded (before that,
+  // tracking reads as off and a write would replace the stored record) and
+  // ends when the page goes away for good (a reload, the window closing) as
+  // well as on unmount; the page's exit handling makes that last write land.
+  useEffect(() => {
+    let active = true;
+    void useStatsStore.hydration.settled.then(() => active && startSession());
+    const onPageHide = () => endSession();
+    const onPageShow = (e: PageTransitionEvent) => e.persisted && startSession();
+    window.addEventListener('pagehide', onPageHide);
+    window.addEventListener('pageshow', onPageShow);
+    const offClose = onWindowClose(endSession);
+    return () => {
+      active = false;
+      window.removeEventListener('pagehide', onPageHide);
+      window.removeEventListener('pageshow', onPageShow);
+      offClose();
+      endSession();
+    };
+  }, []);
+
+  // The first scan runs once the saved searches and the settings have loaded.
+  useEffect(() => {
+    let active = true;
+    void Promise.all([useFilterWatcherStore.hydration.settled, useSettingsStore.hydration.settled]).then(
+      () => active && runScanStep(),
+    );
+    const timer = window.setInterval(runScanStep, SCAN_INTERVAL_MS);
+    return () => {
+      active = false;
+      window.clearInterval(timer);
+    };
+  }, []);
+
+  useEffect(() => {
+    if (isOpen && !mediaViewerMounted) setMediaViewerMounted(true);
+  }, [isOpen, mediaViewerMounted]);
+
+  useEffect(() => scheduleIdle(() => prefetchAll(idlePrefetchChunks.map((name) => viewChunks[name]))), []);
+
+  return (
+    <>
+      <div className="h-full">
+        <UpdateBanner />
+        <RouterProvider router={pageRouter} />
+      </div>
+      {mediaViewerMounted && (
+        <Suspense fallback={null}>
+          <MediaViewer />
+        </Suspense>
+      )}
+    </>
+  );
+}

@@ -1,0 +1,41 @@
+import { useRef } from 'react';
+import { Outlet, useLocation } from 'react-router';
+import { useSettingsStore } from '../../core/settings/settingsStore';
+import { DownloadEventsBridge } from '../../downloads';
+import { Sidebar } from '../sidebar/Sidebar';
+import { CommandPalette } from '../palette/CommandPalette';
+import { ShortcutHelp } from '../shortcutHelp/ShortcutHelp';
+import { ContextMenu } from '../contextMenu/ContextMenu';
+import './frameTestHook';
+import { StorageNotice } from './StorageNotice';
+import { SavedFileNotice } from '../../core/files/SavedFileNotice';
+import { isBoardPath, useScrollMemory } from './useScrollMemory';
+
+/** The application frame: sidebar, the routed page, the page-wide overlays. */
+export function AppShell() {
+  const location = useLocation();
+  const restoreNavigation = useSettingsStore((s) => s.restoreNavigation);
+  const mainRef = useRef<HTMLElement>(null);
+  const onBoard = isBoardPath(location.pathname);
+  useScrollMemory(mainRef, location, restoreNavigation);
+
+  return (
+    <div data-testid="app-frame" className="app-shell flex h-screen overflow-hidden text-zinc-900 dark:text-zinc-100">
+      <Sidebar />
+      <main
+        ref={mainRef}
+        className={'flex min-w-0 flex-1 flex-col ' + (onBoard ? 'overflow-hidden' : 'pane-scrollbar overflow-y-auto')}
+      >
+        <StorageNotice />
+        <div className={'min-h-0 flex-1' + (onBoard ? ' overflow-hidden' : '')}>
+          <Outlet />
+        </div>
+      </main>
+      <CommandPalette />
+      <ShortcutHelp />
+      <ContextMenu />
+      <DownloadEventsBridge />
+      <SavedFileNotice />
+    </div>
+  );
+}

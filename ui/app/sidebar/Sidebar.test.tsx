@@ -1,0 +1,228 @@
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { createElement } from 'react';
+import { MemoryRouter } from 'react-router';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Board } from '../../data/imageboardTypes';
+import { fakePlatform, flushPlatform } from '../../test/fakePlatform';
+
+const SETTINGS = 'driftwell-settings-v1';
+
+const lists: Record<string, Board[]> = {
+  '4chan': [
+    { board: 'g', title: 'Technology', ws_board: 1 },
+    { board: 'sci', title: 'Science & Math', ws_board: 1 },
+    { board: 'v', title: 'Video Games', ws_board: 1 },
+    { board: 'a', title: 'Anime & Manga', ws_board: 1 },
+    { board: 'b', title: 'Random', ws_board: 0 },
+    { board: 'qa', title: 'Question & Answer', ws_board: 1 },
+  ],
+  lainchan: [
+    { board: 'λ', title: 'Programming', ws_board: 1 },
+    { board: 'drg', title: 'Drugs', ws_board: 0 },
+    { board: 'g', title: 'Lain Tech', ws_board: 1 },
+  ],
+};
+
+/** Board list requests as "source/mode". */
+function boardRequests(): string[] {
+  return fakePlatform.requests
+    .map((r) => new URL(r.url))
+    .filter((u) => u.pathname.endsWith('/boards.json'))
+    .map((u) => `${u.searchParams.get('source') ?? '4chan'}/${u.searchParams.get('mode')}`);
+}
+
+async function mountSidebar(settings: Record<string, unknown> = {}) {
+  vi.resetModules();
+  fakePlatform.seed(SETTINGS, JSON.stringify({ state: { favoriteBoards: ['v', 'g', 'b', 'zz'], ...settings }, version: 0 }));
+  fakePlatform.httpHandler = (request) => {
+    const url = new URL(request.url);
+    if (!url.pathname.endsWith('/boards.json')) return new Response('no catalog', { status: 404 });
+    return Response.json({ boards: lists[url.searchParams.get('source') ?? '4chan'] ?? [] });
+  };
+  const { Sidebar } = await import('./Sidebar');
+  const { useSettingsStore } = await import('../../core/settings/settingsStore');
+  const { useBoardStore } = await import('../../data/boardStore');
+  render(createElement(MemoryRouter, null, createElement(Sidebar)));
+  await act(() => flushPlatform());
+  return { settings: useSettingsStore, boards: useBoardStore };
+}
+
+const boardArea = () => screen.getByTestId('sidebar-boards');
+const rowIds = (scope: HTMLElement = boardArea()) =>
+  within(scope)
+    .queryAllByRole('link')
+    .map((a) => a.getAttribute('href'));
+const section = (name: string) => within(boardArea()).getByRole('region', { name });
+const typeFilter = (text: string) => fireEvent.change(screen.getByPlaceholderText('Filter boards...'), { target: { value: text } });
+const sourceButtons = () => screen.queryAllByTitle(/^Switch source to /).map((b) => b.title.replace('Switch source to ', ''));
+
+beforeEach(() => {
+  fakePlatform.reset();
+});
+
+describe('Sidebar boards', () => {
+  it('requests nothing before the settings have loaded, then the selected source once', async () => {
+    vi.resetModules();
+    fakePlatform.seed(SETTINGS, JSON.stringify({ state: { showNsfw: true, selectedSource: 'lainchan' }, version: 0 }));
+    const { Sidebar } = await import('./Sidebar');
+    const { useSettingsStore } = await import('../../core/settings/settingsStore');
+    await act(() => flushPlatform());
+    useSettingsStore.setState({ hasHydrated: false });
+    render(createElement(MemoryRouter, null, createElement(Sidebar)));
+    await act(() => flushPlatform());
+    expect(boardRequests()).toEqual([]);
+    await act(async () => {
+      useSettingsStore.setState({ hasHydrated: true });
+    });
+    await act(() => flushPlatform());
+    expect(boardRequests()).toEqual(['lainchan/minimal']);
+  });
+
+  it('lists work-safe favourites, then the 4chan groups; boards in no group and NSFW favourites are left out', async () => {
+    await mountSidebar();
+    expect(rowIds(section('Favorites'))).toEqual(['/board/v', '/board/g']);
+    expect(within(boardArea()).queryAllByRole('region').map((r) => r.getAttribute('aria-label'))).toEqual([
+      'Favorites',
+      'Anime & Manga',
+      'Video Games',
+      'Technology',
+    ]);
+    expect(rowIds(section('Technology'))).toEqual(['/board/g', '/board/sci']);
+    expect(rowIds()).not.toContain('/board/qa');
+  });
+
+  it.each([
+    ['TECH', ['/board/g']],
+    [' games', ['/board/v']],
+    ['&', ['/board/a', '/board/sci']],
+    ['c', ['/board/g', '/board/sci']],
+  ])('the filter %j keeps %j and hides the favourites', async (text, expected) => {
+    await mountSidebar();
+    typeFilter(text);
+    expect(within(boardArea()).queryByRole('region', { name: 'Favorites' })).toBeNull();
+    expect(rowIds()).toEqual(expected);
+  });
+
+  it('a collapsed group stays collapsed while filtering, and a group with no match is not drawn', async () => {
+    await mountSidebar();
+    fireEvent.click(within(section('Technology')).getByRole('button'));
+    expect(rowIds(section('Technology'))).toEqual([]);
+    typeFilter('sci');
+    expect(within(boardArea()).queryAllByRole('region').map((r) => r.getAttribute('aria-label'))).toEqual(['Technology']);
+    expect(rowIds()).toEqual([]);
+  });
+});
+
+describe('Sidebar source and NSFW switches', () => {
+  it('with NSFW hidden offers 4chan alone, and choosing it again requests nothing', async () => {
+    await mountSidebar();
+    expect(sourceButtons()).toEqual(['4chan']);
+    fireEvent.click(screen.getByTitle('Switch source to 4chan'));
+    await act(() => flushPlatform());
+    expect(boardRequests()).toEqual(['4chan/appstore']);
+    expect(screen.getByTitle('Toggle NSFW visibility').textContent).toBe('Safe Mode');
+  });
+
+  it('NSFW on reloads in NSFW mode and offers all six; another source lists its whole list unfiltered', async () => {
+    const { settings } = await mountSidebar();
+    fireEvent.click(screen.getByTitle('Toggle NSFW visibility'));
+    await act(() => flushPlatform());
+    expect(settings.getState().showNsfw).toBe(true);
+    expect(screen.getByTitle('Toggle NSFW visibility').textContent).toBe('NSFW On');
+    expect(sourceButtons()).toEqual(['4chan', '8kun', 'Lainchan', 'Endchan', 'Kohlchan', '2chan/Futaba']);
+    expect(rowIds(section('Favorites'))).toEqual(['/board/v', '/board/g', '/board/b']);
+
+    fireEvent.click(screen.getByTitle('Switch source to Lainchan'));
+    await act(() => flushPlatform());
+    expect(settings.getState().selectedSource).toBe('lainchan');
+    expect(boardRequests()).toEqual(['4chan/appstore', '4chan/minimal', 'lainchan/minimal', 'lainchan/minimal']);
+    expect(rowIds()).toEqual(['/board/g', '/board/%CE%BB', '/board/drg', '/board/g']);
+  });
+
+  it('NSFW off while another source is selected returns to 4chan and its work-safe list', async () => {
+    const { settings, boards } = await mountSidebar({ showNsfw: true, selectedSource: 'lainchan' });
+    expect(boards.getState().boardsSource).toBe('lainchan');
+    fireEvent.click(screen.getByTitle('Toggle NSFW visibility'));
+    expect(settings.getState()).toMatchObject({ showNsfw: false, selectedSource: '4chan' });
+    expect(boards.getState().boards).toEqual([]);
+    await act(() => flushPlatform());
+    expect(boardRequests().slice(1)).toEqual(['4chan/appstore', '4chan/appstore']);
+    expect(sourceButtons()).toEqual(['4chan']);
+    expect(rowIds(section('Favorites'))).toEqual(['/board/v', '/board/g']);
+  });
+});
+
+describe('Sidebar frame controls', () => {
+  it('collapses to the rail with every favourite tile whatever the filter, and expands with the filter kept', async () => {
+    const { settings } = await mountSidebar();
+    typeFilter('sci');
+    fireEvent.click(screen.getByTitle('Collapse sidebar'));
+    expect(settings.getState().sidebarCollapsed).toBe(true);
+    expect(screen.getByTestId('sidebar').dataset.collapsed).toBe('true');
+    const tiles = within(screen.getByTestId('sidebar-tiles')).getAllByRole('link');
+    expect(tiles.map((t) => t.title)).toEqual(['/v/ Video Games', '/g/ Technology']);
+    expect(screen.getByTitle('Safe mode').textContent).toBe('S');
+    fireEvent.click(screen.getByTitle('Expand sidebar'));
+    expect((screen.getByPlaceholderText('Filter boards...') as HTMLInputElement).value).toBe('sci');
+  });
+
+  it('keeps the Library group open and the collapsed groups collapsed across collapsing and expanding', async () => {
+    await mountSidebar();
+    const library = () => screen.getByRole('button', { name: 'Library' });
+    fireEvent.click(library());
+    fireEvent.click(within(section('Technology')).getByRole('button'));
+    fireEvent.click(screen.getByTitle('Collapse sidebar'));
+    fireEvent.click(screen.getByTitle('Expand sidebar'));
+    expect(library().getAttribute('aria-expanded')).toBe('true');
+    expect(screen.getByRole('link', { name: 'Collections' })).toBeTruthy();
+    expect(within(section('Technology')).getByRole('button').getAttribute('aria-expanded')).toBe('false');
+    expect(rowIds(section('Technology'))).toEqual([]);
+    expect(rowIds(section('Video Games'))).toEqual(['/board/v']);
+  });
+
+  it('writes the search hint with Ctrl off a Mac', async () => {
+    await mountSidebar();
+    expect(screen.getByText('Search...').parentElement!.textContent).toBe('Search...Ctrl+K');
+    fireEvent.click(screen.getByTitle('Collapse sidebar'));
+    expect(screen.getByTitle('Search (Ctrl+K)')).toBeTruthy();
+  });
+
+  it('the refresh buttons ask every view to reload and do not reload the list', async () => {
+    await mountSidebar();
+    const targets: unknown[] = [];
+    const on = (e: Event) => targets.push((e as CustomEvent).detail);
+    window.addEventListener('driftwell:refresh', on);
+    fireEvent.click(screen.getByTitle('Refresh board list'));
+    fireEvent.click(screen.getByTitle('Collapse sidebar'));
+    fireEvent.click(screen.getByTitle('Refresh boards'));
+    window.removeEventListener('driftwell:refresh', on);
+    await act(() => flushPlatform());
+    expect(targets).toEqual([{ target: 'global' }, { target: 'global' }]);
+    expect(boardRequests()).toEqual(['4chan/appstore']);
+  });
+
+  it('a failed list shows its error with Retry, and Refresh asks for it again', async () => {
+    vi.resetModules();
+    let fail = true;
+    fakePlatform.seed(SETTINGS, JSON.stringify({ state: {}, version: 0 }));
+    fakePlatform.httpHandler = (request) => {
+      if (!new URL(request.url).pathname.endsWith('/boards.json')) return new Response('no', { status: 404 });
+      return fail ? new Response('down', { status: 503 }) : Response.json({ boards: lists['4chan'] });
+    };
+    const { Sidebar } = await import('./Sidebar');
+    render(createElement(MemoryRouter, null, createElement(Sidebar)));
+    await act(() => flushPlatform());
+    expect(screen.getByTestId('sidebar-boards-error').textContent).toContain('Failed to fetch boards: 503');
+
+    fireEvent.click(screen.getByTitle('Refresh board list'));
+    await act(() => flushPlatform());
+    expect(boardRequests()).toEqual(['4chan/appstore', '4chan/appstore']);
+    expect(screen.getByTestId('sidebar-boards-error')).toBeTruthy();
+
+    fail = false;
+    fireEvent.click(within(screen.getByTestId('sidebar-boards-error')).getByRole('button', { name: 'Retry' }));
+    await act(() => flushPlatform());
+    expect(screen.queryByTestId('sidebar-boards-error')).toBeNull();
+    expect(rowIds()).toContain('/board/g');
+  });
+});

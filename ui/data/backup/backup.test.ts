@@ -1,0 +1,108 @@
+import { describe, expect, it } from 'vitest';
+import { fixtureThread } from '../../test/fixtureThreads';
+import { toArchivedPost } from '../snapshotStore';
+import { commentToMarkdown, exportThreadJson, exportThreadMarkdown, fileSlug } from './backup';
+import { apiConfig } from '../apiConfig';
+
+describe('Markdown export', () => {
+  it('writes heading, board line and one block per post; it ends with one line feed', () => {
+    const md = exportThreadMarkdown(
+      [
+        { no: 10, resto: 0, sub: 'Cats &amp; &quot;dogs&quot;', name: 'Anonymous', trip: '!abc', time: 1_704_458_096, id: 'Zq8x', com: 'hello', tim: 1700, ext: '.png', filename: 'cat' },
+        { no: 11, resto: 10, com: '<b></b>' },
+        { no: 12, resto: 10, name: '', tim: 1800, ext: '' },
+        { no: 13, resto: 10, tim: 1900, ext: '.webm' },
+      ],
+      'g',
+      10,
+    );
+    expect(md.split('\n')).toEqual([
+      '# Cats & "dogs"',
+      '**Board:** /g/ | **Thread:** 10 | **Posts:** 4',
+      '',
+      '---',
+      '**Anonymous** !abc No.10 2024-01-05T12:34:56.000Z',
+      'ID: Zq8x',
+      '',
+      'hello',
+      '',
+      `![cat](${apiConfig.fullMediaUrl('g', 1700, '.png')})`,
+      '',
+      '---',
+      '**Anonymous**  No.11 ',
+      '',
+      '',
+      '',
+      '---',
+      '****  No.12 ',
+      '',
+      '',
+      '---',
+      '**Anonymous**  No.13 ',
+      '',
+      '',
+      `![1900](${apiConfig.fullMediaUrl('g', 1900, '.webm')})`,
+      '',
+    ]);
+    expect(md.endsWith('\n') && !md.endsWith('\n\n\n')).toBe(true);
+  });
+
+  it('an empty thread gives three lines with the thread-number title', () => {
+    expect(exportThreadMarkdown([], 'g', 77)).toBe('# Thread No.77\n**Board:** /g/ | **Thread:** 77 | **Posts:** 0\n');
+  });
+
+  it('a post with an out-of-range time is still written, without the time', () => {
+    const md = exportThreadMarkdown([{ no: 1, time: 9e15 }, { no: 2, time: Number.NaN }], 'g', 1);
+    expect(md).toContain('**Anonymous**  No.1 \n');
+    expect(md).toContain('**Anonymous**  No.2 \n');
+  });
+
+  it.each([
+    ['quote, greentext and spoiler lines', '<a href="#p123" class="quotelink">&gt;&gt;123</a><br><span class="quote">&gt;be me</span><br><s>secret</s>', '>>123\n> be me\n||secret||'],
+    ['upper-case tags and self-closing breaks', '<A CLASS="quotelink" href="#p9">&gt;&gt;9</A><BR/>x<s>a</S>', '>>9\nx||a||'],
+    ['a spoiler across a line break loses its markers', '<s>one<br>two</s>', 'one\ntwo'],
+    ['cross-board links and dead links become plain text', '<a href="/a/" class="quotelink">&gt;&gt;&gt;/a/</a> <span class="deadlink">&gt;&gt;5</span>', '>>>/a/ >>5'],
+    ['wbr is dropped and entities decoded once', 'long<wbr>word &amp;gt; &#039;q&#39; &lt;b&gt;', "longword &gt; 'q' <b>"],
+  ])('%s', (_name, html, expected) => {
+    expect(commentToMarkdown(html)).toBe(expected);
+  });
+
+  it('converts every markup form of the showcase thread to plain text', () => {
+    const posts = fixtureThread('showcase');
+    const md = exportThreadMarkdown(posts.map(toArchivedPost), 'g', posts[0].no);
+    expect(md).toContain(`>>${posts[0].no}\na quote of the opening post`);
+    expect(md).toContain('> greentext line\nand a plain line');
+    expect(md).toContain('before ||a spoiler|| after, and an empty one: ||||');
+    expect(md).toContain('for (int i = 0; i < 3; i++) {\n    puts("x");\n}');
+    expect(md).toContain(`entities: "quoted" 'single' & <tag>`);
+    expect(md).toMatch(/>>>\/\w+\/\d+ a post on another board/);
+    expect(md).not.toMatch(/<\/?(a|span|s|b|pre|br|u|font)\b/i);
+  });
+});
+
+describe('JSON export', () => {
+  it('writes boardId, threadNo, exportedAt and the posts as given, indented by two, no trailing line feed', () => {
+    const posts = [toArchivedPost({ no: 5, resto: 0, com: 'a "q" \\ é', md5: 'dropped', tim: undefined }), toArchivedPost({ no: 6, resto: 5 })];
+    const json = exportThreadJson(posts, 'g', 5);
+    const parsed = JSON.parse(json);
+    expect(Object.keys(parsed)).toEqual(['boardId', 'threadNo', 'exportedAt', 'posts']);
+    expect(parsed.exportedAt).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+    expect(parsed.posts).toEqual([{ no: 5, resto: 0, com: 'a "q" \\ é' }, { no: 6, resto: 5 }]);
+    expect(json).toContain('\n  "posts": [\n    {\n      "no": 5,');
+    expect(json).toContain('é');
+    expect(json.endsWith('}')).toBe(true);
+    expect(exportThreadJson([], 'g', 5)).toContain('"posts": []');
+  });
+});
+
+describe('file slugs', () => {
+  it.each([
+    ['  My Cats! 2024 ', 'my-cats-2024'],
+    ['!!!', '-'],
+    ['Ünïcode', '-n-code'],
+    ['   ', 'collection'],
+    ['keep_this-one', 'keep_this-one'],
+  ])('%j -> %j', (name, slug) => {
+    expect(fileSlug(name, 'collection')).toBe(slug);
+  });
+});

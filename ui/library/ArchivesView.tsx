@@ -1,1 +1,0 @@
-export { ArchivesView } from './archives/ArchivesView';

@@ -1,1 +1,0 @@
-export { BlockedUsersView } from './lists/BlockedUsersView';

@@ -1,1 +1,0 @@
-export { BookmarksView } from './lists/BookmarksView';

@@ -1,1 +1,0 @@
-export { CollectionsView } from './collections/CollectionsView';

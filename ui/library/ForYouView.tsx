@@ -1,1 +1,0 @@
-export { ForYouView } from './foryou/ForYouView';

@@ -1,1 +1,0 @@
-export { HiddenPostsView } from './lists/HiddenPostsView';

@@ -1,1 +1,0 @@
-export { HistoryView } from './lists/HistoryView';

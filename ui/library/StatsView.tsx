@@ -1,1 +1,0 @@
-export { StatsView } from './stats/StatsView';

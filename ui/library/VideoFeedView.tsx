@@ -1,1 +1,0 @@
-export { VideoFeedView } from './videofeed/VideoFeedView';

@@ -1,1 +1,0 @@
-export { WatchlistView } from './watchlist/WatchlistView';

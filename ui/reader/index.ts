@@ -1,0 +1,17 @@
+// What the reader offers the rest of the page. The post pieces: the card (the
+// thread rows, the catalog's list mode), its thumbnail and the reply tree; the
+// links of a post (a catalog card's menu); picture-in-picture (the video
+// feed's player). The thread page and the media viewer are chunks of their
+// own, loaded on first use.
+export { PostCard, type PostCardProps } from './post/PostCard';
+export { PostMedia, type PostMediaProps } from './post/PostMedia';
+export { ReplyTree } from './post/ReplyTree';
+export { postFlagCodes, threadWebUrl } from './postLinks';
+export { pictureInPictureSupported, togglePictureInPicture } from './viewer/pictureInPicture';
+
+export const loadThreadView = () => import('./thread/ThreadView');
+export const loadMediaViewer = () => import('./viewer/MediaViewer');
+/** The demo build's benchmark pages. */
+export const loadBenchPages = () => import('./thread/benchPages');
+/** The demo build's test hook of the reader's services. */
+export const loadReaderTestHooks = () => import('./readerTestHooks');

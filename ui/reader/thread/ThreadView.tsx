@@ -1,0 +1,294 @@
+// The thread page: the header over the list, the notices, the list area in
+// the chosen view mode, the thread map, the scroll buttons and the poster
+// timeline.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useNavigate } from 'react-router';
+import { useBlockedUsersStore } from '../../data/blockedUsersStore';
+import { useFiltersStore } from '../../data/filtersStore';
+import { useHiddenPostsStore } from '../../data/hiddenPostsStore';
+import { EmptyState } from '../../core/controls/EmptyState';
+import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
+import { useSettingsStore } from '../../core/settings/settingsStore';
+import {
+  collapsedSet,
+  computeVisibility,
+  displayedPostsOf,
+  emptyListDescription,
+  hiddenNosOf,
+  hiddenReadNotice,
+  quickFilterCounts,
+  searchTextIndex,
+} from './postList';
+import { boardLinkRoute, quotePreviewOf } from './headerModel';
+import { minimapMarkers, scrollProgressOf, showsMinimap, showsScrollButtons } from './navigation';
+import { PosterTimeline } from './PosterTimeline';
+import { createScrollProgress } from './scrollProgress';
+import { ScrollButtons } from './ScrollButtons';
+import { ThreadHeader } from './ThreadHeader';
+import { ThreadMinimap, useWindowWidth } from './ThreadMinimap';
+import { CompactList, MediaGallery, PlainPostList, VirtualPostList, type PostRowContext } from './ThreadRows';
+import { buildThreadRows, isVirtualised, rowIndexOf } from './threadRows';
+import { countAfter, newPostNoticeText } from './threadModel';
+import { useThreadNavigation, type RowScroller } from './useThreadNavigation';
+import { useThreadPage } from './useThreadPage';
+
+function LoadingSkeleton() {
+  return (
+    <div className="flex flex-col gap-3" data-testid="thread-skeleton">
+      {Array.from({ length: 8 }, (_, i) => (
+        <div key={i} className="rounded-lg border border-zinc-200 p-3 dark:border-zinc-800">
+          <ShimmerBlock className="mb-3 h-4 w-2/5 rounded" />
+          <div className="flex gap-3">
+            {i % 2 === 0 ? <ShimmerBlock className="h-24 w-24 shrink-0 rounded" /> : null}
+            <div className="flex flex-1 flex-col gap-2">
+              <ShimmerBlock className="h-3 w-full rounded" />
+              <ShimmerBlock className="h-3 w-4/5 rounded" />
+              <ShimmerBlock className="h-3 w-3/5 rounded" />
+            </div>
+          </div>
+        </div>
+      ))}
+    </div>
+  );
+}
+
+export function ThreadView() {
+  const page = useThreadPage();
+  const { thread, boardId, marker, firstUnreadNo } = page;
+  const { posts, replyMap, quoteMap, searchText } = thread;
+  const reduceMotion = useSettingsStore((s) => s.reduceMotion);
+
+  const filters = useFiltersStore((s) => s.filters);
+  const hiddenList = useHiddenPostsStore((s) => s.hiddenPosts);
+  const blockedList = useBlockedUsersStore((s) => s.blocked);
+  const hiddenNos = useMemo(() => hiddenNosOf(hiddenList, boardId), [hiddenList, boardId]);
+  const blockedIds = useMemo(() => new Set(blockedList.map((b) => b.id)), [blockedList]);
+  const searchIndex = useMemo(() => searchTextIndex(posts), [posts]);
+
+  const visibility = useMemo(
+    () =>
+      computeVisibility({ posts, filters, hiddenNos, blockedIds, hideRead: page.hideRead, marker, searchText, searchIndex }),
+    [posts, filters, hiddenNos, blockedIds, page.hideRead, marker, searchText, searchIndex],
+  );
+  const counts = useMemo(() => quickFilterCounts(visibility.visiblePosts, replyMap), [visibility, replyMap]);
+  const displayed = useMemo(
+    () => displayedPostsOf(visibility.visiblePosts, page.quickFilter, page.reversed, replyMap),
+    [visibility, page.quickFilter, page.reversed, replyMap],
+  );
+  const opNo = posts[0]?.no ?? null;
+  const collapsed = useMemo(
+    () =>
+      collapsedSet(displayed, {
+        autoCollapse: page.autoCollapse,
+        expanded: page.expanded,
+        highlightedPostNos: visibility.highlightedPostNos,
+        flashingPostNo: page.flashingPostNo,
+        firstUnreadNo,
+        replyMap,
+        quoteMap,
+        opNo,
+      }),
+    [displayed, page.autoCollapse, page.expanded, visibility, page.flashingPostNo, firstUnreadNo, replyMap, quoteMap, opNo],
+  );
+  const rows = useMemo(
+    () => buildThreadRows(displayed, collapsed, page.newPostCount, firstUnreadNo),
+    [displayed, collapsed, page.newPostCount, firstUnreadNo],
+  );
+  const rowIndex = useMemo(() => rowIndexOf(rows), [rows]);
+  const virtual = isVirtualised(page.viewMode, rows.length);
+
+  const scrollRef = useRef<HTMLDivElement | null>(null);
+  const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
+  const attachScroller = useCallback((el: HTMLDivElement | null) => {
+    scrollRef.current = el;
+    setScroller(el);
+  }, []);
+  const [headerHeight, setHeaderHeight] = useState(0);
+  const virtualizerRef = useRef<RowScroller | null>(null);
+  const { setSelectedPostNo, setFlashingPostNo, setHighlightedId } = page;
+
+  // The scrolled fraction lives outside React state: only the thread map reads it.
+  const [progress] = useState(createScrollProgress);
+  useEffect(() => () => progress.dispose(), [progress]);
+  useEffect(() => progress.reset(0), [page.loadSeq, progress]);
+  useEffect(() => {
+    if (!scroller) return;
+    const read = () => scrollProgressOf(scroller.scrollTop, scroller.scrollHeight, scroller.clientHeight);
+    const onScroll = () => progress.schedule(read);
+    scroller.addEventListener('scroll', onScroll, { passive: true });
+    return () => scroller.removeEventListener('scroll', onScroll);
+  }, [scroller, progress]);
+
+  const scrollToPost = useThreadNavigation({
+    viewMode: page.viewMode,
+    displayed,
+    selectedPostNo: page.selectedPostNo,
+    firstUnreadNo,
+    replyMap,
+    quoteMap,
+    postIndex: page.postIndex,
+    rowIndex,
+    virtual,
+    virtualizerRef,
+    scrollRef,
+    reduceMotion,
+    numberBoxOpen: page.numberBoxOpen,
+    closeNumberBox: page.closeNumberBox,
+    setSelectedPostNo,
+    setFlashingPostNo,
+  });
+
+  // Rows keep their callbacks across renders, so these read the latest thread.
+  const latest = useRef({ scrollToPost, postIndex: page.postIndex, replyMap });
+  latest.current = { scrollToPost, postIndex: page.postIndex, replyMap };
+  const jumpTo = useCallback((no: number) => latest.current.scrollToPost(no, 'center'), []);
+  const toggleId = useCallback((id: string) => setHighlightedId((cur) => (cur === id ? null : id)), [setHighlightedId]);
+  const resolveQuotePreview = useCallback((no: number) => {
+    const post = latest.current.postIndex.get(no);
+    return post ? quotePreviewOf(post, latest.current.replyMap.get(no)?.length ?? 0) : null;
+  }, []);
+  const navigate = useNavigate();
+  const openBoardLink = useCallback((board: string, threadId?: string) => void navigate(boardLinkRoute(board, threadId)), [navigate]);
+  const mediaRef = useRef(page.media.items);
+  mediaRef.current = page.media.items;
+  const getMedia = useCallback(() => mediaRef.current, []);
+
+  const ctx: PostRowContext = useMemo(
+    () => ({
+      boardId,
+      posts,
+      replyMap,
+      highlightedPostNos: visibility.highlightedPostNos,
+      highlightReasonMap: visibility.highlightReasonMap,
+      selectedPostNo: page.selectedPostNo,
+      flashingPostNo: page.flashingPostNo,
+      marker,
+      highlightedId: page.highlightedId,
+      mediaBlur: page.mediaBlur,
+      select: setSelectedPostNo,
+      expand: page.expandPost,
+      jumpTo,
+      toggleId,
+      resolveQuotePreview,
+      openBoardLink,
+      getMedia,
+    }),
+    [boardId, posts, replyMap, visibility, page.selectedPostNo, page.flashingPostNo, marker, page.highlightedId, page.mediaBlur, setSelectedPostNo, page.expandPost, jumpTo, toggleId, resolveQuotePreview, openBoardLink, getMedia],
+  );
+
+  const listEmpty = displayed.length === 0;
+  let area: React.ReactNode;
+  if (!page.hasHydrated || (thread.isLoading && listEmpty && !page.stale)) area = <LoadingSkeleton />;
+  else if (thread.error)
+    area = <EmptyState tone="error" title="Could not load this thread" description={thread.error} actionLabel="Retry" onAction={page.refreshNow} />;
+  else if (page.viewMode !== 'gallery' && listEmpty && !thread.isRefreshing && !page.stale)
+    area = <EmptyState title="No posts match current filters" description={emptyListDescription(page.quickFilter)} />;
+  else if (page.viewMode === 'gallery')
+    area = page.textOnlyMode ? (
+      <EmptyState title="Text-only mode enabled" description="Disable text-only mode in Settings to view the media gallery." />
+    ) : (
+      <MediaGallery media={page.media.items} blur={page.mediaBlur} />
+    );
+  else if (page.viewMode === 'compact') area = <CompactList posts={displayed} ctx={ctx} />;
+  else if (virtual) area = <VirtualPostList rows={rows} ctx={ctx} scrollRef={scrollRef} virtualizerRef={virtualizerRef} scrollPaddingStart={headerHeight} />;
+  else area = <PlainPostList rows={rows} ctx={ctx} />;
+
+  const showBanner = marker !== null && !page.hideRead && posts.length > 0;
+  const lastNo = posts[posts.length - 1]?.no;
+  const windowWidth = useWindowWidth();
+  const minimapOn = useSettingsStore((s) => s.showThreadMinimap);
+  const scrollButtonsOn = useSettingsStore((s) => s.showThreadScrollButtons);
+  const scrollButtons = showsScrollButtons(scrollButtonsOn, posts.length);
+  // A virtualised list grows as its rows are measured: its end is found by the row, not the height.
+  const toEnd = () => {
+    if (!virtual || !virtualizerRef.current || rows.length === 0) return false;
+    virtualizerRef.current.scrollToIndex(rows.length - 1, { align: 'end' });
+    return true;
+  };
+  const hasDivider = rows.some((r) => r.kind === 'divider');
+  const markers = useMemo(
+    () =>
+      minimapMarkers({
+        displayed,
+        highlightedPostNos: visibility.highlightedPostNos,
+        flashingPostNo: page.flashingPostNo,
+        selectedPostNo: page.selectedPostNo,
+        firstUnreadNo,
+        hasDivider,
+      }),
+    [displayed, visibility, page.flashingPostNo, page.selectedPostNo, firstUnreadNo, hasDivider],
+  );
+
+  return (
+    <div className="relative flex h-full min-h-0 flex-col" data-testid="thread-view">
+      <ThreadHeader page={page} counts={counts} collapsedCount={collapsed.size} scroller={scroller} onHeight={setHeaderHeight} scrollToPost={scrollToPost} />
+      <div
+        ref={attachScroller}
+        className="thread-scroll min-h-0 flex-1 overflow-y-auto p-4"
+        style={{ paddingTop: headerHeight + 16, scrollPaddingTop: headerHeight }}
+        data-testid="thread-scroll"
+      >
+        {page.newPostCount > 0 ? (
+          <button
+            type="button"
+            className="sticky top-[88px] z-10 mx-auto mb-2 block rounded-full bg-[var(--accent)] px-4 py-1.5 text-sm text-white shadow"
+            onClick={() => {
+              page.setNewPostCount(0);
+              if (lastNo !== undefined) scrollToPost(lastNo, 'end');
+            }}
+          >
+            {newPostNoticeText(page.newPostCount)}
+          </button>
+        ) : null}
+        {showBanner ? (
+          <div className="mb-3 flex items-center gap-3 text-sm">
+            <button
+              type="button"
+              className="rounded-md bg-[var(--accent)] px-3 py-1 text-white"
+              onClick={() => {
+                scrollToPost(firstUnreadNo ?? marker!, 'start');
+                page.clearMarker();
+              }}
+            >
+              {firstUnreadNo !== null ? `Jump to first unread (#${firstUnreadNo})` : `Resume from post #${marker}`}
+            </button>
+            <span className="text-zinc-500">{countAfter(posts, marker!)} new posts since last visit</span>
+          </div>
+        ) : null}
+        {page.hideRead && visibility.hiddenReadCount > 0 ? (
+          <div className="mb-3 rounded-md bg-zinc-100 px-3 py-2 text-sm text-zinc-600 dark:bg-zinc-900 dark:text-zinc-400">
+            {hiddenReadNotice(visibility.hiddenReadCount)}{' '}
+            <button type="button" className="text-[var(--accent)] underline" onClick={() => page.setHideRead(false)}>
+              Show all
+            </button>
+          </div>
+        ) : null}
+        {area}
+      </div>
+      {thread.isRefreshing && !listEmpty ? (
+        // Beside the scroll buttons when they show, so it never covers them.
+        <div
+          className={`fixed bottom-4 z-20 rounded-full bg-zinc-800 px-3 py-1 text-xs text-white shadow ${scrollButtons ? 'right-[4.5rem]' : 'right-4'}`}
+          data-testid="refreshing-pill"
+        >
+          Refreshing thread...
+        </div>
+      ) : null}
+      {showsMinimap(minimapOn, displayed.length, windowWidth) ? (
+        <ThreadMinimap markers={markers} progress={progress} scroller={scroller} reduceMotion={reduceMotion} />
+      ) : null}
+      {scrollButtons ? <ScrollButtons scroller={scroller} reduceMotion={reduceMotion} toEnd={toEnd} /> : null}
+      {page.timelinePoster !== null && boardId ? (
+        <PosterTimeline
+          posterId={page.timelinePoster}
+          posts={posts}
+          boardId={boardId}
+          blurNsfw={page.mediaBlur}
+          onClose={() => page.setTimelinePoster(null)}
+          onQuoteLinkClick={jumpTo}
+        />
+      ) : null}
+    </div>
+  );
+}
+

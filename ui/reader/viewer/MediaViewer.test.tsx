@@ -1,0 +1,276 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useDownloadsStore } from '../../data/downloads/downloadsStore';
+import { useCollectionsStore } from '../../data/collectionsStore';
+import { fakePlatform } from '../../test/fakePlatform';
+import { proxyBaseUrl } from '../../core/net/proxyEndpoint';
+import { MediaViewer } from './MediaViewer';
+import { useMediaViewerStore, type MediaItem } from '../../data/mediaViewerStore';
+import { PDF_NOT_A_PDF } from './pdfFrameSource';
+
+// Off-screen images that the test finishes by hand: probes[url] settles one.
+const probes = new Map<string, { onload: (() => void) | null; onerror: (() => void) | null }>();
+class FakeImage {
+  onload: (() => void) | null = null;
+  onerror: (() => void) | null = null;
+  decoding = '';
+  set src(url: string) {
+    probes.set(url, this);
+  }
+}
+const settle = (url: string, ok: boolean) =>
+  act(() => {
+    const p = probes.get(url)!;
+    if (ok) p.onload?.();
+    else p.onerror?.();
+  });
+
+const item = (no: number, type: MediaItem['type'] = 'image', ext = '.jpg'): MediaItem => ({
+  url: `http://img.test/src/${no}${ext}`,
+  thumbnailUrl: `http://img.test/thumb/${no}s.jpg`,
+  type,
+  post: { no, resto: 100, ext },
+  boardId: 'g',
+  filename: `file${no}`,
+});
+const list = (n: number) => Array.from({ length: n }, (_, i) => item(i + 1));
+const open = (items: MediaItem[], index = 0) => act(() => useMediaViewerStore.getState().openMedia(items, index));
+const key = (k: string, init: KeyboardEventInit = {}, target: EventTarget = window) =>
+  act(() => {
+    target.dispatchEvent(new KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true, ...init }));
+  });
+const index = () => useMediaViewerStore.getState().currentIndex;
+const quality = () => screen.getByTestId('media-quality').textContent;
+
+const realCollections = useCollectionsStore.getState();
+const realDownloads = useDownloadsStore.getState();
+
+beforeEach(() => {
+  fakePlatform.reset();
+  useDownloadsStore.setState(realDownloads, true);
+  probes.clear();
+  vi.stubGlobal('Image', FakeImage);
+  useMediaViewerStore.setState({ isOpen: false, items: [], currentIndex: 0, openOrigin: null });
+  useCollectionsStore.setState({ ...realCollections, collections: [], lastUsedCollectionId: null }, true);
+});
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.useRealTimers();
+});
+
+describe('MediaViewer keys', () => {
+  it('steps, jumps to the ends and closes, but not from a text field or with a modifier', () => {
+    render(<MediaViewer />);
+    open(list(3));
+    key('ArrowRight');
+    expect(index()).toBe(1);
+    key('ArrowRight', { ctrlKey: true });
+    expect(index()).toBe(1);
+    const input = document.body.appendChild(document.createElement('input'));
+    key('ArrowRight', {}, input);
+    key('Escape', {}, input);
+    expect(useMediaViewerStore.getState()).toMatchObject({ currentIndex: 1, isOpen: true });
+    input.remove();
+    key('End');
+    expect(index()).toBe(2);
+    key('ArrowRight');
+    expect(index()).toBe(2);
+    key('Home');
+    expect(index()).toBe(0);
+    key('Escape', { altKey: true });
+    expect(useMediaViewerStore.getState().isOpen).toBe(false);
+    key('ArrowRight');
+    expect(index()).toBe(0);
+  });
+
+  it.each([
+    ['an empty list', [], 0],
+    ['an index past the end', list(2), 5],
+    ['index -1', list(2), -1],
+  ])('with %s draws nothing and takes no keys', (_name, items, at) => {
+    render(<MediaViewer />);
+    open(items, at);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    for (const k of ['ArrowRight', 'ArrowLeft', 'Home', ' ']) {
+      const e = new KeyboardEvent('keydown', { key: k, cancelable: true });
+      act(() => void window.dispatchEvent(e));
+      expect(e.defaultPrevented).toBe(false);
+    }
+    expect(index()).toBe(at);
+  });
+
+  it('zooms within its limits and resets on another item', () => {
+    render(<MediaViewer />);
+    open(list(2));
+    const zoom = () => screen.getByTestId('media-zoom').textContent;
+    expect(zoom()).toBe('100%');
+    for (let i = 0; i < 8; i++) key('+');
+    expect(zoom()).toBe('1000%');
+    key('0');
+    for (let i = 0; i < 4; i++) key('-');
+    expect(zoom()).toBe('50%');
+    key('ArrowRight');
+    expect(zoom()).toBe('100%');
+  });
+
+  it('zooms on the wheel through a listener that keeps the page from scrolling', () => {
+    render(<MediaViewer />);
+    open(list(1));
+    const wheel = new WheelEvent('wheel', { deltaY: -100, cancelable: true, bubbles: true });
+    act(() => void screen.getByTestId('media-stage').dispatchEvent(wheel));
+    expect(wheel.defaultPrevented).toBe(true);
+    expect(screen.getByTestId('media-zoom').textContent).toBe('110%');
+  });
+});
+
+describe('MediaViewer full image', () => {
+  it('layers the full image once it has loaded and says "HD ready"', () => {
+    render(<MediaViewer />);
+    open(list(1));
+    expect(quality()).toBe('HD loading');
+    settle('http://img.test/src/1.jpg', true);
+    expect(quality()).toBe('HD ready');
+    expect(screen.getByTestId('media-full').getAttribute('src')).toBe('http://img.test/src/1.jpg');
+  });
+
+  it('keeps the preview and says "Preview" when the full image fails', () => {
+    render(<MediaViewer />);
+    open(list(1));
+    settle('http://img.test/src/1.jpg', false);
+    expect(quality()).toBe('Preview');
+    expect(screen.queryByTestId('media-full')).toBeNull();
+    expect(screen.getByTestId('media-base').getAttribute('src')).toBe('http://img.test/thumb/1s.jpg');
+  });
+
+  it('ignores a probe of an earlier item that finishes after a step', () => {
+    render(<MediaViewer />);
+    open(list(2));
+    const first = probes.get('http://img.test/src/1.jpg')!;
+    key('ArrowRight');
+    act(() => first.onload?.());
+    expect(quality()).toBe('HD loading');
+    expect(screen.queryByTestId('media-full')).toBeNull();
+  });
+
+  it('without a thumbnail shows the full source at once as "HD ready"', () => {
+    render(<MediaViewer />);
+    open([{ ...item(1), thumbnailUrl: '' }]);
+    expect(quality()).toBe('HD ready');
+    expect(screen.getByTestId('media-base').getAttribute('src')).toBe('http://img.test/src/1.jpg');
+  });
+});
+
+describe('MediaViewer display', () => {
+  it('plays ".MP4" as a video and shows a PDF in a frame', () => {
+    render(<MediaViewer />);
+    open([item(1, 'video', '.MP4'), item(2, 'pdf', '.pdf')]);
+    expect(document.querySelector('video')?.getAttribute('src')).toBe('http://img.test/src/1.MP4');
+    key('ArrowRight');
+    expect(screen.getByTitle('PDF').getAttribute('src')).toBe('http://img.test/src/2.pdf');
+    expect(screen.queryByTitle('Reverse image search')).toBeNull();
+  });
+
+  it('frames a relayed PDF from its bytes as a data: URL, and refuses relayed bytes that are not a PDF', async () => {
+    let objectUrls = 0;
+    vi.stubGlobal('URL', Object.assign(class extends URL {}, { createObjectURL: () => `blob:pdf/${++objectUrls}`, revokeObjectURL: () => {} }));
+    const relay = (name: string) => `${proxyBaseUrl}/img/8kun/file_store/${name}`;
+    const bodies: Record<string, string> = { '1.pdf': '%PDF-1.4\n%%EOF\n', '2.pdf': '<script>parent.postMessage(1, "*")</script>' };
+    fakePlatform.httpHandler = (request) => {
+      const body = bodies[new URL(request.url).pathname.split('/').pop()!];
+      return new Response(body ?? null, { status: body ? 200 : 404 });
+    };
+    const relayed = (no: number): MediaItem => ({ ...item(no, 'pdf', '.pdf'), url: relay(`${no}.pdf`), thumbnailUrl: relay(`${no}s.jpg`) });
+    render(<MediaViewer />);
+    open([relayed(1), relayed(2)]);
+    await vi.waitFor(() => expect(screen.getByTitle('PDF').getAttribute('src')).toBe(`data:application/pdf;base64,${btoa(bodies['1.pdf'])}`));
+    key('ArrowRight');
+    await vi.waitFor(() => expect(screen.getByRole('alert').textContent).toBe(PDF_NOT_A_PDF));
+    expect(screen.queryByTitle('PDF')).toBeNull();
+  });
+
+  it('draws only the strip thumbnails near the view of a long thread', () => {
+    render(<MediaViewer />);
+    open(list(900));
+    const thumbs = screen.getByTestId('media-strip').querySelectorAll('button');
+    expect(thumbs.length).toBeGreaterThan(5);
+    expect(thumbs.length).toBeLessThan(60);
+    fireEvent.click(thumbs[3]);
+    expect(index()).toBe(3);
+  });
+
+  it('cycles the compare target past the current item', () => {
+    render(<MediaViewer />);
+    open(list(3));
+    key('c');
+    expect(screen.getByText('Compare mode')).toBeTruthy();
+    expect([...document.querySelectorAll('img')].some((i) => i.getAttribute('src') === 'http://img.test/src/2.jpg')).toBe(true);
+    key('ArrowRight');
+    expect(screen.queryByText('Compare mode')).toBeNull();
+  });
+
+  it('closes on a click on the bare layer, but first only closes an open menu', () => {
+    render(<MediaViewer />);
+    open(list(2));
+    fireEvent.click(screen.getByTitle('Save to collection'));
+    expect(screen.getByText('No collections yet. Create one from the Collections page.')).toBeTruthy();
+    fireEvent.click(screen.getByRole('dialog'));
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(useMediaViewerStore.getState().isOpen).toBe(true);
+    fireEvent.click(screen.getByRole('dialog'));
+    expect(useMediaViewerStore.getState().isOpen).toBe(false);
+  });
+});
+
+describe('MediaViewer actions', () => {
+  it('queues the download under its save name and kind, once per click', async () => {
+    const enqueue = vi.fn(() => Promise.resolve());
+    useDownloadsStore.setState({ enqueue });
+    render(<MediaViewer />);
+    open([item(7, 'gif', '.gif')]);
+    fireEvent.click(screen.getByTitle('Download'));
+    await act(async () => fireEvent.click(screen.getByTitle('Added to Downloads')));
+    expect(enqueue).toHaveBeenCalledTimes(2);
+    expect(enqueue).toHaveBeenCalledWith({ url: 'http://img.test/src/7.gif', filename: 'driftwell_g_100_7_file7.gif', kindHint: 'image' });
+  });
+
+  it('returns the download button to idle at once when the queue refuses', async () => {
+    useDownloadsStore.setState({ enqueue: vi.fn(() => Promise.reject(new Error('no folder'))) });
+    render(<MediaViewer />);
+    open([item(1)]);
+    await act(async () => fireEvent.click(screen.getByTitle('Download')));
+    expect(screen.getByTitle('Download')).toBeTruthy();
+  });
+
+  it('copies the address and opens a reverse search with it encoded', async () => {
+    const copyText = vi.spyOn(fakePlatform, 'copyText').mockResolvedValue();
+    const openUrl = vi.spyOn(fakePlatform, 'openUrl').mockResolvedValue();
+    render(<MediaViewer />);
+    open([item(1)]);
+    await act(async () => fireEvent.click(screen.getByTitle('Copy URL')));
+    expect(copyText).toHaveBeenCalledWith('http://img.test/src/1.jpg');
+    expect(screen.getByTitle('Copied!')).toBeTruthy();
+    fireEvent.click(screen.getByTitle('Reverse image search'));
+    fireEvent.click(screen.getByText('IQDB'));
+    expect(openUrl).toHaveBeenCalledWith('https://iqdb.org/?url=http%3A%2F%2Fimg.test%2Fsrc%2F1.jpg');
+  });
+  it('quick-saves into the last used collection, else the first; "s" does the same', () => {
+    const addItem = vi.fn();
+    const setLastUsedCollection = vi.fn();
+    const c = (id: string) => ({ id, name: id, createdAt: 0, updatedAt: 0, items: [] });
+    useCollectionsStore.setState({ collections: [c('a'), c('b')], lastUsedCollectionId: 'gone', addItem, setLastUsedCollection });
+    render(<MediaViewer />);
+    open([item(5)]);
+    key('s');
+    expect(addItem).toHaveBeenLastCalledWith('a', expect.objectContaining({ boardId: 'g', threadNo: 100, postNo: 5, type: 'image' }));
+    expect(setLastUsedCollection).toHaveBeenLastCalledWith('a');
+    expect(screen.getByTitle('Saved!')).toBeTruthy();
+    // A persisted store's setState answers its write's promise: inside act it
+    // would open an async act that is never awaited and hold up later renders.
+    act(() => {
+      useCollectionsStore.setState({ lastUsedCollectionId: 'b' });
+    });
+    fireEvent.click(screen.getByTitle('Quick save to last collection (S)'));
+    expect(addItem).toHaveBeenLastCalledWith('b', expect.anything());
+  });
+
+});

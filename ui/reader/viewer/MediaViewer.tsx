@@ -1,0 +1,333 @@
+// The full-screen viewer over the current item of the media viewer store: the
+// toolbar, the stage with the picture, video, PDF or compare view, the info
+// panel, the step buttons and the strip of the other items.
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type MouseEvent as ReactMouseEvent, type ReactNode } from 'react';
+import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
+import { platformService } from '../../core/platformService';
+import { useSettingsStore } from '../../core/settings/settingsStore';
+import { prefetchImage } from '../../data/imagePreload';
+import { currentMediaItem, useMediaViewerStore } from '../../data/mediaViewerStore';
+import { isRelayUrl } from '../../data/proxiedImageCache';
+import { useProxiedImage } from '../../data/useProxiedImage';
+import { MediaStrip } from './MediaStrip';
+import { usePdfFrameSource } from './pdfFrameSource';
+import { togglePictureInPicture } from './pictureInPicture';
+import { useFullImageProbe } from './useFullImageProbe';
+import { useViewerSaving } from './useViewerSaving';
+import { useViewerZoom } from './useViewerZoom';
+import { viewerKeyAction } from './viewerKeys';
+import { cycleCompareTarget } from './viewState';
+import { ViewerInfoPanel } from './ViewerInfoPanel';
+import { MediaComparePane, PdfFrameView, StepButton } from './ViewerStageParts';
+import { ViewerToolbar, type ViewerMenu } from './ViewerToolbar';
+
+const OPEN_ANIMATION_MS = 260;
+
+export function MediaViewer() {
+  const isOpen = useMediaViewerStore((s) => s.isOpen);
+  const items = useMediaViewerStore((s) => s.items);
+  const currentIndex = useMediaViewerStore((s) => s.currentIndex);
+  const openOrigin = useMediaViewerStore((s) => s.openOrigin);
+  const { closeMedia, next, prev, goTo, clearOpenOrigin } = useMediaViewerStore.getState();
+  const autoplayVideos = useSettingsStore((s) => s.autoplayVideos);
+  const autoplayGifs = useSettingsStore((s) => s.autoplayGifs);
+  const withAudio = useSettingsStore((s) => s.playVideoWithAudio);
+  const reduceMotion = useSettingsStore((s) => s.reduceMotion);
+
+  const item = isOpen ? currentMediaItem({ items, currentIndex }) : null;
+  const type = item?.type ?? null;
+
+  const [infoOpen, setInfoOpen] = useState(false);
+  const [gifPlaying, setGifPlaying] = useState(true);
+  const [compareTarget, setCompareTarget] = useState<number | null>(null);
+  const [shown, setShown] = useState(false);
+  const [menu, setMenu] = useState<ViewerMenu>(null);
+  const [animating, setAnimating] = useState<'start' | 'run' | null>(null);
+  const videoRef = useRef<HTMLVideoElement | null>(null);
+  const [stageEl, setStageEl] = useState<HTMLDivElement | null>(null);
+
+  // Moving to another item starts from a fresh view.
+  useLayoutEffect(() => {
+    setInfoOpen(false);
+    setMenu((m) => (m === 'collection' ? null : m));
+    setCompareTarget((t) => (t === currentIndex ? null : t));
+  }, [currentIndex]);
+
+  useEffect(() => {
+    setGifPlaying(type === 'gif' ? autoplayGifs : true);
+  }, [item, type, autoplayGifs]);
+
+  useEffect(() => {
+    if (!isOpen) {
+      setShown(false);
+      return;
+    }
+    const frame = requestAnimationFrame(() => setShown(true));
+    return () => cancelAnimationFrame(frame);
+  }, [isOpen]);
+
+  const full = useProxiedImage(item?.url || null, { keepPrevious: false }).src;
+  const thumb = useProxiedImage(item?.thumbnailUrl || null, { keepPrevious: false }).src;
+  const preview = thumb ?? full;
+  const pdf = usePdfFrameSource(type === 'pdf' ? full : null, isRelayUrl(item?.url));
+  const compareItem = compareTarget !== null && compareTarget !== currentIndex && isOpen ? (items[compareTarget] ?? null) : null;
+  const compareSrc = useProxiedImage(compareItem?.url || null, { keepPrevious: false }).src;
+  const compareMode = !!compareItem && !!compareSrc;
+  const probe = useFullImageProbe(type, full, preview, currentIndex);
+  const view = useViewerZoom(currentIndex, stageEl, compareMode);
+  const closeMenu = useCallback(() => setMenu(null), []);
+  const saving = useViewerSaving(item, currentIndex, closeMenu);
+
+  useEffect(() => {
+    if (!isOpen || items.length === 0) return;
+    for (const n of [items[currentIndex + 1], items[currentIndex - 1]]) {
+      if (!n) continue;
+      prefetchImage(n.thumbnailUrl);
+      if (n.type === 'image' || n.type === 'gif') prefetchImage(n.url);
+    }
+  }, [isOpen, items, currentIndex]);
+
+  // A video opened from a thumbnail grows out of it.
+  const animate = isOpen && !!openOrigin && !reduceMotion && type === 'video';
+  useEffect(() => {
+    if (!animate) {
+      setAnimating(null);
+      return;
+    }
+    setAnimating('start');
+    const frame = requestAnimationFrame(() => setAnimating('run'));
+    const timer = window.setTimeout(() => {
+      setAnimating(null);
+      clearOpenOrigin();
+    }, OPEN_ANIMATION_MS);
+    return () => {
+      cancelAnimationFrame(frame);
+      window.clearTimeout(timer);
+    };
+  }, [animate, clearOpenOrigin]);
+
+  const cycleCompare = useCallback(() => {
+    setCompareTarget((t) => cycleCompareTarget(t, currentIndex, items.length));
+  }, [currentIndex, items.length]);
+
+  const openExternal = useCallback((url: string) => {
+    platformService.openUrl(url).catch(() => undefined);
+  }, []);
+
+  const togglePip = useCallback(() => togglePictureInPicture(videoRef.current), []);
+
+  // Keys: looked at on the window only while an item is shown.
+  const keyState = useRef({ item, items, currentIndex, type, cycleCompare, quickSave: saving.quickSave, view });
+  keyState.current = { item, items, currentIndex, type, cycleCompare, quickSave: saving.quickSave, view };
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      const k = keyState.current;
+      if (!k.item) return;
+      const action = viewerKeyAction(e);
+      if (!action) return;
+      switch (action) {
+        case 'close':
+          e.preventDefault();
+          useMediaViewerStore.getState().closeMedia();
+          break;
+        case 'next':
+          useMediaViewerStore.getState().next();
+          break;
+        case 'prev':
+          useMediaViewerStore.getState().prev();
+          break;
+        case 'first':
+          useMediaViewerStore.getState().goTo(0);
+          break;
+        case 'last':
+          useMediaViewerStore.getState().goTo(k.items.length - 1);
+          break;
+        case 'zoomIn':
+          k.view.zoomIn();
+          break;
+        case 'zoomOut':
+          k.view.zoomOut();
+          break;
+        case 'resetZoom':
+          k.view.reset();
+          break;
+        case 'togglePlay': {
+          e.preventDefault();
+          const video = videoRef.current;
+          if (video) {
+            if (video.paused) video.play()?.catch(() => undefined);
+            else video.pause();
+          }
+          break;
+        }
+        case 'rotate':
+          k.view.rotate();
+          break;
+        case 'toggleGif':
+          if (k.type === 'gif') setGifPlaying((p) => !p);
+          break;
+        case 'toggleInfo':
+          setInfoOpen((o) => !o);
+          break;
+        case 'cycleCompare':
+          k.cycleCompare();
+          break;
+        case 'quickSave':
+          k.quickSave();
+          break;
+      }
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, []);
+
+  if (!item) return null;
+  const isPicture = type === 'image' || type === 'gif';
+  const pausedGif = type === 'gif' && !gifPlaying;
+  const hasPrev = currentIndex > 0;
+  const hasNext = currentIndex < items.length - 1;
+
+  const onLayerClick = (e: ReactMouseEvent<HTMLDivElement>) => {
+    if (menu) {
+      setMenu(null);
+      return;
+    }
+    if (e.target === e.currentTarget || (e.target as HTMLElement).dataset?.layer === 'bare') closeMedia();
+  };
+
+  let stageStyle: CSSProperties | undefined;
+  if (animating && openOrigin) {
+    const cx = openOrigin.x + openOrigin.width / 2 - window.innerWidth / 2;
+    const cy = openOrigin.y + openOrigin.height / 2 - window.innerHeight / 2;
+    const w = Math.max(420, Math.min(980, 0.9 * window.innerWidth));
+    const scale = Math.min(1, Math.max(0.12, openOrigin.width / w));
+    stageStyle =
+      animating === 'start'
+        ? { transform: `translate(${cx}px, ${cy}px) scale(${scale})` }
+        : { transform: 'none', transition: `transform ${OPEN_ANIMATION_MS}ms cubic-bezier(0.2, 0.75, 0.2, 1)` };
+  }
+
+  let display: ReactNode;
+  if (compareMode && compareItem) {
+    display = (
+      <div className="grid w-[90vw] grid-cols-1 gap-2 md:grid-cols-2">
+        <MediaComparePane label="Current" item={item} src={pausedGif ? thumb : full} withAudio={withAudio} />
+        <MediaComparePane label="Compare" item={compareItem} src={compareSrc} withAudio={withAudio} />
+      </div>
+    );
+  } else if (type === 'pdf') {
+    display = <PdfFrameView key={currentIndex} title="PDF" src={pdf.src} error={pdf.error} className="h-[85vh] w-[90vw]" />;
+  } else if (type === 'video') {
+    display = (
+      <video
+        key={currentIndex}
+        ref={videoRef}
+        src={full ?? undefined}
+        controls
+        loop
+        autoPlay={autoplayVideos}
+        muted={!withAudio}
+        className="max-h-[85vh] max-w-[90vw]"
+      />
+    );
+  } else {
+    const layerFull = !!full && full !== preview && probe.ready && !pausedGif;
+    display = (
+      <div className="relative h-[85vh] w-[90vw] overflow-hidden" style={{ cursor: view.cursor }} {...view.panHandlers}>
+        {preview ? (
+          <img
+            key={`base-${currentIndex}`}
+            src={pausedGif ? (thumb ?? preview) : preview}
+            alt={item.filename ?? ''}
+            data-testid="media-base"
+            draggable={false}
+            onDoubleClick={view.onDoubleClick}
+            onClick={() => pausedGif && setGifPlaying(true)}
+            className="absolute inset-0 h-full w-full"
+            style={view.transform}
+          />
+        ) : (
+          <ShimmerBlock className="absolute inset-0" />
+        )}
+        {layerFull && (
+          <img
+            key={`full-${currentIndex}`}
+            src={full}
+            alt=""
+            data-testid="media-full"
+            draggable={false}
+            className="viewer-full-in pointer-events-none absolute inset-0 h-full w-full"
+            style={view.transform}
+          />
+        )}
+        {pausedGif && (
+          <div
+            className="absolute inset-0 flex items-center justify-center"
+            onClick={(e) => {
+              e.stopPropagation();
+              setMenu(null);
+              setGifPlaying(true);
+            }}
+          >
+            <span title="Play GIF" className="rounded-full bg-black/70 px-4 py-2 text-sm">
+              ▶ Play GIF
+            </span>
+          </div>
+        )}
+      </div>
+    );
+  }
+
+  const quality = probe.loading ? 'HD loading' : probe.ready ? 'HD ready' : 'Preview';
+
+  return (
+    <div
+      className="fixed inset-0 z-50 flex items-center justify-center bg-black/90 text-zinc-100"
+      style={{ opacity: shown ? 1 : 0, transition: 'opacity 200ms' }}
+      role="dialog"
+      aria-label="Media viewer"
+      onClick={onLayerClick}
+    >
+      <ViewerToolbar
+        item={item}
+        currentIndex={currentIndex}
+        count={items.length}
+        quality={quality}
+        saving={saving}
+        menu={menu}
+        setMenu={setMenu}
+        infoOpen={infoOpen}
+        toggleInfo={() => setInfoOpen((o) => !o)}
+        gifPlaying={gifPlaying}
+        toggleGif={() => setGifPlaying((p) => !p)}
+        fit={view.fit}
+        toggleFit={view.toggleFit}
+        rotate={view.rotate}
+        comparing={compareTarget !== null}
+        cycleCompare={cycleCompare}
+        togglePip={togglePip}
+        openExternal={openExternal}
+        close={closeMedia}
+      />
+
+      {infoOpen && <ViewerInfoPanel item={item} onClose={() => setInfoOpen(false)} />}
+
+      {hasPrev && <StepButton side="left" label="Previous" onStep={prev} />}
+      {hasNext && <StepButton side="right" label="Next" onStep={next} />}
+
+      <div ref={setStageEl} data-testid="media-stage" data-layer="bare" className="flex max-h-[85vh] max-w-[90vw] items-center justify-center" style={stageStyle}>
+        {display}
+      </div>
+
+      {compareMode ? (
+        <div className="absolute inset-x-0 bottom-16 text-center text-sm text-zinc-300">Compare mode</div>
+      ) : isPicture ? (
+        <div className="absolute bottom-16 left-4 rounded bg-white/10 px-2 py-1 text-xs" data-testid="media-zoom">
+          {Math.round(view.zoom * 100)}%
+        </div>
+      ) : null}
+
+      {items.length > 1 && <MediaStrip items={items} currentIndex={currentIndex} onPick={goTo} />}
+    </div>
+  );
+}
