@@ -7,6 +7,7 @@ PREFIX ?= /usr/local
 BUILD ?= build
 TEST_BUILD ?= build/test
 KEYS := build/test-keys
+
 # A Node that the page's tools support, brought by `make deps` when the one on
 # PATH is older; every target that runs node, npm or npx finds it first.
 NODE_DIR := $(abspath build/node)
