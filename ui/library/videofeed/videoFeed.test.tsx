@@ -164,6 +164,21 @@ describe('video feed view', { timeout: 20_000 }, () => {
     expect(document.querySelectorAll('video').length).toBeLessThanOrEqual(3);
   });
 
+  it('draws its controls with line icons, never with emoji a machine may lack', async () => {
+    catalogs.wsg = [video(1)];
+    await mount();
+    const player = slides()[0].querySelector('[data-feed-player]')!;
+    const controls = [...player.querySelectorAll('button')];
+    expect(controls.length).toBeGreaterThanOrEqual(3);
+    for (const button of controls) {
+      expect(button.querySelector('svg')).toBeTruthy();
+      expect(button.textContent).toBe('');
+    }
+    fireEvent.click(player.querySelector('button[aria-label="Play"]')!);
+    fireEvent.click(player.querySelector('button[aria-label="Unmute"]')!);
+    for (const button of player.querySelectorAll('button')) expect(button.textContent).toBe('');
+  });
+
   it('starts paused with the play symbol unless autoplay is on, and follows the audio setting over a manual mute', async () => {
     catalogs.wsg = [video(1), video(2)];
     const stores = await mount();
