@@ -1,16 +1,6 @@
 // The video player's control icons, drawn as lines in the current text
 // colour like the page's other glyphs (emoji need a font the machine may lack).
-type GlyphProps = { className?: string };
-
-const line = {
-  viewBox: '0 0 24 24',
-  fill: 'none',
-  stroke: 'currentColor',
-  strokeWidth: 2,
-  strokeLinecap: 'round' as const,
-  strokeLinejoin: 'round' as const,
-  'aria-hidden': true,
-};
+import { lineGlyph as line, type GlyphProps } from '../../core/controls/glyphs';
 
 export function PlayGlyph({ className = 'h-4 w-4' }: GlyphProps) {
   return (
