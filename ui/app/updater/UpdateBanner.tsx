@@ -111,11 +111,15 @@ export function UpdateBanner() {
         className={`rounded-2xl border shadow-2xl backdrop-blur-xl ${oneLine ? 'px-3 py-2' : 'p-3'} ${toneClass[tone]}`}
       >
         <div className={`flex gap-3 ${oneLine ? 'items-center' : 'items-start'}`}>
-          <div className="flex h-8 w-8 shrink-0 items-center justify-center rounded-lg bg-[color-mix(in_oklab,var(--accent)_15%,transparent)] text-[var(--accent)]">
-            <DownloadGlyph />
-          </div>
+          {oneLine ? null : (
+            <div className="flex h-8 w-8 shrink-0 items-center justify-center rounded-lg bg-[color-mix(in_oklab,var(--accent)_15%,transparent)] text-[var(--accent)]">
+              <DownloadGlyph />
+            </div>
+          )}
           <div className="min-w-0 flex-1">
-            <p className={`text-sm font-semibold text-zinc-900 dark:text-zinc-100 ${oneLine ? 'truncate' : ''}`}>{title}</p>
+            <p className={`text-sm font-semibold text-zinc-900 dark:text-zinc-100 ${oneLine ? 'truncate' : ''}`} title={oneLine ? title : undefined}>
+              {title}
+            </p>
             <p className={`text-xs text-zinc-500 dark:text-zinc-400 ${oneLine ? 'truncate' : ''}`} title={oneLine ? text : undefined}>
               {text}
             </p>
