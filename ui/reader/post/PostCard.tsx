@@ -26,7 +26,7 @@ import {
   type NameTone,
 } from './postCardModel';
 import { openPostMenu } from './postMenu';
-import { ReplyTree } from './ReplyTree';
+import { CardReplyTree } from './ReplyTree';
 import { usePostTranslation } from './usePostTranslation';
 
 export interface PostCardProps {
@@ -131,13 +131,6 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
   const flags = buildPostFlags(post);
   const chips = reasonChips(props.filterReasons);
   const treeAvailable = Boolean(props.replyMap && props.posts);
-
-  const postsByNo = useMemo(() => {
-    if (!repliesShown || !props.posts) return null;
-    const map = new Map<number, Post>();
-    for (const p of props.posts) map.set(p.no, p);
-    return map;
-  }, [repliesShown, props.posts]);
 
   const openFromButton = () => {
     if (!media) return;
@@ -315,12 +308,12 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
           ) : null}
         </div>
       ) : null}
-      {repliesShown && props.replyMap && postsByNo ? (
+      {repliesShown && props.replyMap && props.posts ? (
         <div className="mt-2 border-l-2 border-[var(--accent)]/30 pl-3">
-          <ReplyTree
+          <CardReplyTree
             postId={post.no}
             replyMap={props.replyMap}
-            posts={postsByNo}
+            posts={props.posts}
             boardId={boardId}
             blurNsfw={blurNsfw}
             maxDepth={6}
