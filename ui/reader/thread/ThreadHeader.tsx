@@ -18,7 +18,7 @@ import { useSettingsStore } from '../../core/settings/settingsStore';
 import { HeaderIcon } from './headerIcons';
 import { bumpLimitPercent, lifetimeEstimate, readPostNumber } from './headerModel';
 import type { ScrollToPost } from './useThreadNavigation';
-import { QUICK_FILTERS, type QuickFilterCounts } from './postList';
+import { QUICK_FILTERS, type QuickFilterCounts, type ShownCounts } from './postList';
 import { isDying } from './threadModel';
 import { eventTargetsThread, type ThreadPage } from './useThreadPage';
 
@@ -56,13 +56,15 @@ function HeaderButton({ label, tinted = false, pressed, expanded, onClick, child
 export interface ThreadHeaderProps {
   page: ThreadPage;
   counts: QuickFilterCounts;
+  /** The thread as shown: the hidden, blocked and filtered-out posts are not counted. */
+  shown: ShownCounts;
   collapsedCount: number;
   scroller: HTMLElement | null;
   onHeight(height: number): void;
   scrollToPost: ScrollToPost;
 }
 
-export function ThreadHeader({ page, counts, collapsedCount, scroller, onHeight, scrollToPost }: ThreadHeaderProps) {
+export function ThreadHeader({ page, counts, shown, collapsedCount, scroller, onHeight, scrollToPost }: ThreadHeaderProps) {
   const { boardId, threadNo, thread, bumpLimit } = page;
   const { posts } = thread;
   const navigate = useNavigate();
@@ -131,7 +133,7 @@ export function ThreadHeader({ page, counts, collapsedCount, scroller, onHeight,
           )}
         </h1>
         <span className="text-xs text-zinc-500">
-          {posts.length} posts · {page.media.items.length} files
+          {shown.posts} posts · {shown.files} files{shown.removed > 0 ? ` · ${shown.removed} hidden` : ''}
         </span>
         {estimate ? (
           <span
@@ -161,7 +163,7 @@ export function ThreadHeader({ page, counts, collapsedCount, scroller, onHeight,
             data-testid="highlighted-id-chip"
             onClick={() => page.setHighlightedId(null)}
           >
-            ID:{highlighted} · {page.posterCounts.get(highlighted) ?? 0} posts
+            ID:{highlighted} · {shown.perPosterId.get(highlighted) ?? 0} posts
             <HeaderIcon name="cross" className="h-3 w-3" />
           </button>
         ) : null}

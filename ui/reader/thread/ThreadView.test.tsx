@@ -71,6 +71,7 @@ async function stores() {
     settings: (await import('../../core/settings/settingsStore')).useSettingsStore,
     watchlist: (await import('../../data/watchlistStore')).useWatchlistStore,
     archive: (await import('../../data/snapshotStore')).useArchiveStore,
+    blocked: (await import('../../data/blockedUsersStore')).useBlockedUsersStore,
   };
 }
 
@@ -274,6 +275,22 @@ describe('thread header', () => {
     fireEvent.click(screen.getAllByText('ID:a1b2c3zz')[0]);
     expect(screen.queryByTestId('highlighted-id-chip')).toBeNull();
     expect(screen.queryByRole('button', { name: 'View poster timeline' })).toBeNull();
+  });
+
+  it('says the opening post of a blocked poster is hidden, counts only the posts shown, and shows it on request', async () => {
+    const ids = (no: number) => ({ id: no === OP || no === OP + 2 ? 'opid' : 'other', ...(no === OP ? { tim: 1, ext: '.png' } : {}) });
+    await open(thread(4, ids), ({ blocked }) => blocked.getState().blockUser('opid', 'g'));
+    expect(document.getElementById(`p${OP}`)).toBeNull();
+    expect(screen.getByText('2 posts · 0 files · 2 hidden')).toBeTruthy();
+    expect(screen.getByTestId('op-removed-notice').textContent).toContain('The opening post is hidden: its poster is blocked.');
+
+    fireEvent.click(button('Show it'));
+    expect(document.getElementById(`p${OP}`)).not.toBeNull();
+    expect(document.getElementById(`p${OP + 2}`)).toBeNull();
+    expect(screen.queryByTestId('op-removed-notice')).toBeNull();
+    expect(screen.getByText('3 posts · 1 files · 1 hidden')).toBeTruthy();
+    fireEvent.click(screen.getAllByText('ID:opid')[0]);
+    expect(screen.getByTestId('highlighted-id-chip').textContent).toBe('ID:opid · 1 posts');
   });
 
   it('colours the timeline chip only from six hex digits', async () => {
