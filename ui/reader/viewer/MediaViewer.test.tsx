@@ -212,7 +212,7 @@ describe('MediaViewer display', () => {
     render(<MediaViewer />);
     open(list(2));
     fireEvent.click(screen.getByTitle('Save to collection'));
-    expect(screen.getByText('No collections yet. Create one from the Collections page.')).toBeTruthy();
+    expect(screen.getByRole('menu').textContent).toContain('No collections yet.');
     fireEvent.click(screen.getByRole('dialog'));
     expect(screen.queryByRole('menu')).toBeNull();
     expect(useMediaViewerStore.getState().isOpen).toBe(true);
@@ -271,6 +271,37 @@ describe('MediaViewer actions', () => {
     });
     fireEvent.click(screen.getByTitle('Quick save to last collection (S)'));
     expect(addItem).toHaveBeenLastCalledWith('b', expect.anything());
+  });
+
+  it('creates a collection from the viewer and saves the item into it, with no collections or beside the others', () => {
+    render(<MediaViewer />);
+    open([item(5), item(6)]);
+    const saveButton = screen.getByRole('button', { name: 'Save to collection' });
+    expect(saveButton.textContent).not.toBe('+');
+    expect(saveButton.querySelector('svg')).not.toBeNull();
+    fireEvent.click(saveButton);
+    const name = screen.getByPlaceholderText('New collection name');
+    expect(document.activeElement).toBe(name);
+    // Typing in the menu neither closes it nor reaches the viewer's keys.
+    fireEvent.click(name);
+    fireEvent.change(name, { target: { value: '  Cats ' } });
+    key('s', {}, name);
+    expect(screen.getByRole('menu')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Create and save' }));
+    const [cats] = useCollectionsStore.getState().collections;
+    expect(cats.name).toBe('Cats');
+    expect(cats.items.map((i) => i.postNo)).toEqual([5]);
+    expect(useCollectionsStore.getState().lastUsedCollectionId).toBe(cats.id);
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(screen.getByTitle('Saved!')).toBeTruthy();
+
+    key('ArrowRight');
+    fireEvent.click(screen.getByRole('button', { name: 'Save to collection' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'New collection…' }));
+    fireEvent.keyDown(screen.getByPlaceholderText('New collection name'), { key: 'Enter' });
+    const all = useCollectionsStore.getState().collections;
+    expect(all.map((c) => c.name)).toEqual(['Cats', 'Collection 2']);
+    expect(all[1].items.map((i) => i.postNo)).toEqual([6]);
   });
 
 });
