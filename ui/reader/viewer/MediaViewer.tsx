@@ -282,7 +282,9 @@ export function MediaViewer() {
 
   return (
     <div
-      className="fixed inset-0 z-50 flex items-center justify-center bg-black/90 text-zinc-100"
+      // All but opaque, so nothing of the page beneath is legible; no backdrop blur is relied on (the web
+      // view may draw none).
+      className="fixed inset-0 z-50 flex items-center justify-center bg-black/[0.97] text-zinc-100"
       style={{ opacity: shown ? 1 : 0, transition: 'opacity 200ms' }}
       role="dialog"
       aria-label="Media viewer"
