@@ -70,7 +70,7 @@ for (const theme of ['dark', 'light']) {
       // The sidebar lies under the layer, left of the picture: none of its icons and text may show through.
       const image = await shot(session, `viewer-image-${theme}`);
       const under = await session.execute('return { x: 0, y: 70, width: Math.floor(innerWidth * 0.05) - 2, height: innerHeight - 180 }');
-      assert.ok(brightest(image, under) <= 14, `the page beneath shows through (${brightest(image, under)})`);
+      assert.ok(brightest(image, under) <= 2, `the page beneath shows through (${brightest(image, under)})`);
 
       await press(session, 'ArrowRight');
       await session.waitFor('return !!document.querySelector("video")?.src');
@@ -81,6 +81,9 @@ for (const theme of ['dark', 'light']) {
       await session.waitFor('return /\\.mp4$/.test(document.querySelector("video")?.src ?? "")');
       await press(session, ' ');
       await provePlaying(session, 'video', `viewer-vp8-${theme}`, { pictureChanges: false });
+      // A second long: it loops, starting again from the beginning and going on from there.
+      await session.execute('const v = document.querySelector("video"); window.__dwRestarted = false; v.addEventListener("seeked", () => { if (v.currentTime < 0.1) window.__dwRestarted = true; });');
+      await session.waitFor('return window.__dwRestarted && document.querySelector("video").currentTime > 0.2', { timeout: 8000 });
 
       await session.cmd('POST', '/window/rect', { width: 800, height: 600 });
       await session.waitFor('return window.innerWidth <= 800');

@@ -6,6 +6,7 @@ import { postHasFile } from '../../data/postFile';
 import { useProxiedImage } from '../../data/useProxiedImage';
 import { mediaTypeFromExt, useMediaViewerStore, type MediaItem } from '../../data/mediaViewerStore';
 import { viewerOpening } from './postCardModel';
+import { restartVideo } from '../../core/media/restartVideo';
 
 export type PostMediaSize = 'sm' | 'md' | 'lg';
 
@@ -152,7 +153,7 @@ export function PostMedia({ post, boardId, allMedia, mediaIndex, getAllMedia, si
           className="h-full w-full object-cover"
           muted
           playsInline
-          loop
+          onEnded={(e) => restartVideo(e.currentTarget)}
           autoPlay
           preload="metadata"
           onError={() => setFailed(true)}

@@ -170,6 +170,18 @@ describe('MediaViewer display', () => {
     expect(screen.queryByTitle('Reverse image search')).toBeNull();
   });
 
+  it('loops a video by starting it again when it ends, not by the element\'s own loop', () => {
+    const play = vi.spyOn(HTMLMediaElement.prototype, 'play').mockResolvedValue();
+    render(<MediaViewer />);
+    open([item(1, 'video', '.webm')]);
+    const video = document.querySelector('video')!;
+    expect(video.loop).toBe(false);
+    video.currentTime = 3;
+    fireEvent.ended(video);
+    expect(video.currentTime).toBe(0);
+    expect(play).toHaveBeenCalled();
+  });
+
   it('frames a relayed PDF from its bytes as a data: URL, and refuses relayed bytes that are not a PDF', async () => {
     let objectUrls = 0;
     vi.stubGlobal('URL', Object.assign(class extends URL {}, { createObjectURL: () => `blob:pdf/${++objectUrls}`, revokeObjectURL: () => {} }));

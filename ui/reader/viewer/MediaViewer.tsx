@@ -16,6 +16,7 @@ import { useFullImageProbe } from './useFullImageProbe';
 import { useViewerSaving } from './useViewerSaving';
 import { useViewerZoom } from './useViewerZoom';
 import { viewerKeyAction } from './viewerKeys';
+import { restartVideo } from '../../core/media/restartVideo';
 import { cycleCompareTarget } from './viewState';
 import { ViewerInfoPanel } from './ViewerInfoPanel';
 import { MediaComparePane, PdfFrameView, StepButton } from './ViewerStageParts';
@@ -224,7 +225,7 @@ export function MediaViewer() {
         ref={videoRef}
         src={full ?? undefined}
         controls
-        loop
+        onEnded={(e) => restartVideo(e.currentTarget)}
         autoPlay={autoplayVideos}
         muted={!withAudio}
         className="max-h-[85vh] max-w-[90vw]"
@@ -282,9 +283,9 @@ export function MediaViewer() {
 
   return (
     <div
-      // All but opaque, so nothing of the page beneath is legible; no backdrop blur is relied on (the web
-      // view may draw none).
-      className="fixed inset-0 z-50 flex items-center justify-center bg-black/[0.97] text-zinc-100"
+      // Opaque, so nothing of the page beneath is legible (even a few percent of it reads on a dark screen);
+      // no backdrop blur is relied on, since the web view may draw none.
+      className="fixed inset-0 z-50 flex items-center justify-center bg-black text-zinc-100"
       style={{ opacity: shown ? 1 : 0, transition: 'opacity 200ms' }}
       role="dialog"
       aria-label="Media viewer"
