@@ -42,12 +42,18 @@ async function provePlaying(session, selector, name, { pictureChanges = true } =
   const r = await rectOf(session, selector);
   // The middle of the picture, clear of the controls along its edges.
   const middle = { x: r.x + Math.round(r.width / 4), y: r.y + Math.round(r.height / 4), width: Math.round(r.width / 2), height: Math.round(r.height / 2) };
-  const a = await shot(session, `${name}-a`);
-  await sleep(1100);
-  const b = await shot(session, `${name}-b`);
+  // A screenshot can come from a frame the web view painted a moment earlier: three tries at a pair.
+  let changed = 0;
+  for (let i = 0; i < 3 && changed <= (middle.width * middle.height) / 20; i++) {
+    const a = await shot(session, `${name}-a`);
+    await sleep(1100);
+    const b = await shot(session, `${name}-b`);
+    changed = differingPixels(a, b, middle);
+    if (!pictureChanges) break;
+  }
   const t2 = await videoTime(session, selector);
   assert.ok(t2 !== t1, `${name}: time went on (${t1} -> ${t2})`);
-  if (pictureChanges) assert.ok(differingPixels(a, b, middle) > (middle.width * middle.height) / 20, `${name}: the picture changed`);
+  if (pictureChanges) assert.ok(changed > (middle.width * middle.height) / 20, `${name}: the picture changed (${changed} pixels)`);
 }
 
 const item = (tim, ext, type) => ({
