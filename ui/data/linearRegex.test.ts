@@ -1,5 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
-import { compileLinearRegex, toRe2Syntax } from './linearRegex';
+import { toRe2Syntax } from './linearRegex';
+import { linearRegexCompiler } from './linearRegexLoader';
+
+const compileLinearRegex = linearRegexCompiler()!;
 
 const texts = [
   'Cats & Dogs\nFirst line\n>Green Text\nAnonymous\nkitten.PNG',

@@ -8,7 +8,6 @@
 // This module is loaded on demand (it carries the engine's Unicode tables);
 // linearRegexLoader.ts hands its compiler to the filter engine.
 import { RE2JS } from 're2js';
-import { installLinearRegex, javascriptSyntaxError, type LinearRegex } from './linearRegexLoader';
 
 /** JavaScript's \s: the members of a character class. */
 const SPACE = '\\t\\n\\x0b\\f\\r \\xa0\\x{1680}\\x{2000}-\\x{200a}\\x{2028}\\x{2029}\\x{202f}\\x{205f}\\x{3000}\\x{feff}';
@@ -164,11 +163,9 @@ function engineReason(error: unknown): string {
 
 /**
  * The compiled rule, or the message that says why the pattern cannot be a
- * filter. A pattern JavaScript does not compile gets JavaScript's message.
+ * filter, for a pattern that JavaScript compiles with the "u" flag.
  */
-export function compileLinearRegex(pattern: string, caseSensitive: boolean): LinearRegex | string {
-  const syntax = javascriptSyntaxError(pattern);
-  if (syntax) return syntax;
+export function compileLinearRegex(pattern: string, caseSensitive: boolean): { test(text: string): boolean } | string {
   try {
     const re = RE2JS.compile(toRe2Syntax(pattern), RE2JS.LOOKBEHINDS | (caseSensitive ? 0 : RE2JS.CASE_INSENSITIVE));
     return { test: (text: string) => re.test(text) };
@@ -177,5 +174,3 @@ export function compileLinearRegex(pattern: string, caseSensitive: boolean): Lin
     return `This pattern cannot be used as a filter: ${reason}.`;
   }
 }
-
-installLinearRegex(compileLinearRegex);

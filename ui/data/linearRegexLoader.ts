@@ -1,9 +1,9 @@
 // Where the filter engine finds the linear-time regex compiler. The compiler
-// (linearRegex.ts, with the engine's Unicode tables) is a chunk of its own:
-// it installs itself here when it runs, either because a view that needs it
-// at once imports it (the Settings page, the sync-pack import) or because
-// the filter engine met a regex rule and asked for it. Whoever waits for it
-// hears once it has arrived.
+// (linearRegex.ts, with the engine's Unicode tables) is a chunk of its own,
+// installed here either by a view that needs it at once and imports
+// linearRegexReady.ts (the Settings page, the sync-pack import) or once it
+// has loaded because the filter engine met a regex rule and asked for it.
+// Whoever waits for it hears once it has arrived.
 import { reportRuntimeError } from '../core/errors/errorLog';
 
 /** A compiled user pattern: whether it matches anywhere in a text. */
@@ -22,7 +22,10 @@ let compiler: LinearRegexCompiler | null = shared[slot] ?? null;
 let loading: Promise<void> | null = null;
 const listeners = new Set<() => void>();
 
-export function installLinearRegex(compile: LinearRegexCompiler): void {
+/** Installs the engine's compiler; a pattern JavaScript does not compile gets JavaScript's message. */
+export function installLinearRegex(compileLinear: LinearRegexCompiler): void {
+  const compile: LinearRegexCompiler = (pattern, caseSensitive) =>
+    javascriptSyntaxError(pattern) ?? compileLinear(pattern, caseSensitive);
   compiler = shared[slot] = compile;
   for (const listener of [...listeners]) listener();
 }
@@ -37,7 +40,7 @@ export function linearRegexCompiler(): LinearRegexCompiler | null {
 export function loadLinearRegex(): Promise<void> {
   if (compiler) return Promise.resolve();
   loading ??= import('./linearRegex').then(
-    () => undefined,
+    (engine) => installLinearRegex(engine.compileLinearRegex),
     (error: unknown) => {
       // A failed load may be tried again by the next rule that needs it.
       loading = null;

@@ -7,7 +7,7 @@ import type { Bookmark } from '../bookmarksStore';
 import { FILTER_TYPES, validateFilterPattern, type FilterRule } from '../filterEngine';
 import type { FilterProfile } from '../filtersStore';
 // A pack's regex rules are checked by the linear-time engine as they are read.
-import '../linearRegex';
+import '../linearRegexReady';
 import type { AppSettings } from '../../core/settings/appSettings';
 import type { Hydration } from '../../core/persist/persistedStore';
 import { useSettingsStore, type SettingsState } from '../../core/settings/settingsStore';
