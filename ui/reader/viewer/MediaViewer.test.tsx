@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useDownloadsStore } from '../../data/downloads/downloadsStore';
 import { useCollectionsStore } from '../../data/collectionsStore';
+import { forgetPreloaded } from '../../data/imagePreload';
 import { fakePlatform } from '../../test/fakePlatform';
 import { proxyBaseUrl } from '../../core/net/proxyEndpoint';
 import { MediaViewer } from './MediaViewer';
@@ -49,6 +50,7 @@ beforeEach(() => {
   fakePlatform.reset();
   useDownloadsStore.setState(realDownloads, true);
   probes.clear();
+  forgetPreloaded();
   vi.stubGlobal('Image', FakeImage);
   useMediaViewerStore.setState({ isOpen: false, items: [], currentIndex: 0, openOrigin: null });
   useCollectionsStore.setState({ ...realCollections, collections: [], lastUsedCollectionId: null }, true);
@@ -150,6 +152,22 @@ describe('MediaViewer full image', () => {
     act(() => first.onload?.());
     expect(quality()).toBe('HD loading');
     expect(screen.queryByTestId('media-full')).toBeNull();
+  });
+
+  it('a step to a picture loaded before shows it at once in the same element, without its thumbnail or a fade', () => {
+    render(<MediaViewer />);
+    open(list(2));
+    settle('http://img.test/src/1.jpg', true);
+    expect(screen.getByTestId('media-full').className).toContain('viewer-full-in');
+    key('ArrowRight');
+    settle('http://img.test/src/2.jpg', true);
+    const fullImage = screen.getByTestId('media-full');
+    expect(fullImage.className).not.toContain('viewer-full-in');
+    key('ArrowLeft');
+    expect(quality()).toBe('HD ready');
+    expect(screen.getByTestId('media-full')).toBe(fullImage);
+    expect(fullImage.getAttribute('src')).toBe('http://img.test/src/1.jpg');
+    expect(screen.getByTestId('media-base').getAttribute('src')).toBe('http://img.test/src/1.jpg');
   });
 
   it('without a thumbnail shows the full source at once as "HD ready"', () => {
