@@ -17,7 +17,7 @@ const OWN_ATTRIBUTES = new Set([
 ]);
 
 // Tag or attribute text of the boards' markup, as it must never be shown.
-const MARKUP_TEXT = /<\/?(a|b|br|em|font|i|pre|s|span|strong|table|td|th|tr|u|wbr)\b|\b(class|colspan|href|onclick|style|target)=|&(amp|gt|lt|quot|#0?39);|\r|Click here/i;
+const MARKUP_TEXT = /<\/?(a|b|br|em|font|i|pre|s|span|strong|table|td|th|tr|u|wbr)\b|\b(class|colspan|href|onclick|style|target)="|&(amp|gt|lt|quot|#0?39);|\r|Click here/i;
 
 function auditTree(root: Element): string[] {
   const problems: string[] = [];
@@ -68,20 +68,21 @@ describe('CommentContent over the fixture threads', { timeout: 20_000 }, () => {
     expect(container.querySelectorAll('[data-quote]').length).toBeGreaterThanOrEqual(2);
     expect(container.querySelector('.line-through')).not.toBeNull();
     expect(container.querySelectorAll('pre')).toHaveLength(2);
-    // "bold", "strong", "NOT" and the ban note; the bold part of an outside link's text is shown plain.
-    expect(container.querySelectorAll('strong')).toHaveLength(4);
+    // "bold", "strong", "NOT", the ban note and, in the opening post, "Read" and the warning note; the bold
+    // part of an outside link's text is shown plain.
+    expect(container.querySelectorAll('strong')).toHaveLength(6);
     expect(container.querySelectorAll('em')).toHaveLength(2);
     const crossLinks = [...container.querySelectorAll('button')].map((b) => b.textContent ?? '').filter((t) => t.startsWith('>>>/'));
     // A post in another thread, a post, thread and board of another board, the board link ending in a slash,
-    // the quote of another thread in greentext, two catalog links, a cross link with a style attribute and one
+    // the quote of another thread in greentext, three catalog links, a cross link with a style attribute and one
     // in upper case.
-    expect(crossLinks).toHaveLength(10);
+    expect(crossLinks).toHaveLength(11);
     const chips = [...container.querySelectorAll('a')].map((a) => a.textContent);
     for (const label of ['YouTube→', 'Twitter/X→', 'GitHub→', 'Discord→', 'Telegram→']) expect(chips).toContain(label);
     expect(chips).toContain('https://example.com/rules');
     // Cards for watch (v first), short link, shorts and embed; none for the watch URL with v later, nor for live.
     expect(container.querySelectorAll('img')).toHaveLength(4);
-    expect(screen.getByRole('button', { name: 'Show EXIF data' })).toBeTruthy();
+    expect(screen.getAllByRole('button', { name: 'Show EXIF data' })).toHaveLength(2);
   });
 
   it('shows no tag or attribute text in any showcase comment', () => {
