@@ -9,18 +9,27 @@ export interface TagHead {
   closing: boolean;
 }
 
-const NAME_CHAR = /[A-Za-z0-9]/;
+/** Letters and digits, by character code. */
+function isNameChar(c: number): boolean {
+  return (c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122);
+}
+
+/** White space as HTML reads it between attributes: space, tab, line feed, form feed, carriage return. */
+function isSpace(c: number): boolean {
+  return c === 32 || (c >= 9 && c <= 13);
+}
+
+const SLASH = 47;
+const EQUALS = 61;
 
 /** The name of a tag (the text from "<" to ">", both included) and whether it closes an element. */
 export function tagHead(tag: string): TagHead {
-  const closing = tag[1] === '/';
-  let i = closing ? 2 : 1;
-  const start = i;
-  while (i < tag.length && NAME_CHAR.test(tag[i])) i++;
+  const closing = tag.charCodeAt(1) === SLASH;
+  const start = closing ? 2 : 1;
+  let i = start;
+  while (i < tag.length && isNameChar(tag.charCodeAt(i))) i++;
   return { name: tag.slice(start, i).toLowerCase(), closing };
 }
-
-const SPACE = /\s/;
 
 /**
  * The attributes of an opening tag, names in lower case: values in double or
@@ -30,18 +39,19 @@ const SPACE = /\s/;
 export function readAttributes(tag: string): Map<string, string> {
   const attrs = new Map<string, string>();
   const end = tag.endsWith('>') ? tag.length - 1 : tag.length;
+  const at = (i: number) => tag.charCodeAt(i);
   let i = 1;
-  while (i < end && !SPACE.test(tag[i]) && tag[i] !== '/') i++;
+  while (i < end && !isSpace(at(i)) && at(i) !== SLASH) i++;
   while (i < end) {
-    while (i < end && (SPACE.test(tag[i]) || tag[i] === '/')) i++;
+    while (i < end && (isSpace(at(i)) || at(i) === SLASH)) i++;
     const nameStart = i;
-    while (i < end && !SPACE.test(tag[i]) && tag[i] !== '=' && tag[i] !== '/') i++;
+    while (i < end && !isSpace(at(i)) && at(i) !== EQUALS && at(i) !== SLASH) i++;
     const name = tag.slice(nameStart, i).toLowerCase();
-    while (i < end && SPACE.test(tag[i])) i++;
+    while (i < end && isSpace(at(i))) i++;
     let value = '';
-    if (tag[i] === '=') {
+    if (at(i) === EQUALS) {
       i++;
-      while (i < end && SPACE.test(tag[i])) i++;
+      while (i < end && isSpace(at(i))) i++;
       const quote = tag[i];
       if (quote === '"' || quote === "'") {
         const close = tag.indexOf(quote, i + 1);
@@ -50,7 +60,7 @@ export function readAttributes(tag: string): Map<string, string> {
         i = valueEnd + 1;
       } else {
         const valueStart = i;
-        while (i < end && !SPACE.test(tag[i])) i++;
+        while (i < end && !isSpace(at(i))) i++;
         value = tag.slice(valueStart, i);
       }
     }
@@ -207,6 +217,7 @@ export function exifNoteEnd(html: string, from: number, closing: ClosingTags): n
 
 const EMPTY_ANCHOR_END = /\s*<\/a\s*>/iy;
 const HTTP = /^https?:\/\//i;
+const ABBR = /abbr/i;
 
 /**
  * A comment as plain text, entities left as they are: line breaks kept (a line
@@ -227,16 +238,16 @@ export function markupToText(html: string): string {
         parts.push('\n');
         return afterLineEnd(html, next);
       }
-      if (name === 'span' && hasClass(readAttributes(tag), 'abbr')) {
+      if (name === 'span' && ABBR.test(tag) && hasClass(readAttributes(tag), 'abbr')) {
         const end = exifNoteEnd(html, next, closing);
         if (end >= 0) return end;
       }
       if (name === 'a') {
         // An outside link without text reads as its address.
-        const href = readAttributes(tag).get('href') ?? '';
         EMPTY_ANCHOR_END.lastIndex = next;
-        const end = HTTP.test(href) ? EMPTY_ANCHOR_END.exec(html) : null;
-        if (end) {
+        const end = EMPTY_ANCHOR_END.exec(html);
+        const href = end ? (readAttributes(tag).get('href') ?? '') : '';
+        if (end && HTTP.test(href)) {
           parts.push(href);
           return next + end[0].length;
         }

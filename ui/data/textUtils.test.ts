@@ -43,13 +43,13 @@ describe('htmlToText', () => {
     expect(htmlToText(input)).toBe(expected);
   });
 
-  it.each([
-    ['"<" without a ">"', '<'.repeat(60000)],
-    ['unclosed tables and notes', '<table><span class="abbr">x'.repeat(20000)],
-  ])('stays linear on 60,000 characters of %s', (_name, html) => {
-    const started = performance.now();
-    htmlToText(html);
-    expect(performance.now() - started).toBeLessThan(500);
+  // Inputs that a pattern search would take quadratic time over (measured in bench/reader/comment-parse.mjs).
+  it.each<[string, string, string]>([
+    ['"<" without a ">"', '<'.repeat(60000), '<'.repeat(60000)],
+    ['unclosed tables and notes', '<table><span class="abbr">x'.repeat(30000), 'x'.repeat(30000)],
+    ['notes closed once at the end', '<span class="abbr">x'.repeat(60000) + '</span>', 'x'.repeat(60000)],
+  ])('reads %s', (_name, html, expected) => {
+    expect(htmlToText(html)).toBe(expected);
   });
 });
 

@@ -182,17 +182,17 @@ describe('parseComment', () => {
     expect(elapsed).toBeLessThan(1000);
   });
 
-  it.each([
-    ['60,000 nested greentext spans, all closed at the end', '<span class="quote">x'.repeat(60000) + '</span>'.repeat(60000)],
-    ['60,000 bold tags closed once at the end', '<b>x'.repeat(60000) + '</b>'],
-    ['60,000 unclosed spoilers, tables, dead links and EXIF notes', '<s><table><span class="deadlink"><span class="abbr">x'.repeat(15000)],
-    ['60,000 spans opened with no closing tag after them', '</span>' + '<span>x'.repeat(60000)],
-    ['60,000 "<" without a ">"', '<'.repeat(60000)],
-  ])('stays linear: %s', (_name, html) => {
-    const started = performance.now();
-    const segments = parseComment(html);
-    expect(performance.now() - started).toBeLessThan(1000);
-    expect(segments.length).toBeGreaterThan(0);
+  // Inputs that a scan with backward or repeated searches would take quadratic time over (their cost is
+  // measured in bench/reader/comment-parse.mjs); here, what they give.
+  it.each<[string, string, (segments: CommentSegment[]) => boolean]>([
+    ['nested greentext spans, all closed at the end', '<span class="quote">x'.repeat(60000) + '</span>'.repeat(60000) + 'y', (s) => s.length === 60001 && s.at(-1)?.type === 'text' && !('style' in s.at(-1)!)],
+    ['bold tags closed once at the end', '<b>x'.repeat(60000) + '</b>', (s) => s.length === 60000 && s.every((x) => x.type === 'text' && x.style === 'bold')],
+    ['unclosed spoilers, tables, dead links and EXIF notes', '<s><table><span class="deadlink"><span class="abbr">x'.repeat(15000), (s) => s.length === 15000],
+    ['EXIF notes closed once at the end', '<span class="abbr">x'.repeat(60000) + '</span>', (s) => s.length === 60000],
+    ['spans opened with no closing tag after them', '</span>' + '<span>x'.repeat(60000), (s) => s.length === 60000],
+    ['"<" without a ">"', '<'.repeat(60000), (s) => s.length === 1],
+  ])('reads %s', (_name, html, check) => {
+    expect(check(parseComment(html))).toBe(true);
   });
 
   it('gives the same segments whichever closing tags were looked up before', () => {
