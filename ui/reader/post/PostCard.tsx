@@ -233,7 +233,7 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
       type="button"
       aria-pressed={bookmarked}
       title={bookmarked ? 'Remove bookmark' : 'Bookmark'}
-      className={`${commentText ? '' : 'ml-auto'} rounded p-0.5 ${bookmarked ? 'text-[var(--accent)] opacity-100' : 'text-zinc-500 opacity-0 group-hover/card:opacity-100 focus-visible:opacity-100'}`}
+      className={`rounded p-0.5 ${bookmarked ? 'text-[var(--accent)] opacity-100' : 'text-zinc-500 opacity-0 group-hover/card:opacity-100 focus-visible:opacity-100'}`}
       onClick={own(() => useBookmarksStore.getState().toggleBookmark(bookmarkFor(boardId, post)))}
     >
       <svg viewBox="0 0 24 24" width="14" height="14" fill={bookmarked ? 'currentColor' : 'none'} stroke="currentColor" strokeWidth="2" aria-hidden="true">
