@@ -24,6 +24,8 @@ export interface SelectMenuProps {
   iconButton?: boolean;
   /** Which edge of the button the list lines up with. */
   menuAlign?: 'start' | 'end';
+  /** "small": a button of small text with no minimum width, for crowded toolbars. */
+  size?: 'normal' | 'small';
 }
 
 const join = (...parts: (string | undefined | false)[]) => parts.filter(Boolean).join(' ');
@@ -40,6 +42,7 @@ export function SelectMenu({
   ariaLabel,
   iconButton = false,
   menuAlign = 'start',
+  size = 'normal',
 }: SelectMenuProps) {
   const [open, setOpen] = useState(false);
   const boxRef = useRef<HTMLDivElement>(null);
@@ -71,8 +74,8 @@ export function SelectMenu({
         title={iconButton ? selected?.label : undefined}
         onClick={() => !disabled && setOpen((o) => !o)}
         className={join(
-          'flex items-center justify-between rounded-lg border border-zinc-200 bg-zinc-100 py-1.5 text-left text-sm text-zinc-800 hover:bg-zinc-200 dark:border-zinc-700 dark:bg-zinc-800 dark:text-zinc-100 dark:hover:bg-zinc-700',
-          iconButton ? 'gap-1 px-2' : 'min-w-[110px] gap-2 px-3',
+          'flex items-center justify-between rounded-lg border border-zinc-200 bg-zinc-100 text-left text-zinc-800 hover:bg-zinc-200 dark:border-zinc-700 dark:bg-zinc-800 dark:text-zinc-100 dark:hover:bg-zinc-700',
+          size === 'small' ? 'gap-1 px-2 py-0.5 text-xs' : iconButton ? 'gap-1 px-2 py-1.5 text-sm' : 'min-w-[110px] gap-2 px-3 py-1.5 text-sm',
           disabled && 'cursor-not-allowed opacity-50',
           buttonClassName,
         )}
