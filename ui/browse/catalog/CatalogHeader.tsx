@@ -2,7 +2,7 @@ import type { CSSProperties, Ref } from 'react';
 import { SearchInput } from '../../core/controls/SearchInput';
 import { SelectMenu } from '../../core/controls/SelectMenu';
 import type { BoardViewMode } from '../../core/settings/normalizers';
-import { useNarrowerThan } from '../../core/hooks/useNarrowerThan';
+import { useBoxSmallerThan } from '../../core/hooks/useBoxSmallerThan';
 import { catalogSortOptions } from './catalogRows';
 import { CatalogModeSwitch } from './CatalogModeSwitch';
 
@@ -33,7 +33,7 @@ export function CatalogHeader(p: CatalogHeaderProps) {
     transform: p.visible ? 'none' : 'translateY(-108%)',
     opacity: p.visible ? 1 : 0.95,
   };
-  const [firstRowRef, folded] = useNarrowerThan(FOLD_MODES_BELOW_REM);
+  const [firstRowRef, folded] = useBoxSmallerThan('width', FOLD_MODES_BELOW_REM);
   // The header is laid over the pane's top edge: a sticky strip of no height
   // keeps it there however far the pane scrolls, while the body makes room for it.
   return (

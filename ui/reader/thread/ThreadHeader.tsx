@@ -12,7 +12,7 @@ import { useArchiveStore } from '../../data/snapshotStore';
 import { SearchInput } from '../../core/controls/SearchInput';
 import { SelectMenu } from '../../core/controls/SelectMenu';
 import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
-import { useNarrowerThan } from '../../core/hooks/useNarrowerThan';
+import { useBoxSmallerThan } from '../../core/hooks/useBoxSmallerThan';
 import { useScrollerHeader } from '../../core/hooks/useScrollerHeader';
 import { boardPath } from '../../core/routes/paths';
 import type { ThreadViewMode } from '../../core/settings/normalizers';
@@ -84,7 +84,7 @@ export function ThreadHeader({ page, counts, collapsedCount, scroller, onHeight,
   const snapshotHeld = useArchiveStore((s) => s.snapshots.some((a) => a.id === threadKey));
   const searchRef = useRef<HTMLInputElement>(null);
   const { headerRef, headerHeight, headerVisible } = useScrollerHeader(scroller, page.loadSeq, AUTO_HIDE);
-  const [firstRowRef, narrow] = useNarrowerThan(FOLD_BELOW_REM);
+  const [firstRowRef, narrow] = useBoxSmallerThan('width', FOLD_BELOW_REM);
 
   useEffect(() => {
     const onSearch = (e: Event) => {

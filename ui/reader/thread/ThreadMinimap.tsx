@@ -1,7 +1,8 @@
 // The thread map beside the list: a track with the viewport band, which
 // follows the scrolled pixels, and dots at the list positions of highlighted,
 // flashing, selected and first unread posts. A click scrolls the list there.
-import { useEffect, useLayoutEffect, useState } from 'react';
+import { useEffect, useState } from 'react';
+import { useBoxSmallerThan } from '../../core/hooks/useBoxSmallerThan';
 import { minimapScrollTop, type MinimapMarker } from './navigation';
 import { useScrollProgress, type ScrollProgress } from './scrollProgress';
 
@@ -32,31 +33,11 @@ const BESIDE_SCROLL_BAR = 'calc(12px + 0.25rem)';
 // Clear of the scroll buttons' column: 1.5rem from the bottom, two 2.5rem buttons 0.5rem apart, and a gap.
 const ABOVE_SCROLL_BUTTONS = '7.5rem';
 
-/** Whether the box is at least `minRem` tall, followed across resizes. */
-function useTallEnough(minRem: number): [(el: HTMLElement | null) => void, boolean] {
-  const [el, setEl] = useState<HTMLElement | null>(null);
-  const [tall, setTall] = useState(true);
-  useLayoutEffect(() => {
-    if (!el) return;
-    const measure = () => {
-      const rem = parseFloat(getComputedStyle(document.documentElement).fontSize) || 16;
-      const { width, height } = el.getBoundingClientRect();
-      // The box is always as wide as the map: one of no width is not laid out (jsdom), and counts as tall enough.
-      setTall(width === 0 || height >= minRem * rem);
-    };
-    measure();
-    if (typeof ResizeObserver !== 'function') return;
-    const observer = new ResizeObserver(measure);
-    observer.observe(el);
-    return () => observer.disconnect();
-  }, [el, minRem]);
-  return [setEl, tall];
-}
-
 export function ThreadMinimap({ markers, progress, scroller, reduceMotion, top, aboveButtons }: ThreadMinimapProps) {
   const scrolled = useScrollProgress(progress);
-  // Where the header and the buttons leave too little room, the map gives way.
-  const [roomRef, roomy] = useTallEnough(3);
+  // Where the header and the buttons leave too little room, the map gives way
+  // (the box keeps the map's width, so it is still measured without the map).
+  const [roomRef, cramped] = useBoxSmallerThan('height', 3);
   // Centred in the room between the header and the bottom (or the scroll
   // buttons), and shorter than its 13rem where that room is less.
   return (
@@ -66,7 +47,7 @@ export function ThreadMinimap({ markers, progress, scroller, reduceMotion, top, 
       style={{ top: top + 8, bottom: aboveButtons ? ABOVE_SCROLL_BUTTONS : '0.5rem', right: BESIDE_SCROLL_BAR }}
       data-testid="thread-minimap"
     >
-      {roomy ? (
+      {cramped ? null : (
         <div
           className="pointer-events-auto h-[13rem] max-h-full w-4 cursor-pointer rounded-full bg-zinc-300/70 p-[0.125rem] shadow dark:bg-zinc-700/70"
           title="Thread map"
@@ -94,7 +75,7 @@ export function ThreadMinimap({ markers, progress, scroller, reduceMotion, top, 
             ))}
           </div>
         </div>
-      ) : null}
+      )}
     </div>
   );
 }
