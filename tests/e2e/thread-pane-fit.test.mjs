@@ -1,7 +1,8 @@
 // The thread pane beside the catalog at every text scale the settings allow,
 // from the minimum window (800 by 600) up, with the thread map and the scroll
 // buttons on: nothing of the pane's own overlaps (the header, the map, the
-// scroll buttons and the posts), at the top of the list and scrolled; the
+// scroll buttons and the posts), at the top of the list and scrolled; no
+// comment is squeezed beside its thumbnail; the
 // header leaves the list most of the pane; the list's scroll bar is the 12 px
 // one of its style. Screenshots of each case, the measured one (1200x800 at
 // 1.5) light and dark.
@@ -44,6 +45,13 @@ const OVERLAPS = `
     if (r.bottom <= pane.top || r.top >= pane.bottom) return;
     if (meet(map, r)) bad.push('map over No.' + el.dataset.postNo);
     if (meet(buttons, r)) bad.push('buttons over No.' + el.dataset.postNo);
+  });
+  // A comment beside its thumbnail keeps room for words, not a letter a line.
+  const rem = parseFloat(getComputedStyle(document.documentElement).fontSize);
+  document.querySelectorAll('[data-testid=thread-rows] article .comment-content').forEach((el) => {
+    const r = box(el);
+    const room = Math.min(8 * rem, box(el.closest('article')).width - 2 * rem);
+    if (r.bottom > pane.top && r.top < pane.bottom && r.width < room) bad.push('comment of No.' + el.closest('article').dataset.postNo + ' squeezed to ' + Math.round(r.width) + ' px');
   });
   const list = document.querySelector('[data-testid=thread-scroll]');
   return { bad, headerShare: header ? Math.round((header.height / pane.height) * 100) : 0, scrollBar: list.offsetWidth - list.clientWidth };

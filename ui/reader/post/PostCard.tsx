@@ -264,7 +264,8 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
           {chips.more ? <span className="rounded-full bg-zinc-200 px-2 text-zinc-600 dark:bg-zinc-700 dark:text-zinc-300">+{chips.more}</span> : null}
         </div>
       ) : null}
-      <div className={`mt-2 flex gap-3 ${settings.thumbnailOnRight ? 'flex-row-reverse' : ''}`}>
+      {/* Where the card is too narrow for the text beside the thumbnail, the text goes under it. */}
+      <div className={`mt-2 flex flex-wrap gap-3 ${settings.thumbnailOnRight ? 'flex-row-reverse' : ''}`}>
         {showMedia ? (
           <div className="flex shrink-0 flex-col gap-1">
             <PostMedia post={post} boardId={boardId} allMedia={allMedia} mediaIndex={mediaIndex} getAllMedia={props.getAllMedia} size="md" blur={blurNsfw} />
@@ -273,7 +274,7 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
             </span>
           </div>
         ) : null}
-        <div className="min-w-0 flex-1">
+        <div className="min-w-[min(10rem,100%)] flex-1">
           {media && settings.textOnlyMode ? (
             <button type="button" title="Open media" className="mb-1 flex max-w-full items-center gap-2 rounded bg-zinc-100 px-2 py-1 text-xs dark:bg-zinc-800" onClick={own(openFromButton)}>
               <Icon d={ICONS.download} />
