@@ -9,7 +9,7 @@ import { useUiStore } from '../../core/uiStore';
 import { OutlineIcon } from '../../core/controls/OutlineIcon';
 import { navIcons } from '../navigation/navItems';
 import { sidebarIcons } from '../sidebar/sidebarIcons';
-import { shortcutHint } from '../shortcuts/shortcutHint';
+import { shortcutHint } from '../../core/shortcutHint';
 import { buildPaletteRows, paletteActions, paletteRowKey, type PaletteItem } from './paletteRows';
 
 const keyCap =

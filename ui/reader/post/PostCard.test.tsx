@@ -91,6 +91,14 @@ describe('PostCard header', () => {
     expect(onBacklinkJump).toHaveBeenCalledWith(9);
   });
 
+  it('the bookmark button stands after the other items: pushed to the right end only behind the translate button', () => {
+    const { container, rerender } = render(<PostCard post={{ ...base, com: undefined }} boardId="g" />);
+    const spacers = () => [...header(container).children].filter((el) => el.classList.contains('ml-auto')).map((el) => el.getAttribute('title'));
+    expect(spacers()).toEqual([]);
+    rerender(<PostCard post={base} boardId="g" />);
+    expect(spacers()).toEqual(['Translate this post']);
+  });
+
   it('toggles the bookmark at once, and follows the store', () => {
     render(<PostCard post={{ ...base, ...file, filedeleted: 1 }} boardId="g" />);
     fireEvent.click(screen.getByTitle('Bookmark'));

@@ -226,7 +226,7 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
       type="button"
       aria-pressed={bookmarked}
       title={bookmarked ? 'Remove bookmark' : 'Bookmark'}
-      className={`${commentText ? '' : 'ml-auto'} rounded p-0.5 ${bookmarked ? 'text-[var(--accent)] opacity-100' : 'text-zinc-500 opacity-0 group-hover/card:opacity-100 focus-visible:opacity-100'}`}
+      className={`rounded p-0.5 ${bookmarked ? 'text-[var(--accent)] opacity-100' : 'text-zinc-500 opacity-0 group-hover/card:opacity-100 focus-visible:opacity-100'}`}
       onClick={own(() => useBookmarksStore.getState().toggleBookmark(bookmarkFor(boardId, post)))}
     >
       <svg viewBox="0 0 24 24" width="14" height="14" fill={bookmarked ? 'currentColor' : 'none'} stroke="currentColor" strokeWidth="2" aria-hidden="true">
@@ -257,7 +257,8 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
           {chips.more ? <span className="rounded-full bg-zinc-200 px-2 text-zinc-600 dark:bg-zinc-700 dark:text-zinc-300">+{chips.more}</span> : null}
         </div>
       ) : null}
-      <div className={`mt-2 flex gap-3 ${settings.thumbnailOnRight ? 'flex-row-reverse' : ''}`}>
+      {/* Where the card is too narrow for the text beside the thumbnail, the text goes under it. */}
+      <div className={`mt-2 flex flex-wrap gap-3 ${settings.thumbnailOnRight ? 'flex-row-reverse' : ''}`}>
         {showMedia ? (
           <div className="flex shrink-0 flex-col gap-1">
             <PostMedia post={post} boardId={boardId} allMedia={allMedia} mediaIndex={mediaIndex} getAllMedia={props.getAllMedia} size="md" blur={blurNsfw} />
@@ -266,7 +267,7 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
             </span>
           </div>
         ) : null}
-        <div className="min-w-0 flex-1">
+        <div className="min-w-[min(10rem,100%)] flex-1">
           {media && settings.textOnlyMode ? (
             <button type="button" title="Open media" className="mb-1 flex max-w-full items-center gap-2 rounded bg-zinc-100 px-2 py-1 text-xs dark:bg-zinc-800" onClick={own(openFromButton)}>
               <Icon d={ICONS.download} />

@@ -257,6 +257,26 @@ describe('thread header', () => {
     expect(screen.queryByTestId('thread-gallery')).toBeNull();
   });
 
+  it('in a narrow pane the view modes and quick filters are menus that work as the buttons do, Gallery kept out in text-only mode', async () => {
+    const rect = vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue(new DOMRect(0, 0, 240, 40));
+    try {
+      const extra = (no: number) => (no === OP + 1 ? { tim: 5, ext: '.jpg' } : {});
+      await open(thread(5, extra), ({ settings }) => settings.setState({ textOnlyMode: true }));
+      expect(screen.queryByText(/^Reader keys:/)).toBeNull();
+      const menu = (name: string) => screen.getByRole('button', { name });
+      fireEvent.click(menu('Quick filter'));
+      expect(screen.getAllByRole('option').map((o) => o.textContent)).toEqual(['All 5', 'OP 1', 'Media 1', 'Unanswered 5']);
+      fireEvent.click(screen.getByRole('option', { name: 'Media 1' }));
+      expect(document.querySelectorAll('[data-testid=thread-rows] [id^=p]').length).toBe(1);
+      fireEvent.click(menu('View mode'));
+      expect((screen.getByRole('option', { name: 'Gallery' }) as HTMLButtonElement).disabled).toBe(true);
+      fireEvent.click(screen.getByRole('option', { name: 'Compact' }));
+      expect(menu('View mode').textContent).toBe('Compact');
+    } finally {
+      rect.mockRestore();
+    }
+  });
+
   it('highlights a poster ID, opens its timeline, and closes it only from outside the panel', async () => {
     await open(thread(4, (no) => ({ id: no % 2 ? 'a1b2c3zz' : 'other', ...(no === OP + 1 ? { tim: 9, ext: '.jpg' } : {}) })));
     fireEvent.click(screen.getAllByText('ID:a1b2c3zz')[0]);

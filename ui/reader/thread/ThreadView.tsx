@@ -34,6 +34,17 @@ import { countAfter, newPostNoticeText } from './threadModel';
 import { useThreadNavigation, type RowScroller } from './useThreadNavigation';
 import { useThreadPage } from './useThreadPage';
 
+/**
+ * The list's right padding: the posts end left of the thread map and the
+ * scroll buttons that float at the pane's right edge, so neither covers them
+ * (the buttons' column ends 4rem from the edge, the map 12 px + 1.25rem).
+ */
+function listGutter(minimap: boolean, scrollButtons: boolean): string | undefined {
+  if (scrollButtons) return 'calc(4.5rem - 12px)';
+  if (minimap) return '1.75rem';
+  return undefined;
+}
+
 function LoadingSkeleton() {
   return (
     <div className="flex flex-col gap-3" data-testid="thread-skeleton">
@@ -214,6 +225,7 @@ export function ThreadView() {
   const minimapOn = useSettingsStore((s) => s.showThreadMinimap);
   const scrollButtonsOn = useSettingsStore((s) => s.showThreadScrollButtons);
   const scrollButtons = showsScrollButtons(scrollButtonsOn, posts.length);
+  const minimapShown = showsMinimap(minimapOn, displayed.length, windowWidth);
   // A virtualised list grows as its rows are measured: its end is found by the row, not the height.
   const toEnd = () => {
     if (!virtual || !virtualizerRef.current || rows.length === 0) return false;
@@ -240,7 +252,7 @@ export function ThreadView() {
       <div
         ref={attachScroller}
         className="thread-scroll min-h-0 flex-1 overflow-y-auto p-4"
-        style={{ paddingTop: headerHeight + 16, scrollPaddingTop: headerHeight }}
+        style={{ paddingTop: headerHeight + 16, paddingRight: listGutter(minimapShown, scrollButtons), scrollPaddingTop: headerHeight }}
         data-testid="thread-scroll"
       >
         {page.newPostCount > 0 ? (
@@ -287,8 +299,8 @@ export function ThreadView() {
           Refreshing thread...
         </div>
       ) : null}
-      {showsMinimap(minimapOn, displayed.length, windowWidth) ? (
-        <ThreadMinimap markers={markers} progress={progress} scroller={scroller} reduceMotion={reduceMotion} />
+      {minimapShown ? (
+        <ThreadMinimap markers={markers} progress={progress} scroller={scroller} reduceMotion={reduceMotion} top={headerHeight} aboveButtons={scrollButtons} />
       ) : null}
       {scrollButtons ? <ScrollButtons scroller={scroller} reduceMotion={reduceMotion} toEnd={toEnd} /> : null}
       {page.timelinePoster !== null && boardId ? (
