@@ -40,7 +40,7 @@ export function CatalogHeader(p: CatalogHeaderProps) {
       ref={p.headerRef}
       data-testid="catalog-header"
       style={style}
-      className="absolute inset-x-0 top-0 z-20 border-b border-zinc-200 bg-white/95 px-4 py-3 backdrop-blur-[8px] transition-[transform,opacity] duration-200 ease-out dark:border-zinc-800 dark:bg-zinc-950/95"
+      className="absolute inset-x-0 top-0 z-20 border-b border-zinc-200 bg-white px-4 py-3 transition-[transform,opacity] duration-200 ease-out dark:border-zinc-800 dark:bg-zinc-950"
     >
       <div className="flex flex-wrap items-center gap-x-3 gap-y-2">
         <h1 className="flex items-baseline gap-2">

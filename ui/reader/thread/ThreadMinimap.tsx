@@ -1,9 +1,12 @@
 // The thread map beside the list: a track with the viewport band, which
 // follows the scrolled pixels, and dots at the list positions of highlighted,
 // flashing, selected and first unread posts. A click scrolls the list there.
-import { useEffect, useState } from 'react';
+// The band is moved on the element itself: scrolling renders nothing.
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { minimapScrollTop, type MinimapMarker } from './navigation';
-import { useScrollProgress, type ScrollProgress } from './scrollProgress';
+import type { ScrollProgress } from './scrollProgress';
+
+const bandTop = (scrolled: number) => `calc(${scrolled * 100}% - 12px)`;
 
 /** The window's width, followed across resizes. */
 export function useWindowWidth(): number {
@@ -24,7 +27,14 @@ export interface ThreadMinimapProps {
 }
 
 export function ThreadMinimap({ markers, progress, scroller, reduceMotion }: ThreadMinimapProps) {
-  const scrolled = useScrollProgress(progress);
+  const bandRef = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const place = () => {
+      if (bandRef.current) bandRef.current.style.top = bandTop(progress.get());
+    };
+    place();
+    return progress.subscribe(place);
+  }, [progress]);
   return (
     <div className="pointer-events-none fixed top-1/2 right-2 z-20 -translate-y-1/2" data-testid="thread-minimap">
       <div
@@ -39,8 +49,9 @@ export function ThreadMinimap({ markers, progress, scroller, reduceMotion }: Thr
       >
         <div className="relative h-full w-full overflow-hidden rounded-full bg-zinc-200/80 dark:bg-zinc-800/80">
           <div
+            ref={bandRef}
             className="absolute inset-x-0 h-6 bg-[var(--accent)] opacity-30"
-            style={{ top: `calc(${scrolled * 100}% - 12px)` }}
+            style={{ top: bandTop(progress.get()) }}
             data-testid="minimap-band"
           />
           {markers.map((m) => (
