@@ -1,11 +1,12 @@
 // The thread page: the header over the list, the notices, the list area in
 // the chosen view mode, the thread map, the scroll buttons and the poster
 // timeline.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { useBlockedUsersStore } from '../../data/blockedUsersStore';
 import { useFiltersStore } from '../../data/filtersStore';
 import { useHiddenPostsStore } from '../../data/hiddenPostsStore';
+import type { Post } from '../../data/imageboardTypes';
 import { EmptyState } from '../../core/controls/EmptyState';
 import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
 import { useSettingsStore } from '../../core/settings/settingsStore';
@@ -32,6 +33,8 @@ import { countAfter, newPostNoticeText } from './threadModel';
 import { useThreadNavigation, type RowScroller } from './useThreadNavigation';
 import { useThreadPage } from './useThreadPage';
 
+const NO_SEARCH_INDEX: ReadonlyMap<Post, string> = new Map();
+
 function LoadingSkeleton() {
   return (
     <div className="flex flex-col gap-3" data-testid="thread-skeleton">
@@ -55,7 +58,9 @@ function LoadingSkeleton() {
 export function ThreadView() {
   const page = useThreadPage();
   const { thread, boardId, marker, firstUnreadNo } = page;
-  const { posts, replyMap, quoteMap, searchText } = thread;
+  const { posts, replyMap, quoteMap } = thread;
+  // The field shows each keystroke at once; the list follows with the latest text when it can.
+  const searchText = useDeferredValue(thread.searchText);
   const reduceMotion = useSettingsStore((s) => s.reduceMotion);
 
   const filters = useFiltersStore((s) => s.filters);
@@ -63,7 +68,8 @@ export function ThreadView() {
   const blockedList = useBlockedUsersStore((s) => s.blocked);
   const hiddenNos = useMemo(() => hiddenNosOf(hiddenList, boardId), [hiddenList, boardId]);
   const blockedIds = useMemo(() => new Set(blockedList.map((b) => b.id)), [blockedList]);
-  const searchIndex = useMemo(() => searchTextIndex(posts), [posts]);
+  const searching = searchText !== '';
+  const searchIndex = useMemo(() => (searching ? searchTextIndex(posts) : NO_SEARCH_INDEX), [posts, searching]);
 
   const visibility = useMemo(
     () =>
@@ -227,6 +233,7 @@ export function ThreadView() {
         className="thread-scroll min-h-0 flex-1 overflow-y-auto p-4"
         style={{ paddingTop: headerHeight + 16, scrollPaddingTop: headerHeight }}
         data-testid="thread-scroll"
+        data-shown-search={searchText}
       >
         {page.newPostCount > 0 ? (
           <button
