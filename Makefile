@@ -8,23 +8,39 @@ BUILD ?= build
 TEST_BUILD ?= build/test
 KEYS := build/test-keys
 
+# A Node that the page's tools support, brought by `make deps` when the one on
+# PATH is older; every target that runs node, npm or npx finds it first.
+NODE_DIR := $(abspath build/node)
+export PATH := $(NODE_DIR)/bin:$(PATH)
+
+# The README lists these. The GStreamer elements play the page's WebM and MP4
+# videos in the web view (gstreamer1.0-gl for WebKit's GL video sink); the
+# colour emoji font draws emoji in board text.
 APT_PACKAGES := build-essential cmake pkg-config \
   libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev libbrotli-dev libsodium-dev \
   libsqlite3-dev nlohmann-json3-dev libgtest-dev libgmock-dev libcpp-httplib-dev \
   xvfb xauth x11-utils xclip imagemagick webkit2gtk-driver minisign curl hyperfine desktop-file-utils dbus-daemon \
-  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-gl \
+  fonts-noto-color-emoji
 
-.PHONY: deps ui-deps build build-test install run test test-native test-ui test-layers test-fixtures test-e2e demo bench clean
+.PHONY: deps deps-unlocked ui-deps ui build build-test install run test test-native test-ui test-layers test-fixtures test-e2e demo bench clean
 
-# Installs what is missing (Debian packages, then the page's npm packages).
+# Installs what is missing: Debian packages, a Node the page's tools support
+# (from the npm registry into build/node when the one on PATH is older), then
+# the page's npm packages. One run at a time per checkout: a second waits.
 deps:
-	@pkgs="$(APT_PACKAGES)"; command -v npm >/dev/null || pkgs="$$pkgs nodejs npm"; \
-	missing=$$(for p in $$pkgs; do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	@mkdir -p build && flock build/.deps.lock $(MAKE) --no-print-directory deps-unlocked
+
+deps-unlocked:
+	@pkgs="$(APT_PACKAGES)"; { command -v node && command -v npm; } >/dev/null || pkgs="$$pkgs nodejs npm"; \
+	installed=" $$(dpkg-query -W -f='$${db:Status-Abbrev}|$${Package}\n' $$pkgs 2>/dev/null | sed -n 's/^ii *|//p' | tr '\n' ' ')"; \
+	missing=$$(for p in $$pkgs; do case "$$installed" in *" $$p "*) ;; *) echo $$p;; esac; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:" $$missing; \
 	  if [ "$$(id -u)" = 0 ]; then SUDO=; else SUDO=sudo; fi; \
 	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
+	@node tools/node/ensure-node.mjs ui/package-lock.json $(NODE_DIR)
 	@$(MAKE) --no-print-directory ui-deps
 
 ui-deps:
@@ -32,18 +48,26 @@ ui-deps:
 	  cd ui && npm ci --no-audit --no-fund; \
 	fi
 
-# The product build: real hosts, no automation.
+# The product build: real hosts, no automation, no test parts.
+PRODUCT_CONFIGURE = cmake -S . -B $(BUILD) -DDW_PROFILE=product -DDW_AUTOMATION=OFF -DDW_BUILD_TESTS=OFF \
+  -DNODE=$$(command -v node) >/dev/null
 build: deps
-	cmake -S . -B $(BUILD) -DDW_PROFILE=product -DDW_AUTOMATION=OFF >/dev/null
+	$(PRODUCT_CONFIGURE)
 	cmake --build $(BUILD) -j$(JOBS) --target driftwell
 
-$(KEYS)/fixture.pub:
+# The product's page alone, built and embedded as the host build does it.
+ui: deps
+	$(PRODUCT_CONFIGURE)
+	cmake --build $(BUILD) -j$(JOBS) --target dw_assets_gen
+
+$(KEYS)/fixture.pub: | deps
 	node tests/fixtures/minisign.mjs keygen --key-dir $(KEYS)
 
 # The test build: every host on the loopback fixture, WebDriver automation on,
 # the updater trusting a key made for the tests.
 build-test: deps $(KEYS)/fixture.pub
-	cmake -S . -B $(TEST_BUILD) -DDW_PROFILE=demo -DDW_AUTOMATION=ON -DDW_UPDATER_PUBKEY_FILE=$(abspath $(KEYS)/fixture.pub) >/dev/null
+	cmake -S . -B $(TEST_BUILD) -DDW_PROFILE=demo -DDW_AUTOMATION=ON -DDW_UPDATER_PUBKEY_FILE=$(abspath $(KEYS)/fixture.pub) \
+	  -DNODE=$$(command -v node) >/dev/null
 	cmake --build $(TEST_BUILD) -j$(JOBS)
 
 # The product build into PREFIX (default /usr/local): the executable, the

@@ -11,8 +11,12 @@ const cfg = resolveConfig(profile);
 // the product build drops their code, and the guard fails it if any is left.
 const testHooks = profile === 'demo';
 const outDir = process.env.DW_UI_OUT || (profile === 'product' ? 'dist' : `dist-${profile}`);
+// Vite refuses a second build of one project while one runs, by a lock in its
+// cache folder; each profile keeps its own, so two profiles build at once.
+const cacheDir = `node_modules/.vite/${profile}`;
 
 export default defineConfig({
+  cacheDir,
   plugins: [react(), tailwindcss(), testHookGuard(testHooks)],
   define: {
     __DW_TEST_HOOKS__: JSON.stringify(testHooks),

@@ -63,16 +63,15 @@ for round in $(seq "$ROUNDS"); do
   echo "round $round: ours ${ours_ms} ms (RSS growth ${growth} KiB), curl $(((t1 - t0) / 1000000)) ms"
 done
 
-python3 - "$SIZE" "$ROUNDS" "$ours_ns" "$curl_ns" "$peak_kib" <<'PY'
-import sys
-size, rounds, ours, curl, peak = (int(v) for v in sys.argv[1:])
-mib = size / 2**20
-ours_tp = mib * rounds / (ours / 1e9)
-curl_tp = mib * rounds / (curl / 1e9)
-ratio = ours_tp / curl_tp
-print(f"downloads: {rounds} x {mib:.0f} MiB from 127.0.0.1")
-print(f"  ours  {ours_tp:8.1f} MiB/s")
-print(f"  curl  {curl_tp:8.1f} MiB/s")
-print(f"  throughput ratio ours/curl: {ratio:.3f} (goal >= 0.9) {'ok' if ratio >= 0.9 else 'BELOW GOAL'}")
-print(f"  peak RSS growth while downloading: {peak / 1024:.1f} MiB (goal < 16 MiB) {'ok' if peak < 16 * 1024 else 'ABOVE GOAL'}")
-PY
+node - "$SIZE" "$ROUNDS" "$ours_ns" "$curl_ns" "$peak_kib" <<'JS'
+const [size, rounds, ours, curl, peak] = process.argv.slice(2).map(Number);
+const mib = size / 2 ** 20;
+const oursTp = (mib * rounds) / (ours / 1e9);
+const curlTp = (mib * rounds) / (curl / 1e9);
+const ratio = oursTp / curlTp;
+console.log(`downloads: ${rounds} x ${mib.toFixed(0)} MiB from 127.0.0.1`);
+console.log(`  ours  ${oursTp.toFixed(1).padStart(8)} MiB/s`);
+console.log(`  curl  ${curlTp.toFixed(1).padStart(8)} MiB/s`);
+console.log(`  throughput ratio ours/curl: ${ratio.toFixed(3)} (goal >= 0.9) ${ratio >= 0.9 ? 'ok' : 'BELOW GOAL'}`);
+console.log(`  peak RSS growth while downloading: ${(peak / 1024).toFixed(1)} MiB (goal < 16 MiB) ${peak < 16 * 1024 ? 'ok' : 'ABOVE GOAL'}`);
+JS

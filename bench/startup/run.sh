@@ -21,20 +21,24 @@ for _ in $(seq 600); do
 done
 [ -s "$OUT/display" ] || { echo "Xvfb did not become ready in 60 s" >&2; exit 1; }
 export DISPLAY=:$(tr -d '[:space:]' < "$OUT/display") NO_AT_BRIDGE=1 HOME=$OUT XDG_DATA_HOME=$OUT/data XDG_CACHE_HOME=$OUT/cache
-ours() { DW_EXIT_ON_FIRST_CALL=1 timeout 30 "$BUILD/driftwell" >/dev/null 2>&1 || { echo "our host did not reach its first call" >&2; exit 1; }; }
-base() { timeout 30 "$OUT/baseline" ui/dist-demo >/dev/null 2>&1 || { echo "baseline did not reach its first call" >&2; exit 1; }; }
-now() { date +%s%N; }
-ours; base  # warm the caches
-for i in $(seq "$ROUNDS"); do
-  t0=$(now); ours; t1=$(now); base; t2=$(now)
-  echo "$(( (t1 - t0) / 1000 )) $(( (t2 - t1) / 1000 ))"
-done > "$OUT/times"
-python3 - "$OUT/times" <<'PY'
-import statistics, sys
-rows = [tuple(map(int, l.split())) for l in open(sys.argv[1]) if l.strip()]
-ours = [r[0] for r in rows]; base = [r[1] for r in rows]
-ratios = sorted(a / b for a, b in rows)
-print(f"start-up to first page call: ours median {statistics.median(ours)/1000:.1f} ms, "
-      f"baseline median {statistics.median(base)/1000:.1f} ms")
-print(f"ratio ours/baseline: median {statistics.median(ratios):.3f} (min {ratios[0]:.3f}, max {ratios[-1]:.3f}; goal <= 1.15)")
-PY
+# hyperfine times each whole process, exec to exit at the page's first call,
+# in blocks that alternate ours and the baseline, so a change of load on the
+# machine falls on both.
+ours="env DW_EXIT_ON_FIRST_CALL=1 timeout 30 $BUILD/driftwell"
+base="timeout 30 $OUT/baseline ui/dist-demo"
+BLOCKS=3
+for b in $(seq $BLOCKS); do
+  hyperfine --shell=none --style none --warmup 1 --runs $(( (ROUNDS + BLOCKS - 1) / BLOCKS )) \
+    --export-json "$OUT/block$b.json" -n ours "$ours" -n baseline "$base" >/dev/null \
+    || { echo "a start-up did not reach its first call (see: $ours / $base)" >&2; exit 1; }
+done
+node - "$OUT"/block*.json <<'JS'
+const fs = require('fs');
+const median = (xs) => { const s = [...xs].sort((a, b) => a - b); const m = s.length >> 1; return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2; };
+const blocks = process.argv.slice(2).map((f) => Object.fromEntries(JSON.parse(fs.readFileSync(f, 'utf8')).results.map((r) => [r.command, r.times])));
+const all = (name) => blocks.flatMap((b) => b[name]);
+const ratios = blocks.map((b) => median(b.ours) / median(b.baseline)).sort((a, b) => a - b);
+const ms = (s) => (s * 1000).toFixed(1);
+console.log(`start-up to first page call (${all('ours').length} runs each): ours median ${ms(median(all('ours')))} ms, baseline median ${ms(median(all('baseline')))} ms`);
+console.log(`ratio ours/baseline: median of ${ratios.length} blocks ${median(ratios).toFixed(3)} (min ${ratios[0].toFixed(3)}, max ${ratios[ratios.length - 1].toFixed(3)}; goal <= 1.15)`);
+JS

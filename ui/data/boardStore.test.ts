@@ -106,17 +106,32 @@ describe('board list', () => {
     expect(http.count('boards.json')).toBe(2);
   });
 
-  it('two callers asking for the same list both apply', async () => {
+  it('callers asking for a list already on its way share its one request and its answer', async () => {
     const store = await freshStore();
     const http = scriptHttp();
     const a = store.getState().fetchBoards(false, false, '4chan');
     const b = store.getState().fetchBoards(false, false, '4chan');
+    // A new source: the first caller empties the list, the second joins its request.
+    const c = store.getState().fetchBoards(false, false, '8kun');
+    const d = store.getState().fetchBoards(false, false, '8kun');
     await settle();
     expect(http.count('boards.json')).toBe(2);
+    let settled = 0;
+    void d.then(() => settled++);
+    await settle();
+    expect(settled).toBe(0);
+    await http.held[1].answer({ boards: [{ board: 'tech', title: 'Tech' }] });
+    await Promise.all([c, d]);
+    expect(store.getState()).toMatchObject({ boards: [{ board: 'tech', title: 'Tech' }], boardsSource: '8kun', boardsLoaded: true });
     await http.held[0].answer({ boards: [{ board: 'a', title: 'a' }] });
-    await http.held[1].answer({ boards: [{ board: 'b', title: 'b' }] });
     await Promise.all([a, b]);
-    expect(store.getState().boards).toEqual([{ board: 'b', title: 'b' }]);
+    expect(store.getState().boardsSource).toBe('8kun');
+    // A forced load still asks again.
+    const forced = store.getState().fetchBoards(true, false, '8kun');
+    await settle();
+    expect(http.count('boards.json')).toBe(3);
+    await http.held[2].answer({ boards: [] });
+    await forced;
   });
 });
 

@@ -43,8 +43,8 @@ export interface BoardState {
 }
 
 let catalogSeq = 0;
-/** The source and mode of the last board list asked for, and whether its answer is still awaited. */
-let boardsWanted: { source: string; mode: ProxyMode; pending: boolean } | null = null;
+/** The source and mode of the last board list asked for, and its request while the answer is awaited. */
+let boardsWanted: { source: string; mode: ProxyMode; pending: boolean; request: Promise<void> } | null = null;
 
 export const useBoardStore = create<BoardState>()((set, get) => ({
   boards: [],
@@ -66,11 +66,9 @@ export const useBoardStore = create<BoardState>()((set, get) => ({
     const state = get();
     const sourceChanged = source !== state.boardsSource;
     const mode = proxyMode(showNsfw);
-    if (state.boardsLoaded && !force && !sourceChanged) {
-      if (state.boardsMode === mode) return;
-      // The other mode's list is already on its way.
-      if (boardsWanted?.pending && boardsWanted.source === source && boardsWanted.mode === mode) return;
-    }
+    // The same list is already on its way: wait for that answer instead of asking again.
+    if (!force && boardsWanted?.pending && boardsWanted.source === source && boardsWanted.mode === mode) return boardsWanted.request;
+    if (state.boardsLoaded && !force && !sourceChanged && state.boardsMode === mode) return;
     if (sourceChanged) {
       set({
         boards: [],
@@ -84,18 +82,22 @@ export const useBoardStore = create<BoardState>()((set, get) => ({
         boardsError: null,
       });
     }
-    const wanted: NonNullable<typeof boardsWanted> = { source, mode, pending: true };
-    boardsWanted = wanted;
     const stillWanted = () => boardsWanted?.source === source && boardsWanted.mode === mode;
-    try {
-      const boards = await fetchBoardList(showNsfw, source);
-      if (stillWanted()) set({ boards, boardsLoaded: true, boardsSource: source, boardsMode: mode, boardsError: null });
-    } catch (e) {
-      // The list keeps its own error: a failed reload never takes the place of a good catalog.
-      if (stillWanted()) set({ boardsLoaded: true, boardsSource: source, boardsError: errorMessage(e) });
-    } finally {
-      if (boardsWanted === wanted) wanted.pending = false;
-    }
+    const load = async () => {
+      try {
+        const boards = await fetchBoardList(showNsfw, source);
+        if (stillWanted()) set({ boards, boardsLoaded: true, boardsSource: source, boardsMode: mode, boardsError: null });
+      } catch (e) {
+        // The list keeps its own error: a failed reload never takes the place of a good catalog.
+        if (stillWanted()) set({ boardsLoaded: true, boardsSource: source, boardsError: errorMessage(e) });
+      }
+    };
+    const wanted: NonNullable<typeof boardsWanted> = { source, mode, pending: true, request: Promise.resolve() };
+    boardsWanted = wanted;
+    wanted.request = load().finally(() => {
+      wanted.pending = false;
+    });
+    return wanted.request;
   },
 
   async fetchCatalog(boardId, showNsfw = false, source = DEFAULT_SOURCE_ID, force = false) {

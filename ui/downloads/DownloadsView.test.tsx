@@ -122,6 +122,15 @@ describe('DownloadsView', () => {
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
+  it.each(['', '   '])('a blank folder (%j) counts as unset: the default line, and Reveal opens the default folder', async (blank) => {
+    useSettingsStore.setState({ downloadsDirectory: blank });
+    render(<DownloadsView />);
+    expect(screen.getByText('(Default: Downloads/Driftwell)')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Reveal' }));
+    await act(() => flushPlatform());
+    expect(fakePlatform.invocations.at(-1)).toEqual({ command: 'opener|reveal_item_in_dir', args: { path: '/home/u/Downloads/Driftwell' } });
+  });
+
   it('edits the folder rules', async () => {
     fakePlatform.commands['dialog|open'] = () => '/media/disk/dl';
     render(<DownloadsView />);

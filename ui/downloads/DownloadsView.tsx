@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { useSettingsStore } from '../core/settings/settingsStore';
-import { defaultDownloadsFolder } from '../data/downloads/downloadPaths';
+import { chosenDownloadsFolder, defaultDownloadsFolder } from '../data/downloads/downloadPaths';
 import { downloadCounts, downloadPercent, formatDownloadBytes, progressBar, rowActions } from './downloadRows';
 import { errorText, useDownloadsStore, type DownloadItem } from '../data/downloads/downloadsStore';
 import { chooseDownloadsFolder, openPath, revealPath } from '../data/downloads/nativeDownloads';
@@ -45,8 +45,10 @@ function FolderRules() {
     const chosen = await chooseDownloadsFolder().catch(() => null);
     if (chosen) s.setDirectory(chosen);
   };
+  // A blank folder (an import can store one) counts as unset.
+  const chosen = chosenDownloadsFolder(s.directory);
   const reveal = async () => {
-    const folder = s.directory || (await defaultDownloadsFolder());
+    const folder = chosen ?? (await defaultDownloadsFolder());
     if (folder) await revealPath(folder).catch(ignore);
   };
   return (
@@ -58,8 +60,8 @@ function FolderRules() {
       <div className="mt-3 flex flex-wrap items-center gap-3">
         <div className="min-w-0 flex-1">
           <div className="text-sm font-medium text-zinc-700 dark:text-zinc-200">Download Folder</div>
-          <div className="truncate font-mono text-xs text-zinc-500 dark:text-zinc-400" title={s.directory ?? undefined}>
-            {s.directory ?? '(Default: Downloads/Driftwell)'}
+          <div className="truncate font-mono text-xs text-zinc-500 dark:text-zinc-400" title={chosen ?? undefined}>
+            {chosen ?? '(Default: Downloads/Driftwell)'}
           </div>
         </div>
         <div className="flex shrink-0 gap-2">

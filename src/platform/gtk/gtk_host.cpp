@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "dw_config.gen.h"
 #include "host/notification_permission.h"
+#include "host/startup_look.h"
 #include "platform/gtk/bulk_channel.h"
 #include "platform/gtk/known_folders.h"
 #include "platform/gtk/notifications.h"
@@ -132,6 +134,8 @@ class GtkWindowHost final : public WindowHost {
       g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this);
     }
 
+    // The stored theme, before the page has run: the first frame is already in its colours.
+    look_ = startup_look_from_store_file(data_dir + "/app-data.json");
     for (const auto& w : context.app_config.windows) {
       std::string err = open_window(context, w, router.run_key());
       if (!err.empty()) return err;
@@ -200,6 +204,12 @@ class GtkWindowHost final : public WindowHost {
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
     webkit_user_content_manager_add_script(content, user_script);
     webkit_user_script_unref(user_script);
+    std::string look_script = startup_look_script(look_);
+    WebKitUserScript* look_user_script =
+        webkit_user_script_new(look_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow_list, nullptr);
+    webkit_user_content_manager_add_script(content, look_user_script);
+    webkit_user_script_unref(look_user_script);
 
     GtkWidget* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
                                                      "user-content-manager", content, "is-controlled-by-automation",
@@ -226,6 +236,7 @@ class GtkWindowHost final : public WindowHost {
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete_event), this);
     g_signal_connect(view, "close", G_CALLBACK(on_view_close), this);
 
+    paint_startup_background(window, view);
     gtk_container_add(GTK_CONTAINER(window), view_widget);
     views_.push_back(view);
     if (w.label == "main") {
@@ -240,6 +251,38 @@ class GtkWindowHost final : public WindowHost {
     if (w.focused) gtk_window_present(GTK_WINDOW(window));
     webkit_web_view_load_uri(view, start.c_str());
     return {};
+  }
+
+  // The window and the web view take the stored theme's background, so
+  // nothing paints white before the page does.
+  void paint_startup_background(GtkWidget* window, WebKitWebView* view) const {
+    Rgb rgb = look_background(look_, desktop_prefers_dark());
+    GdkRGBA colour{rgb.r / 255.0, rgb.g / 255.0, rgb.b / 255.0, 1.0};
+    webkit_web_view_set_background_color(view, &colour);
+    char css[64];
+    std::snprintf(css, sizeof css, "window { background-color: #%02x%02x%02x; }", rgb.r, rgb.g, rgb.b);
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+  }
+
+  // What "system" follows: the desktop asking for dark, or a dark GTK theme.
+  static bool desktop_prefers_dark() {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (!settings) return false;
+    gboolean prefer_dark = FALSE;
+    gchar* theme_name = nullptr;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &theme_name, nullptr);
+    bool dark = prefer_dark;
+    if (theme_name) {
+      gchar* lower = g_ascii_strdown(theme_name, -1);
+      dark = dark || std::strstr(lower, "dark") != nullptr;
+      g_free(lower);
+      g_free(theme_name);
+    }
+    return dark;
   }
 
   // The main web view stays on the app's scheme; outside links go to the
@@ -456,6 +499,7 @@ class GtkWindowHost final : public WindowHost {
   WebKitWebContext* web_context_ = nullptr;
   GtkWidget* main_window_ = nullptr;
   WebKitWebView* main_view_ = nullptr;
+  StartupLook look_;
   std::vector<WebKitWebView*> views_;
   std::unique_ptr<DesktopNotifications> notifications_;
 };

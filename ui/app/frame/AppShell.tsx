@@ -10,6 +10,7 @@ import './frameTestHook';
 import { StorageNotice } from './StorageNotice';
 import { SavedFileNotice } from '../../core/files/SavedFileNotice';
 import { isBoardPath, useScrollMemory } from './useScrollMemory';
+import { NOTICE_ROOM_PROPERTY } from '../updater/useNoticeRoom';
 
 /** The application frame: sidebar, the routed page, the page-wide overlays. */
 export function AppShell() {
@@ -22,9 +23,11 @@ export function AppShell() {
   return (
     <div data-testid="app-frame" className="app-shell flex h-screen overflow-hidden text-zinc-900 dark:text-zinc-100">
       <Sidebar />
+      {/* The strip the update card keeps free (none while it is hidden): no control sits beneath the card. */}
       <main
         ref={mainRef}
         className={'flex min-w-0 flex-1 flex-col ' + (onBoard ? 'overflow-hidden' : 'pane-scrollbar overflow-y-auto')}
+        style={{ marginBottom: `var(${NOTICE_ROOM_PROPERTY}, 0px)` }}
       >
         <StorageNotice />
         <div className={'min-h-0 flex-1' + (onBoard ? ' overflow-hidden' : '')}>

@@ -93,6 +93,8 @@ const buttonBase = 'shrink-0 whitespace-nowrap rounded-lg px-3 py-1.5 text-xs di
 export const buttonStyles = {
   accent: `${buttonBase} font-medium bg-[var(--accent)] text-white hover:opacity-90`,
   grey: `${buttonBase} font-medium bg-zinc-100 text-zinc-600 hover:bg-zinc-200 dark:bg-zinc-800 dark:text-zinc-300 dark:hover:bg-zinc-700`,
+  /** The sync and backup sections' grey: dimmer text in the dark look. */
+  quietGrey: `${buttonBase} font-medium bg-zinc-100 text-zinc-600 hover:bg-zinc-200 dark:bg-zinc-800 dark:text-zinc-400 dark:hover:bg-zinc-700`,
   red: `${buttonBase} bg-red-500/10 text-red-500 hover:bg-red-500/20`,
   orange: `${buttonBase} font-medium bg-orange-500/10 text-orange-500 hover:bg-orange-500/20`,
 } as const;

@@ -135,7 +135,8 @@ describe('Sidebar source and NSFW switches', () => {
     fireEvent.click(screen.getByTitle('Switch source to Lainchan'));
     await act(() => flushPlatform());
     expect(settings.getState().selectedSource).toBe('lainchan');
-    expect(boardRequests()).toEqual(['4chan/appstore', '4chan/minimal', 'lainchan/minimal', 'lainchan/minimal']);
+    // One request per list: a second caller joins the one on its way.
+    expect(boardRequests()).toEqual(['4chan/appstore', '4chan/minimal', 'lainchan/minimal']);
     expect(rowIds()).toEqual(['/board/g', '/board/%CE%BB', '/board/drg', '/board/g']);
   });
 
@@ -146,7 +147,7 @@ describe('Sidebar source and NSFW switches', () => {
     expect(settings.getState()).toMatchObject({ showNsfw: false, selectedSource: '4chan' });
     expect(boards.getState().boards).toEqual([]);
     await act(() => flushPlatform());
-    expect(boardRequests().slice(1)).toEqual(['4chan/appstore', '4chan/appstore']);
+    expect(boardRequests().slice(1)).toEqual(['4chan/appstore']);
     expect(sourceButtons()).toEqual(['4chan']);
     expect(rowIds(section('Favorites'))).toEqual(['/board/v', '/board/g']);
   });
@@ -212,7 +213,7 @@ describe('Sidebar frame controls', () => {
     const { Sidebar } = await import('./Sidebar');
     render(createElement(MemoryRouter, null, createElement(Sidebar)));
     await act(() => flushPlatform());
-    expect(screen.getByTestId('sidebar-boards-error').textContent).toContain('Failed to fetch boards: 503');
+    expect(screen.getByTestId('sidebar-boards-error').textContent).toContain('The server is having trouble. Try again in a moment.Failed to fetch boards: 503');
 
     fireEvent.click(screen.getByTitle('Refresh board list'));
     await act(() => flushPlatform());

@@ -6,6 +6,7 @@ import { retryFailedBoards } from './sidebarActions';
 import { boardQuery, categoryRows, favouriteRows, flatRows } from './sidebarBoards';
 import { sidebarIcons } from './sidebarIcons';
 import type { SidebarData } from './useSidebarData';
+import { plainFailure } from '../../core/errors/plainFailure';
 
 const headingClass = 'px-2.5 pt-3 pb-1 text-[10px] tracking-wide text-zinc-500 uppercase';
 
@@ -27,12 +28,14 @@ export function SidebarBoardArea({ data, filterText, icon, collapsedCategories, 
   const categories = useMemo(() => categoryRows(selectedSource, showNsfw, boardMap, query), [selectedSource, showNsfw, boardMap, query]);
   const flat = useMemo(() => flatRows(selectedSource, boards, query), [selectedSource, boards, query]);
 
+  const plain = plainFailure(boardsError ?? '');
   return (
     <div data-testid="sidebar-boards" className="pane-scrollbar min-h-[10rem] flex-1 overflow-y-auto px-2 pb-2">
       {boardsError && (
         <div role="alert" data-testid="sidebar-boards-error" className="mx-1 mt-2 rounded-lg border border-red-500/30 bg-red-500/5 p-2 text-[11px] text-red-600 dark:text-red-400">
           <div className="font-medium">Could not load the boards</div>
-          <div className="mt-0.5 break-words text-zinc-500">{boardsError}</div>
+          <div className="mt-0.5 break-words">{plain.summary}</div>
+          {plain.cause && <div className="mt-0.5 break-words text-zinc-500">{plain.cause}</div>}
           <button type="button" onClick={retryFailedBoards} className="mt-1.5 rounded-md bg-[var(--accent)] px-2 py-0.5 font-semibold text-white">
             Retry
           </button>

@@ -186,6 +186,32 @@ describe('update banner', () => {
     ]);
   });
 
+  it('keeps room for itself at the bottom of the frame while shown, and draws as one line in a short window', async () => {
+    const room = () => document.documentElement.style.getPropertyValue('--update-notice-room');
+    let short = false;
+    vi.stubGlobal('matchMedia', (query: string) => ({ matches: query.includes('max-height') && short, addEventListener() {}, removeEventListener() {} }));
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue({ height: 112 } as DOMRect);
+    checks.push(() => offer);
+    const { unmount } = render(<UpdateBanner />);
+    await settle();
+    expect(room()).toBe('136px');
+    expect(card()!.hasAttribute('data-one-line')).toBe(false);
+    await click('Dismiss');
+    expect(room()).toBe('');
+    unmount();
+
+    short = true;
+    checks.push(() => offer);
+    render(<UpdateBanner />);
+    await settle();
+    expect(card()!.getAttribute('data-one-line')).toBe('true');
+    // Title, text and the button in one row.
+    const row = screen.getByRole('button', { name: 'Update now' }).parentElement!.parentElement!;
+    expect(row.textContent).toContain('Update 0.1.47 available');
+    expect(room()).not.toBe('');
+    vi.unstubAllGlobals();
+  });
+
   it('Dismiss hides the card; Repair resets the log, forgets the old copy and checks again', async () => {
     checks.push(() => offer);
     const first = render(<UpdateBanner />);

@@ -1,7 +1,10 @@
 // The update card in the window's bottom-right corner: offers a newer
 // version, shows the download, restarts into it, and offers Retry and Repair
-// when something fails. Fixed in place, it takes no room in the page's flow.
-import type { ReactNode } from 'react';
+// when something fails. Fixed in place over the page; while it shows, the
+// frame keeps a strip of its height free at the bottom, so it covers no
+// control, and in a short window it draws as one line.
+import { useRef, type ReactNode } from 'react';
+import { useNoticeRoom, useShortWindow } from './useNoticeRoom';
 import { useUpdateBanner, type BannerState } from './useUpdateBanner';
 
 type Tone = 'neutral' | 'green' | 'red';
@@ -36,7 +39,11 @@ const VISIBLE: BannerState[] = ['available', 'downloading', 'installed', 'restar
 
 export function UpdateBanner() {
   const b = useUpdateBanner();
-  if (b.dismissed || !VISIBLE.includes(b.bannerState)) return null;
+  const cardRef = useRef<HTMLDivElement>(null);
+  const shown = !b.dismissed && VISIBLE.includes(b.bannerState);
+  useNoticeRoom(cardRef, shown);
+  const oneLine = useShortWindow();
+  if (!shown) return null;
 
   let title: string;
   let text: string;
@@ -96,20 +103,28 @@ export function UpdateBanner() {
   }
 
   return (
-    <div className="fixed bottom-4 right-4 z-[250] w-[min(92vw,380px)]">
+    <div ref={cardRef} className="fixed bottom-4 right-4 z-[250] w-[min(92vw,380px)]">
       <div
         role={tone === 'red' ? 'alert' : 'status'}
         data-update-state={b.bannerState}
-        className={`rounded-2xl border p-3 shadow-2xl backdrop-blur-xl ${toneClass[tone]}`}
+        data-one-line={oneLine ? 'true' : undefined}
+        className={`rounded-2xl border shadow-2xl backdrop-blur-xl ${oneLine ? 'px-3 py-2' : 'p-3'} ${toneClass[tone]}`}
       >
-        <div className="flex items-start gap-3">
-          <div className="flex h-8 w-8 shrink-0 items-center justify-center rounded-lg bg-[color-mix(in_oklab,var(--accent)_15%,transparent)] text-[var(--accent)]">
-            <DownloadGlyph />
-          </div>
+        <div className={`flex gap-3 ${oneLine ? 'items-center' : 'items-start'}`}>
+          {oneLine ? null : (
+            <div className="flex h-8 w-8 shrink-0 items-center justify-center rounded-lg bg-[color-mix(in_oklab,var(--accent)_15%,transparent)] text-[var(--accent)]">
+              <DownloadGlyph />
+            </div>
+          )}
           <div className="min-w-0 flex-1">
-            <p className="text-sm font-semibold text-zinc-900 dark:text-zinc-100">{title}</p>
-            <p className="text-xs text-zinc-500 dark:text-zinc-400">{text}</p>
+            <p className={`text-sm font-semibold text-zinc-900 dark:text-zinc-100 ${oneLine ? 'truncate' : ''}`} title={oneLine ? title : undefined}>
+              {title}
+            </p>
+            <p className={`text-xs text-zinc-500 dark:text-zinc-400 ${oneLine ? 'truncate' : ''}`} title={oneLine ? text : undefined}>
+              {text}
+            </p>
           </div>
+          {oneLine && controls ? <div className="flex shrink-0 gap-1.5">{controls}</div> : null}
           {dismissible ? (
             <button
               type="button"
@@ -127,7 +142,7 @@ export function UpdateBanner() {
             <div className="h-full rounded-full bg-[var(--accent)] transition-[width]" style={{ width: `${b.percent}%` }} />
           </div>
         ) : null}
-        {controls ? <div className="mt-3 flex gap-2">{controls}</div> : null}
+        {controls && !oneLine ? <div className="mt-3 flex gap-2">{controls}</div> : null}
       </div>
     </div>
   );

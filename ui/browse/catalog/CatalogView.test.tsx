@@ -212,6 +212,7 @@ describe('catalog view', { timeout: 20_000 }, () => {
     await refresh();
     expect(bodyState()).toBe('error');
     expect(screen.getByText('Could not load this catalog')).toBeTruthy();
+    expect(screen.getByText('The server is having trouble. Try again in a moment.')).toBeTruthy();
     expect(screen.getByText('Failed to fetch catalog: 503')).toBeTruthy();
     catalogs.g = ops;
     fireEvent.click(screen.getByRole('button', { name: 'Retry' }));

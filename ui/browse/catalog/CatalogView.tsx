@@ -6,6 +6,7 @@ import { filterCatalog } from '../../data/catalogSearch';
 import { useFiltersStore } from '../../data/filtersStore';
 import { isNsfwBoard } from '../../data/nsfwRule';
 import { EmptyState } from '../../core/controls/EmptyState';
+import { failureState } from '../../core/errors/plainFailure';
 import { normalizeBoardViewMode } from '../../core/settings/normalizers';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { REFRESH_EVENT, SEARCH_EVENT, isMeantFor } from '../../core/viewEvents';
@@ -113,7 +114,7 @@ export function CatalogView() {
       <div className="p-4" style={{ paddingTop: headerHeight + 16 }} data-testid="catalog-body" data-state={body} data-shown-search={searchText}>
         {body === 'skeleton' && <CatalogSkeleton mode={mode} columns={columns} />}
         {body === 'error' && (
-          <EmptyState tone="error" title="Could not load this catalog" description={store.error ?? undefined} actionLabel="Retry" onAction={refresh} />
+          <EmptyState tone="error" title="Could not load this catalog" {...failureState(store.error ?? '')} actionLabel="Retry" onAction={refresh} />
         )}
         {body === 'empty' && <EmptyState title="No threads found" description={store.searchText ? 'Try a different search' : undefined} />}
         {body === 'threads' && <CatalogThreads mode={mode} threads={shown.threads} highlighted={shown.highlighted} blurNsfw={blurNsfw} columns={columns} />}

@@ -102,6 +102,8 @@ describe('Home', { timeout: 20_000 }, () => {
     boardsStatus = 503;
     await mount();
     expect(screen.getByText('Could not load the boards')).toBeTruthy();
+    // A plain sentence first, the cause on a second line.
+    expect(screen.getByText('The server is having trouble. Try again in a moment.')).toBeTruthy();
     expect(screen.getByText('Failed to fetch boards: 503')).toBeTruthy();
     boardsStatus = 200;
     fireEvent.click(screen.getByRole('button', { name: 'Retry' }));

@@ -4,6 +4,7 @@ import { useBoardStore } from '../../data/boardStore';
 import { useHistoryStore } from '../../data/historyStore';
 import { isNsfwBoard } from '../../data/nsfwRule';
 import { EmptyState } from '../../core/controls/EmptyState';
+import { failureState } from '../../core/errors/plainFailure';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { REFRESH_EVENT } from '../../core/viewEvents';
 import { BoardCard } from './BoardCard';
@@ -56,7 +57,7 @@ export function HomeView() {
           {lastRead && <ContinueReadingCard entry={lastRead} blurNsfw={isNsfwBoard(lastRead.boardId, boardIndex(boards).get(lastRead.boardId))} />}
           {boardsError &&
             (boards.length === 0 ? (
-              <EmptyState tone="error" title="Could not load the boards" description={boardsError} actionLabel="Retry" onAction={retry} />
+              <EmptyState tone="error" title="Could not load the boards" {...failureState(boardsError)} actionLabel="Retry" onAction={retry} />
             ) : (
               <div role="alert" className="flex items-center gap-3 rounded-xl border border-red-500/30 bg-red-500/5 px-4 py-2 text-sm text-red-600 dark:text-red-400">
                 <span className="min-w-0 flex-1">Could not reload the boards: {boardsError}</span>

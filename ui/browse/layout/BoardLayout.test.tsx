@@ -110,6 +110,14 @@ describe('board layout', { timeout: 20_000 }, () => {
     fireEvent.mouseUp(window);
   });
 
+  it.each([[1, 'middle'], [2, 'right']])('a press of any mouse button starts the drag (%i, the %s one)', async (button) => {
+    const { settings } = await mount();
+    fireEvent.mouseDown(screen.getByRole('separator'), { button, clientX: 480 });
+    fireEvent.mouseMove(window, { clientX: 530 });
+    expect(settings.getState().catalogPaneWidth).toBe(530);
+    fireEvent.mouseUp(window, { button });
+  });
+
   it('the window losing focus ends a drag and gives text selection back', async () => {
     const { settings } = await mount();
     document.body.style.cursor = 'auto';

@@ -20,7 +20,7 @@ export function usePaneDrag(width: number, setWidth: (width: number) => void, sh
 
   const onMouseDown = useCallback(
     (e: ReactMouseEvent) => {
-      if (e.button !== 0) return;
+      // Any mouse button starts a drag; the release of any ends it.
       e.preventDefault();
       stop.current?.();
       const startX = e.clientX;

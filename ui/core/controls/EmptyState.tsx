@@ -3,13 +3,15 @@ import { BubbleGlyph, WarningGlyph } from './glyphs';
 export interface EmptyStateProps {
   title: string;
   description?: string;
+  /** A second, smaller line under the description: the technical cause of a failure. */
+  detail?: string;
   actionLabel?: string;
   onAction?: () => void;
   tone?: 'default' | 'muted' | 'error';
 }
 
 /** A view's empty, error or muted placeholder. */
-export function EmptyState({ title, description, actionLabel, onAction, tone = 'default' }: EmptyStateProps) {
+export function EmptyState({ title, description, detail, actionLabel, onAction, tone = 'default' }: EmptyStateProps) {
   const error = tone === 'error';
   return (
     <div className="flex items-center justify-center p-6 md:p-10">
@@ -29,6 +31,11 @@ export function EmptyState({ title, description, actionLabel, onAction, tone = '
         </h2>
         {description ? (
           <p className="mx-auto mt-2 max-w-md text-sm text-zinc-500 dark:text-zinc-400">{description}</p>
+        ) : null}
+        {detail ? (
+          <p className="mx-auto mt-1.5 max-w-md break-words text-xs text-zinc-400 dark:text-zinc-500" data-testid="empty-state-detail">
+            {detail}
+          </p>
         ) : null}
         {actionLabel && onAction ? (
           <button

@@ -96,6 +96,19 @@ describe('ThemeProvider output on the root element', () => {
     }
   });
 
+  it('until the settings have loaded, draws the look the host read from the store file, not the defaults', async () => {
+    stubColorScheme(false);
+    vi.stubGlobal('__DW_START_LOOK__', { theme: 'light', trueBlackMode: false });
+    const { set } = await mountTheme();
+    set({ hasHydrated: false, theme: 'dark' });
+    expect(root.classList.contains('dark')).toBe(false);
+    expect(root.style.colorScheme).toBe('light');
+    // Loaded: the settings rule from then on.
+    set({ hasHydrated: true, theme: 'dark', trueBlackMode: true });
+    expect(root.classList.contains('dark')).toBe(true);
+    expect(root.classList.contains('true-black')).toBe(true);
+  });
+
   it('follows the operating system while the theme is "system", and stops when it is not', async () => {
     const scheme = stubColorScheme(true);
     const { set } = await mountTheme();

@@ -193,10 +193,19 @@ describe('round trips', () => {
     expect(everything()).toEqual(before);
   });
 
-  it('names both files by the UTC date of the moment', async () => {
+  it('names both files by the UTC date of the moment, also where the local date is another', async () => {
     const { sync, backup } = await installation({ seed: {} });
-    const late = new Date('2024-03-01T04:30:00Z'); // 23:30 on 29 February five hours behind UTC
-    expect([sync.syncPackFileName(late), backup.backupFileName(late)]).toEqual(['driftwell-sync-pack-2024-03-01.json', 'driftwell-backup-2024-03-01.json']);
+    const zone = process.env.TZ;
+    // Five hours behind UTC (the sign of these zone names is inverted).
+    process.env.TZ = 'Etc/GMT+5';
+    try {
+      const late = new Date('2024-03-01T04:30:00Z');
+      expect([late.getDate(), late.getHours()]).toEqual([29, 23]); // the zone is in effect: 23:30 on 29 February
+      expect([sync.syncPackFileName(late), backup.backupFileName(late)]).toEqual(['driftwell-sync-pack-2024-03-01.json', 'driftwell-backup-2024-03-01.json']);
+    } finally {
+      if (zone === undefined) delete process.env.TZ;
+      else process.env.TZ = zone;
+    }
   });
 });
 
@@ -238,15 +247,24 @@ describe('a sync pack from elsewhere', () => {
     expect(snaps[2]).toEqual({ id: 'g/60', boardId: 'g', threadNo: 60, title: '7', snippet: 'words', postCount: 0, lastPostNo: 62, bumpLimit: 300, savedAt: 0, posts: [] });
   });
 
-  it('leaves every list it lacks or holds as no list as it is, and the active profile unless text or null', async () => {
+  it('leaves every list it lacks or holds as no list as it is, and the active profile when the pack names none', async () => {
     const { sync, everything } = await installation();
     const before = everything();
-    expect(sync.applySyncPack(pack({ bookmarks: 'all of them', filters: {}, filterProfiles: null, activeFilterProfileId: 5 }))).toEqual({
+    expect(sync.applySyncPack(pack({ bookmarks: 'all of them', filters: {}, filterProfiles: null }))).toEqual({
       success: true,
       summary: 'Synced 0 bookmarks, 0 filters, and 0 archive records.',
     });
     expect(sync.applySyncPack(pack({}))).toEqual({ success: true, summary: 'Synced 0 bookmarks, 0 filters, and 0 archive records.' });
     expect(everything()).toEqual(before);
+  });
+
+  it.each([5, true, { id: 'p1' }])('an active profile id that is not text (%j) becomes none, and is not exported again', async (id) => {
+    const { sync, stores, everything } = await installation();
+    const before = everything();
+    expect(sync.applySyncPack(pack({ activeFilterProfileId: id })).success).toBe(true);
+    expect(stores.filters.getState().activeProfileId).toBeNull();
+    expect(sync.createSyncPack().activeFilterProfileId).toBeNull();
+    expect(everything()).toEqual({ ...before, activeProfileId: null });
   });
 
   it('replaces the lists it holds; empty lists empty them; null clears the active profile', async () => {

@@ -107,7 +107,7 @@ interface SyncPlan {
   bookmarks: Bookmark[] | null;
   filters: FilterRule[] | null;
   profiles: FilterProfile[] | null;
-  /** Absent: the stored active profile stays. */
+  /** Absent: the stored active profile stays; a value that is not text is none. */
   activeProfileId?: string | null;
   archive: MetadataEntry[] | null;
   skipped: number;
@@ -125,8 +125,11 @@ function readPack(root: JsonRecord): SyncPlan {
     archive: readList(root.archiveMetadata, readArchiveMetadata, (m) => m.id, skipped, 'archive records'),
     skipped: 0,
   };
-  const active = root.activeFilterProfileId;
-  if (typeof active === 'string' || active === null) plan.activeProfileId = active;
+  // A pack that names an active profile sets it; an id that is not text names none.
+  if ('activeFilterProfileId' in root) {
+    const active = root.activeFilterProfileId;
+    plan.activeProfileId = typeof active === 'string' ? active : null;
+  }
   plan.skipped = skipped.count;
   return plan;
 }

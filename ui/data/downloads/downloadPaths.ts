@@ -18,6 +18,12 @@ export async function defaultDownloadsFolder(): Promise<string | null> {
   }
 }
 
+/** The folder the user chose, trimmed; null when none is set or the setting is blank. */
+export function chosenDownloadsFolder(directory: string | null | undefined): string | null {
+  const chosen = typeof directory === 'string' ? directory.trim() : '';
+  return chosen === '' ? null : chosen;
+}
+
 const typeFolderDefaults: Record<DownloadKind, string> = { image: 'Images', video: 'Videos', other: 'Other' };
 
 function typeFolder(kind: DownloadKind, settings: Partial<FolderSettings>): string {
@@ -37,8 +43,7 @@ export async function resolveDownloadPath(
   settings: Partial<FolderSettings>,
 ): Promise<string> {
   const name = sanitizeFileName(filename);
-  const chosen = typeof settings.downloadsDirectory === 'string' ? settings.downloadsDirectory.trim() : '';
-  const base = chosen || (await defaultDownloadsFolder());
+  const base = chosenDownloadsFolder(settings.downloadsDirectory) ?? (await defaultDownloadsFolder());
   if (!base) return name;
   if (settings.downloadsSortByType === false) return joinPath(base, name);
   return joinPath(base, typeFolder(kind, settings), name);

@@ -287,3 +287,42 @@ describe('cancel and retry', () => {
     expect(statuses()).toEqual({ '2.png': 'failed' });
   });
 });
+
+describe('two items started in one run', () => {
+  const queued = (filename: string, createdAt: number): DownloadItem => ({
+    id: `id-${filename}`,
+    url: `https://h/${filename}`,
+    filename,
+    destPath: `/d/${filename}`,
+    status: 'queued',
+    downloadedBytes: 0,
+    createdAt,
+  });
+
+  it.each([
+    ['a cancel', (id: string) => store().cancel(id), { 'a.png': 'downloading', 'b.png': 'canceled' }],
+    ['a removal', (id: string) => void store().remove(id), { 'a.png': 'downloading' }],
+  ])('%s of the second while the first start is unanswered wins: it is never started', async (_, act, after) => {
+    // The first start waits for its answer; any later one is answered at once.
+    let answer: (() => void) | null = null;
+    fakePlatform.commands.downloads_start = (args: Args) => {
+      starts.push(args!);
+      if (answer) return args!.id;
+      return new Promise((resolve) => {
+        answer = () => resolve(args!.id);
+      });
+    };
+    useDownloadsStore.setState({ items: [queued('a.png', 2), queued('b.png', 1)] });
+    const run = store()._startQueuedIfPossible();
+    await flushPlatform();
+    expect(starts.map((s) => s.url)).toEqual(['https://h/a.png']);
+    const acting = act('id-b.png');
+    await flushPlatform();
+    answer!();
+    await Promise.all([run, acting]);
+    await flushPlatform();
+    expect(starts.map((s) => s.url)).toEqual(['https://h/a.png']);
+    expect(cancels).toEqual([]);
+    expect(statuses()).toEqual(after);
+  });
+});

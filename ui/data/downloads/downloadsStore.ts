@@ -71,6 +71,10 @@ export function errorText(cause: unknown): string {
 // Start commands not yet answered, by attempt id: a cancel waits for its
 // attempt's start, so the native side knows the id it is asked to cancel.
 const pendingStarts = new Map<string, Promise<unknown>>();
+// Attempts a run has chosen and marked but not sent yet (it sends them one
+// after another): a cancel or removal in that window wins, and the attempt is
+// never sent.
+const unsentStarts = new Set<string>();
 
 export const useDownloadsStore = create<DownloadsState>()((set, get) => {
   const update = (match: (item: DownloadItem) => boolean, change: (item: DownloadItem) => Partial<DownloadItem>) =>
@@ -116,8 +120,11 @@ export const useDownloadsStore = create<DownloadsState>()((set, get) => {
             : item,
         ),
       }));
+      for (const attemptId of attempts.values()) unsentStarts.add(attemptId);
       for (const item of chosen) {
         const attemptId = attempts.get(item.id)!;
+        const stillWanted = unsentStarts.delete(attemptId) && get().items.some(byAttempt(attemptId));
+        if (!stillWanted) continue;
         const started = startNativeDownload(attemptId, item.url, item.destPath);
         pendingStarts.set(attemptId, started);
         try {
@@ -133,7 +140,10 @@ export const useDownloadsStore = create<DownloadsState>()((set, get) => {
     async cancel(id) {
       const item = get().items.find((i) => i.id === id);
       if (!item) return;
-      if (item.status === 'downloading' && item.attemptId) {
+      if (item.status === 'downloading' && item.attemptId && unsentStarts.delete(item.attemptId)) {
+        // Chosen but not sent yet: nothing to ask the native side.
+        update(byAttempt(item.attemptId), () => ({ status: 'canceled', finishedAt: Date.now() }));
+      } else if (item.status === 'downloading' && item.attemptId) {
         const attemptId = item.attemptId;
         await pendingStarts.get(attemptId)?.catch(() => undefined);
         // A start that was refused has settled the attempt already.
@@ -172,6 +182,8 @@ export const useDownloadsStore = create<DownloadsState>()((set, get) => {
     },
 
     remove(id) {
+      const attemptId = get().items.find((i) => i.id === id)?.attemptId;
+      if (attemptId) unsentStarts.delete(attemptId);
       set((state) => ({ items: state.items.filter((i) => i.id !== id) }));
     },
 

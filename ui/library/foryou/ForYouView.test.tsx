@@ -12,6 +12,12 @@ let catalogs: Record<string, Op[] | number>;
 /** Catalog requests held until the test releases them, by board. */
 let held: Map<string, () => void>;
 let holdBoards: Set<string>;
+/** Board-list requests held until the test releases them, by source. */
+let heldLists: Map<string, () => void>;
+let holdLists: Set<string>;
+/** Every request fails as the host fails a request it could not send. */
+let offline: boolean;
+const OFFLINE = 'error sending request for url (https://proxy.example/api/boards.json): Could not resolve host: proxy.example';
 
 const op = (no: number, sub: string, extra: Record<string, unknown> = {}): Op => ({
   no, sub, time: now - 3600, last_modified: now - 60, replies: 10, images: 2, tim: 1700000000000 + no, ext: '.jpg', ...extra,
@@ -19,7 +25,12 @@ const op = (no: number, sub: string, extra: Record<string, unknown> = {}): Op =>
 
 function answerFor(url: URL): Response | Promise<Response> {
   const source = url.searchParams.get('source') ?? '4chan';
-  if (url.pathname.endsWith('/boards.json')) return Response.json({ boards: boardLists[source] ?? [] });
+  if (offline) throw new Error(OFFLINE);
+  if (url.pathname.endsWith('/boards.json')) {
+    const list = () => Response.json({ boards: boardLists[source] ?? [] });
+    if (!holdLists.has(source)) return list();
+    return new Promise((resolve) => heldLists.set(source, () => resolve(list())));
+  }
   const board = url.pathname.endsWith('/catalog.json') ? url.pathname.split('/').at(-2)! : url.searchParams.get('board')!;
   const answer = catalogs[`${source}:${board}`] ?? 404;
   const respond = () => (typeof answer === 'number' ? new Response('down', { status: answer }) : Response.json([{ page: 1, threads: answer }]));
@@ -27,6 +38,8 @@ function answerFor(url: URL): Response | Promise<Response> {
   return new Promise((resolve) => held.set(board, () => resolve(respond())));
 }
 
+const listRequests = (source: string) =>
+  fakePlatform.requests.map((r) => new URL(r.url)).filter((u) => u.pathname.endsWith('/boards.json') && (u.searchParams.get('source') ?? '4chan') === source).length;
 const catalogRequests = () =>
   fakePlatform.requests.map((r) => new URL(r.url)).filter((u) => !u.pathname.endsWith('/boards.json')).length;
 
@@ -63,6 +76,9 @@ beforeEach(async () => {
   clearForYouCatalogCache();
   held = new Map();
   holdBoards = new Set();
+  heldLists = new Map();
+  holdLists = new Set();
+  offline = false;
   boardLists = {
     '4chan': [
       { board: 'g', title: 'Technology', ws_board: 1 },
@@ -172,11 +188,55 @@ describe('For You view', { timeout: 20_000 }, () => {
     catalogs['4chan:g'] = 500;
     fireEvent.click(screen.getByRole('button', { name: 'Refresh For You' }));
     await flush();
-    // The failed catalog only leaves the board out: nothing ranked, so nothing shown.
+    // Every catalog failing is a failed refresh: the cards and counters stay.
+    expect(shownKeys()).toEqual(['g/1', 'g/2']);
+    expect(screen.queryByText('No threads found')).toBeNull();
+    expect(screen.getByText('Scanned 1 boards')).toBeTruthy();
+    expect(screen.getByText(/^Updated /).textContent).toBe(updated);
+    expect(updated).toMatch(/^Updated \d/);
+  });
+
+  it('offline, says the feed could not be loaded, in plain words with the cause under them, and Retry loads it', async () => {
+    offline = true;
+    await mount();
+    expect(screen.getByText('For You is unavailable')).toBeTruthy();
+    expect(screen.getByText('Could not reach the server. Check your connection.')).toBeTruthy();
+    expect(screen.getByText(OFFLINE)).toBeTruthy();
+    expect(screen.queryByText('No threads found')).toBeNull();
+    expect(screen.queryByText(/^Updated /)).toBeNull();
+    offline = false;
+    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    await flush();
+    expect(shownKeys()).toEqual(['g/1', 'g/2', 'v/10']);
+  });
+
+  it('a load whose every catalog fails is a failure, not an empty result', async () => {
+    catalogs['4chan:g'] = 503;
+    catalogs['4chan:v'] = 503;
+    await mount();
+    expect(screen.getByText('For You is unavailable')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Retry' })).toBeTruthy();
+    expect(screen.queryByText('No threads found')).toBeNull();
+    // One catalog that answers is a load that worked.
+    catalogs['4chan:v'] = [];
+    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    await flush();
     expect(screen.getByText('No threads found')).toBeTruthy();
     expect(screen.getByText('Try adding favorite boards or enabling more content sources.')).toBeTruthy();
-    expect(screen.getByText('Scanned 1 boards')).toBeTruthy();
-    expect(updated).toMatch(/^Updated \d/);
+  });
+
+  it('switching source shows the skeleton until the new list arrives, and asks for that list once', async () => {
+    const stores = await mount();
+    holdLists = new Set(['8kun']);
+    await act(async () => void stores.settings.getState().setSelectedSource('8kun'));
+    await flush();
+    expect(screen.getByTestId('foryou-skeleton')).toBeTruthy();
+    expect(screen.queryByText('No threads found')).toBeNull();
+    expect(listRequests('8kun')).toBe(1);
+    heldLists.get('8kun')!();
+    await flush();
+    expect(shownKeys()).toEqual(['tech/30']);
+    expect(listRequests('8kun')).toBe(1);
   });
 
   it('keeps items when a refresh fails outright', async () => {

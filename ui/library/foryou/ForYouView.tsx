@@ -14,6 +14,7 @@ import type { Board } from '../../data/imageboardTypes';
 import { boardsByNormalizedId, isNsfwBoard } from '../../data/nsfwRule';
 import { useWatchlistStore } from '../../data/watchlistStore';
 import { EmptyState } from '../../core/controls/EmptyState';
+import { failureState } from '../../core/errors/plainFailure';
 import { SearchInput } from '../../core/controls/SearchInput';
 import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
 import { boardPath } from '../../core/routes/paths';
@@ -116,14 +117,18 @@ export function ForYouView() {
     if (!s.hasHydrated) return;
     const seq = ++latest.current;
     const { showNsfw, selectedSource: source } = s;
-    // Loads the list when it is missing, or of another source or mode; else it returns at once.
-    await useBoardStore.getState().fetchBoards(false, showNsfw, source);
-    if (seq !== latest.current) return;
-    const list = useBoardStore.getState().boards;
-    setError(null);
+    // Loading shows from the start: a new source's list may take a while.
     if (allowedCount.current === 0) setIsLoading(true);
     else setIsRefreshing(true);
+    // Loads the list when it is missing, or of another source or mode (joining
+    // a request already on its way); else it returns at once.
+    await useBoardStore.getState().fetchBoards(false, showNsfw, source);
+    if (seq !== latest.current) return;
+    const { boards: list, boardsError } = useBoardStore.getState();
+    setError(null);
     try {
+      // No list of this source at all: the feed could not be loaded (an older list still serves).
+      if (list.length === 0 && boardsError) throw new Error(boardsError);
       const feed = await buildForYouFeed(
         list,
         s.favoriteBoards,
@@ -173,7 +178,7 @@ export function ForYouView() {
   if (allowed.length === 0 && (isLoading || !hasHydrated)) return <ForYouSkeleton />;
   if (error && allowed.length === 0) {
     return (
-      <EmptyState title="For You is unavailable" description={error} tone="error" actionLabel="Retry" onAction={() => void loadForYouFeed(true)} />
+      <EmptyState title="For You is unavailable" {...failureState(error)} tone="error" actionLabel="Retry" onAction={() => void loadForYouFeed(true)} />
     );
   }
 

@@ -268,7 +268,7 @@ describe('building the feed', () => {
     expect(on.items[0].boardId).toBe('b');
   });
 
-  it('skips failed catalogs, still counts them, and a forced build tries them again', async () => {
+  it('skips failed catalogs, still counts them, fails when every one fails, and a forced build tries them again', async () => {
     failing = new Set(['b01']);
     const some = await build(boards('b00', 'b01'));
     expect(some.scannedBoards).toBe(2);
@@ -278,9 +278,13 @@ describe('building the feed', () => {
     const cached = await build(boards('b00', 'b01'));
     expect(requested()).toEqual(['b01']); // b00 is cached
     expect(cached.items.length).toBeGreaterThan(0);
-    const none = await build(boards('b00', 'b01'), { force: true });
-    expect(none).toEqual({ items: [], scannedBoards: 2, candidates: 0 });
+    await expect(build(boards('b00', 'b01'), { force: true })).rejects.toThrow('Failed to fetch catalog: 500');
+    // No candidate board is not a failure: nothing was asked.
     expect(await build([])).toEqual({ items: [], scannedBoards: 0, candidates: 0 });
+    // One catalog that answers with nothing is a load that worked.
+    failing = new Set(['b01']);
+    fetchCatalogThreads.mockImplementationOnce(async () => []);
+    expect(await build(boards('b00', 'b01'), { force: true })).toEqual({ items: [], scannedBoards: 2, candidates: 0 });
   });
 
   it('reuses catalogs for two minutes per source and mode, and shares one request between builds', async () => {

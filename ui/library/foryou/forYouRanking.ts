@@ -3,7 +3,8 @@
 // threads of each board's catalog, a score per thread for liveliness, size
 // and newness plus the board's affinity, and a ranking with at most 3
 // threads per board in its first pass. The only outside call is the catalog
-// fetch; catalogs are kept for two minutes, shared by every build.
+// fetch; catalogs are kept for two minutes, shared by every build. A catalog
+// that fails is left out, but a build whose every catalog fails fails.
 import { proxyMode } from '../../data/apiUrls';
 import { filterVerdict, type FilterRule } from '../../data/filterEngine';
 import type { HiddenPost } from '../../data/hiddenPostsStore';
@@ -345,12 +346,18 @@ export async function buildForYouFeed(
   const chosen = chooseForYouBoards({ boardIds, affinity, favoriteBoards, watchlistBoards, now: clock() });
 
   const scored: ForYouItem[] = [];
+  let answered = 0;
+  let firstFailure: unknown = null;
   for (let start = 0; start < chosen.length; start += FETCH_BATCH) {
     const batch = chosen.slice(start, start + FETCH_BATCH);
     const results = await Promise.allSettled(batch.map((id) => fetchForYouCatalog(id, showNsfw, source, force)));
     const now = clock();
     results.forEach((result, k) => {
-      if (result.status !== 'fulfilled') return;
+      if (result.status !== 'fulfilled') {
+        firstFailure ??= result.reason;
+        return;
+      }
+      answered++;
       const boardId = batch[k];
       for (const thread of result.value) {
         if (!thread || !thread.op) throw new Error(`A catalog entry of /${boardId}/ has no opening post`);
@@ -364,6 +371,10 @@ export async function buildForYouFeed(
         scored.push({ thread, boardId, score });
       }
     });
+  }
+  // A catalog that fails is left out; when every one fails, the feed could not be loaded.
+  if (chosen.length > 0 && answered === 0) {
+    throw firstFailure instanceof Error ? firstFailure : new Error(String(firstFailure ?? 'Failed to load For You feed'));
   }
   const unique = dedupeForYouItems(scored);
   return { items: rankForYouItems(unique), scannedBoards: chosen.length, candidates: unique.length };

@@ -6,6 +6,7 @@ import { useEffect, useRef, useState, type MouseEvent } from 'react';
 import { BarButton } from '../../core/controls/BarButton';
 import { useProxiedImage } from '../../data/useProxiedImage';
 import { pictureInPictureSupported, togglePictureInPicture } from '../../reader';
+import { MutedGlyph, PauseGlyph, PictureInPictureGlyph, PlayGlyph, VolumeGlyph } from './playerGlyphs';
 import { formatClock } from './videoFeed';
 
 export interface FeedVideoPlayerProps {
@@ -96,7 +97,7 @@ export function FeedVideoPlayer({ src, autoPlay, muted, loop, className = '' }: 
             toggle();
           }}
         >
-          ▶
+          <PlayGlyph className="ml-1 h-7 w-7" />
         </button>
       )}
       <div
@@ -109,10 +110,10 @@ export function FeedVideoPlayer({ src, autoPlay, muted, loop, className = '' }: 
         </div>
         <div className="flex items-center gap-2 text-xs text-white">
           <BarButton bare title={playing ? 'Pause' : 'Play'} onClick={toggle}>
-            {playing ? '⏸' : '▶'}
+            {playing ? <PauseGlyph /> : <PlayGlyph />}
           </BarButton>
           <BarButton bare title={isMuted ? 'Unmute' : 'Mute'} onClick={toggleMute}>
-            {isMuted ? '🔇' : '🔊'}
+            {isMuted ? <MutedGlyph /> : <VolumeGlyph />}
           </BarButton>
           <span className="tabular-nums" data-testid="feed-time">
             {formatClock(currentTime)} / {formatClock(duration)}
@@ -120,7 +121,7 @@ export function FeedVideoPlayer({ src, autoPlay, muted, loop, className = '' }: 
           {pictureInPictureSupported() && (
             <span className="ml-auto">
               <BarButton bare title="Picture in Picture" onClick={() => togglePictureInPicture(videoRef.current)}>
-                ⧉
+                <PictureInPictureGlyph />
               </BarButton>
             </span>
           )}

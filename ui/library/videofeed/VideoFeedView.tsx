@@ -9,6 +9,8 @@ import { useBoardStore } from '../../data/boardStore';
 import { decodeEntities, htmlToText, truncate } from '../../data/textUtils';
 import { useProxiedImage } from '../../data/useProxiedImage';
 import { EmptyState } from '../../core/controls/EmptyState';
+import { failureState } from '../../core/errors/plainFailure';
+import { errorMessage } from '../../data/errorMessage';
 import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
 import { boardPath, threadPath } from '../../core/routes/paths';
 import { useSettingsStore } from '../../core/settings/settingsStore';
@@ -106,6 +108,10 @@ export function VideoFeedView() {
   const [tab, setTab] = useState<VideoFeedTab>('foryou');
   const [items, setItems] = useState<VideoFeedItem[]>([]);
   const [loading, setLoading] = useState(true);
+  /** Why the last build failed (every catalog failed). */
+  const [failure, setFailure] = useState<string | null>(null);
+  /** Counts Retry presses; each one builds again. */
+  const [attempt, setAttempt] = useState(0);
   const [current, setCurrent] = useState(0);
   const latest = useRef(0);
   const scroller = useRef<HTMLDivElement>(null);
@@ -117,12 +123,21 @@ export function VideoFeedView() {
     setLoading(true);
     setCurrent(0);
     scroller.current?.scrollTo?.({ top: 0 });
-    void loadVideoFeed(videoFeedBoards(tab, favoriteBoards), showNsfw, selectedSource, boardsById).then((list) => {
-      if (seq !== latest.current) return;
-      setItems(list);
-      setLoading(false);
-    });
-  }, [hasHydrated, textOnlyMode, tab, showNsfw, favoriteBoards, selectedSource, boardsById]);
+    void loadVideoFeed(videoFeedBoards(tab, favoriteBoards), showNsfw, selectedSource, boardsById).then(
+      (list) => {
+        if (seq !== latest.current) return;
+        setItems(list);
+        setFailure(null);
+        setLoading(false);
+      },
+      (cause: unknown) => {
+        if (seq !== latest.current) return;
+        setItems([]);
+        setFailure(errorMessage(cause));
+        setLoading(false);
+      },
+    );
+  }, [hasHydrated, textOnlyMode, tab, showNsfw, favoriteBoards, selectedSource, boardsById, attempt]);
 
   // A closed view takes no more answers.
   useEffect(() => () => void ++latest.current, []);
@@ -158,6 +173,16 @@ export function VideoFeedView() {
       </div>
       {loading ? (
         <FeedLoading />
+      ) : failure ? (
+        <div className="flex min-h-0 flex-1 items-center justify-center">
+          <EmptyState
+            title="Could not load the video feed"
+            {...failureState(failure)}
+            tone="error"
+            actionLabel="Retry"
+            onAction={() => setAttempt((n) => n + 1)}
+          />
+        </div>
       ) : items.length === 0 ? (
         <div className="flex min-h-0 flex-1 items-center justify-center">
           <EmptyState

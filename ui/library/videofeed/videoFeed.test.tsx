@@ -67,6 +67,14 @@ describe('building the video feed', () => {
     expect(requestedBoards()).toEqual(['wsg', 'gif']);
   });
 
+  it('fails with the first failure when every catalog fails; one that answers is a build that worked', async () => {
+    catalogs.wsg = 503;
+    catalogs.ck = 500;
+    await expect(loadVideoFeed(['wsg', 'ck'], false, '4chan', new Map())).rejects.toThrow(/503/);
+    catalogs.ck = [];
+    expect(await loadVideoFeed(['wsg', 'ck'], false, '4chan', new Map())).toEqual([]);
+  });
+
   it('requests nothing without boards, skips failed catalogs, and gives one slide per thread', async () => {
     expect(await loadVideoFeed([], false, '4chan', new Map())).toEqual([]);
     expect(fakePlatform.requests).toHaveLength(0);
@@ -156,6 +164,21 @@ describe('video feed view', { timeout: 20_000 }, () => {
     expect(document.querySelectorAll('video').length).toBeLessThanOrEqual(3);
   });
 
+  it('draws its controls with line icons, never with emoji a machine may lack', async () => {
+    catalogs.wsg = [video(1)];
+    await mount();
+    const player = slides()[0].querySelector('[data-feed-player]')!;
+    const controls = [...player.querySelectorAll('button')];
+    expect(controls.length).toBeGreaterThanOrEqual(3);
+    for (const button of controls) {
+      expect(button.querySelector('svg')).toBeTruthy();
+      expect(button.textContent).toBe('');
+    }
+    fireEvent.click(player.querySelector('button[aria-label="Play"]')!);
+    fireEvent.click(player.querySelector('button[aria-label="Unmute"]')!);
+    for (const button of player.querySelectorAll('button')) expect(button.textContent).toBe('');
+  });
+
   it('starts paused with the play symbol unless autoplay is on, and follows the audio setting over a manual mute', async () => {
     catalogs.wsg = [video(1), video(2)];
     const stores = await mount();
@@ -236,6 +259,7 @@ describe('video feed view', { timeout: 20_000 }, () => {
   });
 
   it('shows the empty states and text-only mode', async () => {
+    for (const b of ['wsg', 'gif', 'v', 'vg', 'sp', 'ck', 'wg']) catalogs[b] = [];
     await mount();
     expect(screen.getByText('No videos found')).toBeTruthy();
     expect(screen.getByText('Try enabling NSFW content or switching source.')).toBeTruthy();
@@ -249,6 +273,24 @@ describe('video feed view', { timeout: 20_000 }, () => {
     await mount({ textOnlyMode: true });
     expect(screen.getAllByText('Text-only mode enabled').length).toBeGreaterThan(0);
     expect(screen.queryByRole('button', { name: 'Favorites' })).toBeNull();
+  });
+
+  it('says the feed could not be loaded when every catalog fails, with the cause and Retry', async () => {
+    const cause = 'error sending request for url (https://proxy.example/4chan/wsg/catalog.json): Could not resolve host: proxy.example';
+    fakePlatform.httpHandler = () => {
+      throw new Error(cause);
+    };
+    await mount();
+    expect(screen.getByText('Could not load the video feed')).toBeTruthy();
+    expect(screen.getByText('Could not reach the server. Check your connection.')).toBeTruthy();
+    expect(screen.getByText(cause)).toBeTruthy();
+    expect(screen.queryByText('No videos found')).toBeNull();
+    serve();
+    catalogs.wsg = [video(1)];
+    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    await act(() => flushPlatform());
+    expect(slides()).toHaveLength(1);
+    expect(screen.getByTestId('video-feed-count').textContent).toBe('1 videos');
   });
 
   it('shows only the newest build when inputs change while one is loading', async () => {

@@ -1,6 +1,7 @@
 // The video feed's data: the opening posts with a video file from a tab's
 // boards, shuffled and cut to 200. Catalogs are fetched anew for every
-// build; one that fails only contributes nothing.
+// build; one that fails only contributes nothing, but when every one fails
+// the build fails (offline is not "no videos").
 import { apiConfig } from '../../data/apiConfig';
 import { videoBoards } from '../../data/boardCategories';
 import { fetchCatalogThreads } from '../../data/imageboardApi';
@@ -82,6 +83,10 @@ export async function loadVideoFeed(
   }
   if (kept.length === 0) return [];
   const results = await Promise.allSettled(kept.map((id) => fetchCatalogThreads(id, showNsfw, source)));
+  if (results.every((r) => r.status === 'rejected')) {
+    const reason = (results[0] as PromiseRejectedResult).reason;
+    throw reason instanceof Error ? reason : new Error(String(reason));
+  }
   const items: VideoFeedItem[] = [];
   const seen = new Set<string>();
   results.forEach((result, k) => {

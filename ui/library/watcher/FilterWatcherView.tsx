@@ -11,6 +11,7 @@ import { formatRelativeTime } from '../../data/textUtils';
 import { CrossGlyph } from '../lists/glyphs';
 import { seconds } from '../lists/threadPath';
 import { MAX_PATTERN_BOARDS, useFilterWatcherStore } from '../../data/filterWatcherStore';
+import { SearchNameField } from './SearchNameField';
 import { WatcherMatchRow } from './WatcherMatchRow';
 
 const OFFERED_BOARDS = 40;
@@ -199,13 +200,7 @@ export function FilterWatcherView() {
             <li key={p.id} data-testid="watcher-pattern" className="flex items-center gap-3 rounded-lg border border-zinc-200 bg-white p-3 dark:border-zinc-800 dark:bg-zinc-900">
               <div className="min-w-0 flex-1">
                 <div className="flex min-w-0 items-center gap-2">
-                  <input
-                    value={p.name ?? ''}
-                    onChange={(e) => actions.renamePattern(p.id, e.target.value)}
-                    placeholder="Untitled search"
-                    aria-label="Search name"
-                    className="min-w-0 flex-1 rounded border border-transparent bg-transparent px-1 text-sm font-medium text-zinc-900 hover:border-zinc-300 focus:border-zinc-300 dark:text-zinc-100 dark:hover:border-zinc-700"
-                  />
+                  <SearchNameField name={p.name} onRename={(text) => actions.renamePattern(p.id, text)} />
                   <code className="truncate font-mono text-xs text-zinc-600 dark:text-zinc-300">/{p.pattern}/i</code>
                 </div>
                 <div className="mt-0.5 px-1 text-xs text-zinc-500 dark:text-zinc-400">

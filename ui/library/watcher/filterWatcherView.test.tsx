@@ -183,6 +183,24 @@ describe('saved-search tabs', () => {
     expect(store.getState().patterns[0].matchCount).toBe(4);
   });
 
+  it('keeps a name as typed while it is edited, stores it trimmed, and shows the stored name once the field is left', async () => {
+    const store = await renderPage({ patterns: [pattern('p1', { name: 'My' })] });
+    fireEvent.click(screen.getByRole('tab', { name: 'Patterns (1)' }));
+    const field = screen.getByLabelText('Search name') as HTMLInputElement;
+    fireEvent.focus(field);
+    for (const typed of ['My ', 'My s', 'My search ']) fireEvent.change(field, { target: { value: typed } });
+    expect(field.value).toBe('My search ');
+    expect(store.getState().patterns[0].name).toBe('My search');
+    fireEvent.blur(field);
+    expect(field.value).toBe('My search');
+    fireEvent.focus(field);
+    fireEvent.change(field, { target: { value: '  ' } });
+    expect(field.value).toBe('  ');
+    expect(store.getState().patterns[0].name).toBeUndefined();
+    fireEvent.blur(field);
+    expect(field.value).toBe('');
+  });
+
   it('lists searches with their boards and counts; renames, pauses and removes them; flags a runaway one', async () => {
     const store = await renderPage({
       patterns: [pattern('p1', { name: 'Retro', boards: ['g', 'v'], matchCount: 1 }), pattern('p2', { pattern: '(a+)+$' })],

@@ -89,6 +89,20 @@ describe('editing a listed rule', () => {
     expect(section('Filters').queryByText(/^Invalid regular expression/)).toBeNull();
   });
 
+  it('after another change the store takes, a refused text gives way to the stored pattern', async () => {
+    const { filters } = await renderSettings(withRules([rule('r1', { type: 'regex', pattern: 'ab' })]));
+    await type(patternOf('r1'), 'ab[');
+    expect(section('Filters').getByText(/^Invalid regular expression/)).toBeTruthy();
+    await choose('Type of Hide Regex: ab', 'Keyword');
+    expect(filters.getState().filters[0]).toMatchObject({ type: 'keyword', pattern: 'ab' });
+    expect(patternOf('r1').value).toBe('ab');
+    expect(section('Filters').queryByText(/^Invalid regular expression/)).toBeNull();
+    // Blanks typed around the stored text stay while it is the stored text.
+    await type(patternOf('r1'), 'ab ');
+    await choose('Action of Hide Keyword: ab', 'Highlight');
+    expect(patternOf('r1').value).toBe('ab ');
+  });
+
   it('switches, changes type and action, deletes; Clear All is disabled with its tooltip when empty', async () => {
     const { filters } = await renderSettings(withRules([rule('r1'), rule('r2', { pattern: 'other' })]));
     const clearAll = section('Filters').getByRole('button', { name: 'Clear All' }) as HTMLButtonElement;

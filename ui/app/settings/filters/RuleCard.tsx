@@ -9,7 +9,8 @@ import { actionOptions, describeFilterRule, listTypeOptions, usesCase } from './
 /**
  * One stored rule. The pattern field keeps the text as typed (blanks at its
  * ends included); the store receives every change and keeps it trimmed. A
- * change the store refuses leaves the field as typed with the reason below.
+ * change the store refuses leaves the field as typed with the reason below;
+ * any change it takes shows the stored pattern again.
  */
 export function RuleCard({ rule }: { rule: FilterRule }) {
   const [text, setText] = useState(rule.pattern);
@@ -22,7 +23,14 @@ export function RuleCard({ rule }: { rule: FilterRule }) {
     setError(null);
   }, [rule.pattern]);
 
-  const update = (patch: Partial<FilterRule>) => setError(store().updateFilter(rule.id, patch));
+  const update = (patch: Partial<FilterRule>) => {
+    const refused = store().updateFilter(rule.id, patch);
+    setError(refused);
+    if (refused) return;
+    // Taken: the field shows what is stored now (a refused text typed before gives way).
+    const stored = store().filters.find((r) => r.id === rule.id)?.pattern;
+    if (stored !== undefined) setText((typed) => (typed.trim() === stored ? typed : stored));
+  };
   const summary = describeFilterRule(rule);
 
   return (

@@ -46,7 +46,7 @@ export function JsonImportButton({ children, label, invalidText, importText, sho
   };
   return (
     <>
-      <button type="button" onClick={() => input.current?.click()} className={buttonStyles.grey}>
+      <button type="button" onClick={() => input.current?.click()} className={buttonStyles.quietGrey}>
         {children}
       </button>
       <input ref={input} type="file" accept=".json" hidden aria-label={label} onChange={chosen} />

@@ -136,3 +136,21 @@ describe('backup and restore', () => {
     expect(screen.getByText('Font Scale (40.0x)')).toBeTruthy();
   });
 });
+
+describe('the grey buttons of the archive, sync, backup and about sections', () => {
+  it('take zinc-400 text in the dark look, zinc-300 for Open Archives', async () => {
+    await renderSettings();
+    const darkText = (sectionTitle: string, name: string) =>
+      section(sectionTitle)
+        .getByRole('button', { name })
+        .className.split(' ')
+        .filter((c) => c.startsWith('dark:text-'));
+    expect([
+      darkText('Archive Rescue', 'Open Archives'),
+      darkText('Cross-device Sync', 'Export File'),
+      darkText('Cross-device Sync', 'Import File'),
+      darkText('Backup & Restore', 'Import'),
+      darkText('About', 'Contact Support'),
+    ]).toEqual([['dark:text-zinc-300'], ['dark:text-zinc-400'], ['dark:text-zinc-400'], ['dark:text-zinc-400'], ['dark:text-zinc-400']]);
+  });
+});

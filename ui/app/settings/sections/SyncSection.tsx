@@ -31,7 +31,7 @@ export function SyncSection() {
           <button
             type="button"
             onClick={() => downloadTextFile(syncPackFileText(), syncPackFileName(), 'application/json')}
-            className={buttonStyles.grey}
+            className={buttonStyles.quietGrey}
           >
             Export File
           </button>
