@@ -24,5 +24,7 @@ run "thread scroll: frames while a script scrolls the 3,000-post thread vs the p
 run "searches: a keystroke to the field and the result painted, the thread's and the catalog's search vs plain pages filtering the same texts (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" xvfb-run -a -s "-screen 0 1400x900x24" node bench/reader/search-keystroke.mjs
 run "snapshots: a history save to disk with 25 snapshots of 3,000 posts stored vs none (real host, Xvfb)" xvfb-run -a -s "-screen 0 1400x900x24" node bench/library/snapshot-store-cost.mjs
 run "saved searches: one scan of 20 searches over 10 catalogs vs fetching and parsing them (real host, Xvfb)" xvfb-run -a -s "-screen 0 1400x900x24" node bench/library/saved-search-scan.mjs
+run "page size: the product page's files in Brotli as the host embeds them, all files and the main chunk" node bench/page/page-size.mjs
+run "memory: total PSS at Home, ours vs the bare WebKitGTK host showing a plain page of the boards (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" xvfb-run -a -s "-screen 0 1400x900x24" node bench/memory/pss-home.mjs
 run "media viewer: 100 steps to the full image vs a plain page of the host; web process memory after 500 vs 10 steps (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" xvfb-run -a -s "-screen 0 1400x900x24" node bench/reader/viewer-steps.mjs
 exit $status

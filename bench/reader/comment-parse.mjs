@@ -1,6 +1,7 @@
 // Benchmark: the comment parser and the renderer's element building over
-// every comment of the fixture's 3,000-post thread, and over one 60 KB
-// comment of unclosed tags, against htmlToText of the same comments (plain
+// every comment of the fixture's 3,000-post thread, over one 60 KB comment of
+// unclosed tags and over a few comments of 60,000 tags nested or closed once
+// (which a scan must read in linear time), against htmlToText of the same comments (plain
 // text extraction, the least any reader does), run side by side. Prints the
 // time per post of both and their ratio: the parser's cost over plain text.
 //
@@ -29,6 +30,11 @@ try {
   const cases = [
     { name: `3,000-post thread (${thread.length} comments)`, comments: thread },
     { name: `one ${(unclosed.length / 1024).toFixed(0)} KB comment of unclosed tags`, comments: [unclosed] },
+    // Markup that a scan with repeated searches to the end would take quadratic time over.
+    { name: '60,000 nested greentext spans, closed at the end', comments: ['<span class="quote">x'.repeat(60000) + '</span>'.repeat(60000)] },
+    { name: '60,000 bold tags, closed once at the end', comments: ['<b>x'.repeat(60000) + '</b>'] },
+    { name: '60,000 EXIF-note spans, closed once at the end', comments: ['<span class="abbr">x'.repeat(60000) + '</span>'] },
+    { name: '60,000 "<" without a ">"', comments: ['<'.repeat(60000)] },
   ];
   console.log(`comment parser: ${rounds} rounds, interleaved with htmlToText of the same comments (median per round)`);
   for (const c of cases) {
@@ -55,7 +61,7 @@ try {
     const o = median(a);
     const p = median(b);
     const perPost = (ms) => `${((ms * 1000) / c.comments.length).toFixed(2)} µs/post`;
-    console.log(`${c.name.padEnd(42)} parse+elements ${perPost(o).padStart(16)}  htmlToText ${perPost(p).padStart(16)}  ratio ${(o / p).toFixed(2)}`);
+    console.log(`${c.name.padEnd(50)} parse+elements ${perPost(o).padStart(16)}  htmlToText ${perPost(p).padStart(16)}  ratio ${(o / p).toFixed(2)}`);
   }
   if (sink === -1) console.log('');
 } finally {

@@ -212,6 +212,54 @@ test('dragging the separator resizes the catalog pane and keeps the width; a thr
   }
 });
 
+// Scrolls the catalog pane to `to` in small steps, as a wheel would.
+const SCROLL_PANE_TO = `
+  const [to, done] = arguments;
+  const pane = document.querySelector('[data-testid=catalog-pane]');
+  const step = () => {
+    const left = to - pane.scrollTop;
+    if (Math.abs(left) < 1) return setTimeout(() => done(pane.scrollTop), 400);
+    pane.scrollTop += Math.sign(left) * Math.min(30, Math.abs(left));
+    setTimeout(step, 20);
+  };
+  step();
+`;
+
+// Where the catalog header lies against its pane, and whether the pane's top
+// strip answers the pointer with the header.
+const HEADER_AT_TOP = `
+  const pane = document.querySelector('[data-testid=catalog-pane]').getBoundingClientRect();
+  const header = document.querySelector('[data-testid=catalog-header]');
+  const r = header.getBoundingClientRect();
+  const hit = document.elementFromPoint(pane.left + pane.width / 2, pane.top + 6);
+  return { offset: Math.round(r.top - pane.top), hit: !!hit && header.contains(hit), visible: header.dataset.visible };
+`;
+
+for (const layout of ['tri', 'single']) {
+  test(`the catalog header stays over the ${layout} pane: hides on scrolling down, comes back on scrolling up`, async () => {
+    const app = await launchApp({ home: homeWith({ useTriPaneLayout: layout === 'tri' }) });
+    try {
+      const { session } = app;
+      await session.setWindowRect({ width: 1400, height: 860 });
+      await openDiyCatalog(session);
+      assert.equal(await session.execute('return document.querySelector("[data-testid=board-layout]").dataset.layout'), layout);
+      assert.deepEqual(await session.execute(HEADER_AT_TOP), { offset: 0, hit: true, visible: 'true' }, 'at the top');
+      assert.ok((await session.executeAsync(SCROLL_PANE_TO, 2000)) >= 1990);
+      const down = await session.execute(HEADER_AT_TOP);
+      assert.equal(down.visible, 'false', 'hidden after scrolling down');
+      assert.equal(down.hit, false, 'the cards answer at the top once it is hidden');
+      assert.ok((await session.executeAsync(SCROLL_PANE_TO, 1500)) <= 1510);
+      assert.deepEqual(await session.execute(HEADER_AT_TOP), { offset: 0, hit: true, visible: 'true' }, 'back at the top of the pane after scrolling up');
+      await saveShot(session, `browse-catalog-scrolled-${layout}`);
+      // Its controls answer there too: the search box takes the text.
+      await session.sendKeysTo(await session.find('[data-testid=catalog-header] input'), 'Edge:');
+      await session.waitFor(`return document.querySelector('[data-testid=thread-count]').textContent === '13 threads'`);
+    } finally {
+      await app.close();
+    }
+  });
+}
+
 test('"Hide ID" from a card menu hides that thread at once', async () => {
   const app = await launchApp();
   try {

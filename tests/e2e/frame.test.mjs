@@ -99,6 +99,7 @@ test('Ctrl+K, a pasted thread link and Enter land on the thread route', async ()
     assert.equal(typeof threadNo, 'number', String(threadNo));
 
     await session.pressKeys([Keys.CONTROL, 'k']);
+    await session.waitFor('return !!document.querySelector(\'[data-testid="command-palette"] input\')');
     const input = await session.find('[data-testid="command-palette"] input');
     await session.sendKeysTo(input, `https://boards.4chan.org/g/thread/${threadNo}/some-title#p${threadNo + 1}`);
     await session.waitFor('return !!document.querySelector("[data-row^=\\"thread:g:\\"][aria-selected=true]")');

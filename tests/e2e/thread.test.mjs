@@ -8,6 +8,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { appOrigin, homeWithStores, launchApp, saveShot, startFixture, storedState } from './harness.mjs';
+import { showcaseReplies } from '../fixtures/data/threads.mjs';
 
 let fixture;
 before(async () => {
@@ -29,7 +30,7 @@ async function click(session, css) {
 
 test('a thread opened from the catalog records history, marks a watched thread seen across a restart, and shows new posts after a refresh', async () => {
   await fixture.post('reset');
-  const watched = { id: `g/${SHOWCASE}`, boardId: 'g', threadNo: SHOWCASE, title: 'showcase', lastSeenReplyCount: 3, currentReplyCount: 44, addedAt: 1, lastCheckedAt: 1 };
+  const watched = { id: `g/${SHOWCASE}`, boardId: 'g', threadNo: SHOWCASE, title: 'showcase', lastSeenReplyCount: 3, currentReplyCount: showcaseReplies, addedAt: 1, lastCheckedAt: 1 };
   const home = homeWithStores({ 'driftwell-watchlist-v1': { threads: [watched] } });
   let app = await launchApp({ home });
   try {
@@ -51,7 +52,7 @@ test('a thread opened from the catalog records history, marks a watched thread s
   const history = storedState(home, 'driftwell-history-v1').entries;
   assert.equal(history[0].id, `g/${SHOWCASE}`);
   assert.equal(history[0].lastReadPostNo, history[0].lastPostNo);
-  assert.equal(storedState(home, 'driftwell-watchlist-v1').threads[0].lastSeenReplyCount, 44);
+  assert.equal(storedState(home, 'driftwell-watchlist-v1').threads[0].lastSeenReplyCount, showcaseReplies);
 
   // After a restart the last-read position is still where the visit ended.
   app = await launchApp({ home });
@@ -63,7 +64,7 @@ test('a thread opened from the catalog records history, marks a watched thread s
   } finally {
     await app.close();
   }
-  assert.equal(storedState(home, 'driftwell-watchlist-v1').threads[0].lastSeenReplyCount, 44);
+  assert.equal(storedState(home, 'driftwell-watchlist-v1').threads[0].lastSeenReplyCount, showcaseReplies);
 });
 
 test('the view modes switch between posts, the media gallery and the compact list', async () => {

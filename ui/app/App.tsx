@@ -5,6 +5,7 @@ import { UpdateBanner } from './updater/UpdateBanner';
 import { pageRouter } from './routes/pageRouter';
 import { idlePrefetchChunks, viewChunks } from './routes/viewChunks';
 import { prefetchAll, scheduleIdle } from './boot/idlePrefetch';
+import { loadOpenPalette } from './palette/CommandPalette';
 import { onWindowClose } from './boot/pageExit';
 import { useStatsStore } from '../data/statsStore';
 import { useFilterWatcherStore } from '../data/filterWatcherStore';
@@ -74,7 +75,7 @@ export function App() {
     if (isOpen && !mediaViewerMounted) setMediaViewerMounted(true);
   }, [isOpen, mediaViewerMounted]);
 
-  useEffect(() => scheduleIdle(() => prefetchAll(idlePrefetchChunks.map((name) => viewChunks[name]))), []);
+  useEffect(() => scheduleIdle(() => prefetchAll([...idlePrefetchChunks.map((name) => viewChunks[name]), loadOpenPalette])), []);
 
   return (
     <>

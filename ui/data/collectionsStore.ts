@@ -123,6 +123,11 @@ export function readStoredCollections(value: unknown): MediaCollection[] {
 
 const gate = createHydrationGate();
 
+/** The name a new collection gets: the one typed, trimmed, else "Collection <n>" after those there are. */
+export function newCollectionName(typed: string, existing: number): string {
+  return typed.trim() || `Collection ${existing + 1}`;
+}
+
 export const useCollectionsStore = createPersistedStore<CollectionsState, PersistedCollections>({
   key: persistKeys.collections,
   partialize: (s) => ({ collections: s.collections, lastUsedCollectionId: s.lastUsedCollectionId }),

@@ -1,3 +1,4 @@
+import { RE2JS } from 're2js';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   compiledPatternCache,
@@ -115,7 +116,7 @@ describe('evaluateFilters', () => {
   it('compiles an expression once per rule, pattern and case mode, and runs it once per post', () => {
     const r = rule('regex', 'green');
     const rules = [r, rule('keyword', 'x')];
-    const test = vi.spyOn(RegExp.prototype, 'test');
+    const test = vi.spyOn(RE2JS.prototype, 'test');
     const sizeBefore = compiledPatternCache.size;
     const posts = Array.from({ length: 20 }, (_, i) => ({ no: i, com: i % 2 ? 'green' : 'blue' }));
     for (const p of posts) evaluateFilters(p, rules);
@@ -149,10 +150,27 @@ describe('evaluateFilters', () => {
   });
 });
 
+describe('a pattern that backtracks without end on a backtracking engine', () => {
+  // (a+)+$ on 34 letters and a mark: about 2^34 steps for a backtracking
+  // engine (minutes); one pass here.
+  const comment = `${'a'.repeat(34)}!`;
+  const posts: Post[] = Array.from({ length: 3000 }, (_, no) => ({ no, com: comment }));
+
+  it('is matched in one pass over each post, over a whole thread', { timeout: 5000 }, () => {
+    const rules = [rule('regex', '(a+)+$'), rule('regex', '(a|a)+$'), rule('regex', '(a|aa)+b', { action: 'highlight' })];
+    expect(posts.map((p) => filterVerdict(p, rules)).filter((v) => v.hide || v.highlight)).toEqual([]);
+    expect(ruleMatches({ no: 1, com: 'a'.repeat(34) }, rules[0])).toBe(true);
+  });
+});
+
 describe('validateFilterPattern', () => {
   it.each([
     ['regex', '(unclosed', /^Invalid regular expression: .*/],
     ['regex', 'a{2,1}', /^Invalid regular expression: .*/],
+    ['regex', '(a)\\1', /^This pattern cannot be used as a filter: backreferences .*/],
+    ['regex', 'cat(?!s)', /^This pattern cannot be used as a filter: lookahead .*/],
+    ['regex', '(a+)+$', null],
+    ['regex', '(?<=dog )cats', null],
     ['regex', '\\p{Letter}+', null],
     ['regex', '  ^cats$  ', null],
     ['keyword', '(unclosed', null],

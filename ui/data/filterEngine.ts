@@ -5,6 +5,7 @@
 // the filter text and its lower-cased form are built at most once, and each
 // rule's test, its compiled expression included, runs at most once.
 import type { Post } from './imageboardTypes';
+import { javascriptSyntaxError, linearRegexCompiler, type LinearRegex } from './linearRegexLoader';
 import { decodeEntities, htmlToText } from './textUtils';
 
 export type FilterType = 'keyword' | 'regex' | 'userId' | 'tripcode' | 'country' | 'imageHash';
@@ -49,44 +50,45 @@ export function filterText(post: Post): string {
 }
 
 // ---- compiled expressions ----------------------------------------------
+// A user's pattern runs on the linear-time engine (linearRegex.ts), never on
+// the page's backtracking RegExp: a rule like (a+)+$ cannot stall the page.
 
-/** Stands for a pattern that does not compile. */
+/** Stands for a pattern that does not compile or that filters cannot use. */
 const DOES_NOT_COMPILE = null;
 
 /** Every expression compiled this run, by rule id, pattern as stored and case mode; never cleared. */
-export const compiledPatternCache = new Map<string, RegExp | typeof DOES_NOT_COMPILE>();
+export const compiledPatternCache = new Map<string, LinearRegex | typeof DOES_NOT_COMPILE>();
 
-function compiledPattern(rule: FilterRule, pattern: string, cs: boolean): RegExp | null {
+/** The compiled expression, the mark, or undefined while the engine is still on its way. */
+function compiledPattern(rule: FilterRule, pattern: string, cs: boolean): LinearRegex | null | undefined {
   const key = `${rule.id}:${rule.pattern}:${cs ? 'cs' : 'ci'}`;
   const known = compiledPatternCache.get(key);
   if (known !== undefined) return known;
-  let compiled: RegExp | null;
-  try {
-    // No g, y or m flag: ^ and $ anchor at the ends of the whole text and a
-    // test keeps no state between posts.
-    compiled = new RegExp(pattern, cs ? 'u' : 'iu');
-  } catch {
-    compiled = DOES_NOT_COMPILE;
-  }
-  compiledPatternCache.set(key, compiled);
-  return compiled;
+  const compile = linearRegexCompiler();
+  if (!compile) return undefined;
+  // ^ and $ anchor at the ends of the whole text (no multi-line mode), and a
+  // test keeps no state between posts.
+  const compiled = compile(pattern, cs);
+  const value = typeof compiled === 'string' ? DOES_NOT_COMPILE : compiled;
+  compiledPatternCache.set(key, value);
+  return value;
 }
 
 /**
  * Why a pattern cannot make a working rule of this type, or null when it
  * can. Only regular expressions can be wrong: one that does not compile
- * would never match.
+ * would never match, and one the linear-time engine refuses (a backreference,
+ * a lookahead) could not run safely. Until that engine has arrived only the
+ * syntax is checked; the views that take patterns load it first.
  */
 export function validateFilterPattern(type: string, pattern: string | undefined): string | null {
   if (type !== 'regex') return null;
-  try {
-    // The case flag does not change what compiles.
-    new RegExp((pattern ?? '').trim(), 'u');
-    return null;
-  } catch (error) {
-    const message = error instanceof Error ? error.message : String(error);
-    return message.startsWith('Invalid regular expression') ? message : `Invalid regular expression: ${message}`;
-  }
+  const p = (pattern ?? '').trim();
+  const compile = linearRegexCompiler();
+  if (!compile) return javascriptSyntaxError(p);
+  // The case flag does not change what compiles.
+  const compiled = compile(p, false);
+  return typeof compiled === 'string' ? compiled : null;
 }
 
 // ---- preparation -----------------------------------------------------------
@@ -123,8 +125,15 @@ function prepareTest(rule: FilterRule, p: string): Test {
     }
     case 'regex': {
       const expression = compiledPattern(rule, p, cs);
-      if (!expression) return never;
-      return (s) => expression.test(s.text());
+      if (expression === DOES_NOT_COMPILE) return never;
+      if (expression) return (s) => expression.test(s.text());
+      // The engine is on its way: until it is here the rule matches nothing,
+      // and the filter store hands out its list anew once it has come.
+      let late: LinearRegex | null | undefined;
+      return (s) => {
+        if (late === undefined) late = compiledPattern(rule, p, cs);
+        return late ? late.test(s.text()) : false;
+      };
     }
     case 'userId': {
       const needle = p.toLowerCase();

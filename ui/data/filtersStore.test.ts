@@ -69,6 +69,16 @@ describe('filter rules', () => {
     ]);
   });
 
+  it('refuses a regular expression that cannot run in one pass, with the reason', async () => {
+    const store = await freshStore();
+    const refused = store.getState().addFilter({ enabled: true, type: 'regex', action: 'hide', pattern: '(ab)\\1' });
+    expect(refused.error).toBe('This pattern cannot be used as a filter: backreferences (\\1, \\k<name>) are not supported in filters.');
+    const kept = store.getState().addFilter({ enabled: true, type: 'regex', action: 'hide', pattern: '(a+)+$' });
+    expect(kept.error).toBeNull();
+    expect(store.getState().updateFilter(kept.id!, { pattern: 'cat(?!s)' })).toMatch(/^This pattern cannot be used as a filter: lookahead/);
+    expect(store.getState().filters.map((r) => r.pattern)).toEqual(['(a+)+$']);
+  });
+
   it('replaceFromSync takes lists and the active id as given and keeps what is not', async () => {
     const store = await freshStore();
     store.getState().addFilter(keyword('keep'));

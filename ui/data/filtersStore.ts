@@ -6,6 +6,7 @@ import { createPersistedStore } from '../core/persist/persistedStore';
 import { persistKeys } from '../core/persist/persistKeys';
 import { validateFilterPattern, type FilterRule } from './filterEngine';
 import { createHydrationGate } from './hydrationGate';
+import { onLinearRegexInstalled } from './linearRegexLoader';
 import { randomUuid } from '../core/net/randomUuid';
 import { randomBase36 } from './textUtils';
 
@@ -163,3 +164,9 @@ export const useFiltersStore = createPersistedStore<FiltersState, PersistedFilte
 });
 
 gate.attach(useFiltersStore.hydration);
+
+// Regex rules match nothing until the linear-time engine has loaded; once it
+// has, the list is handed out anew so that every view judges its posts again.
+onLinearRegexInstalled(() =>
+  gate.run(() => useFiltersStore.setState((s) => (s.filters.some((r) => r.type === 'regex') ? { filters: [...s.filters] } : s))),
+);

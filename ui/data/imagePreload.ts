@@ -45,3 +45,13 @@ export function prefetchImage(url: string | null | undefined): void {
 export function isPreloaded(url: string): boolean {
   return preloaded.has(url);
 }
+
+/** Records an image another element has loaded, so that views know it is there. */
+export function notePreloaded(url: string): void {
+  preloaded.add(url);
+}
+
+/** Forgets every image loaded so far (for tests that reuse addresses). */
+export function forgetPreloaded(): void {
+  preloaded.clear();
+}

@@ -57,4 +57,15 @@ describe('visible boards and groups', () => {
     expect(visibleBoardIds(['g', 'b', 'v', 'gif'], false)).toEqual(['g', 'v']);
     expect(visibleBoardIds(['g', 'b'], true)).toEqual(['g', 'b']);
   });
+
+  it("judges by a board's record where it is known, by the fixed list where not", () => {
+    const records = new Map([
+      ['f', { board: 'f', ws_board: 0 }],
+      ['b', { board: 'b', ws_board: 1 }],
+    ]);
+    expect(visibleBoardIds(['g', 'f', 'b', 'gif'], false, (id) => records.get(id))).toEqual(['g', 'b']);
+    expect(visibleCategories([{ name: 'Otaku Culture', boards: ['jp', 'f'] }, { name: 'Only f', boards: ['f'] }], false, (id) => records.get(id))).toEqual([
+      { name: 'Otaku Culture', boards: ['jp'] },
+    ]);
+  });
 });

@@ -46,13 +46,17 @@ export function boardsByNormalizedId(boards: readonly Board[]): Map<string, Boar
   return map;
 }
 
-export function visibleBoardIds(boardIds: readonly string[], showNsfw: boolean): string[] {
-  return showNsfw ? [...boardIds] : boardIds.filter((id) => !isNsfwBoard(id));
+/** A board's record by its id, where the loaded list has one. */
+export type BoardRecordOf = (boardId: string) => BoardRating | null | undefined;
+
+/** The ids in order, NSFW ones dropped unless shown; a board with a known record is judged by it. */
+export function visibleBoardIds(boardIds: readonly string[], showNsfw: boolean, recordOf?: BoardRecordOf): string[] {
+  return showNsfw ? [...boardIds] : boardIds.filter((id) => !isNsfwBoard(id, recordOf?.(id)));
 }
 
 /** The groups with hidden boards removed; groups left empty are dropped. */
-export function visibleCategories(categories: readonly BoardCategory[], showNsfw: boolean): BoardCategory[] {
+export function visibleCategories(categories: readonly BoardCategory[], showNsfw: boolean, recordOf?: BoardRecordOf): BoardCategory[] {
   return categories
-    .map((c) => ({ name: c.name, boards: visibleBoardIds(c.boards, showNsfw) }))
+    .map((c) => ({ name: c.name, boards: visibleBoardIds(c.boards, showNsfw, recordOf) }))
     .filter((c) => c.boards.length > 0);
 }

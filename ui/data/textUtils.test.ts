@@ -24,9 +24,32 @@ describe('htmlToText', () => {
     ['<b></b><i></i>', ''],
     ['  <p> spaced </p>  ', 'spaced'],
     ['1 &lt; 2 &amp;&amp; 3 > 2', '1 < 2 && 3 > 2'],
+    ['a < b', 'a < b'],
+    [
+      '<span class="quote">&gt;Read the sticky: <a href="/g/thread/76759434#p76759434" class="quotelink" style="">&gt;&gt;76759434</a></span>',
+      '>Read the sticky: >>76759434',
+    ],
+    ['<span class="quote"><s><a href="#p3" class="quotelink">&gt;&gt;3</a><wbr></s></span> <b style="color: red;">(BANNED)</b>', '>>3 (BANNED)'],
+    ['a<br>\r\nb<br>\r\n<br>\r\nc\r\nd', 'a\nb\n\nc\nd'],
+    [
+      'photo<br><br><span class="abbr">[EXIF data available. Click <a href="javascript:void(0)" onclick="toggle(\'exif1\')">here</a> to show/hide.]</span><br>' +
+        '<table class="exif" id="exif1"><tr><td colspan="2"><b>Camera-Specific Properties:</b></td></tr><tr><td colspan="2"><b></b></td></tr>' +
+        '<tr><td>Equipment Make</td><td>Canon</td></tr><tr><td>F-Number</td><td>f/5.6</td></tr></table>after',
+      'photo\n\nCamera-Specific Properties:\nEquipment Make: Canon\nF-Number: f/5.6\nafter',
+    ],
+    ['<span class="abbr">Comment too long.</span> rest', 'Comment too long. rest'],
   ];
   it.each(cases)('%j -> %j', (input, expected) => {
     expect(htmlToText(input)).toBe(expected);
+  });
+
+  // Inputs that a pattern search would take quadratic time over (measured in bench/reader/comment-parse.mjs).
+  it.each<[string, string, string]>([
+    ['"<" without a ">"', '<'.repeat(60000), '<'.repeat(60000)],
+    ['unclosed tables and notes', '<table><span class="abbr">x'.repeat(30000), 'x'.repeat(30000)],
+    ['notes closed once at the end', '<span class="abbr">x'.repeat(60000) + '</span>', 'x'.repeat(60000)],
+  ])('reads %s', (_name, html, expected) => {
+    expect(htmlToText(html)).toBe(expected);
   });
 });
 

@@ -1,5 +1,6 @@
 // Small text functions shared by the views: entity decoding, comment HTML to
 // plain text, truncation, relative times, byte sizes and short ids.
+import { markupToText } from './commentMarkup';
 
 const entityReplacements: readonly [RegExp, string][] = [
   [/&gt;/g, '>'],
@@ -14,19 +15,20 @@ const entityReplacements: readonly [RegExp, string][] = [
 /** Decodes the few entities the imageboards write, in a fixed order, each once. */
 export function decodeEntities(text: string | null | undefined): string {
   if (!text) return '';
+  if (!text.includes('&')) return text;
   let out = text;
   for (const [pattern, replacement] of entityReplacements) out = out.replace(pattern, replacement);
   return out;
 }
 
-/** Comment HTML as plain text: line breaks kept, other tags removed, entities decoded, trimmed. */
+/**
+ * Comment HTML as plain text: line breaks kept (a line end right after a
+ * break belongs to it), a table's rows one a line, other tags removed,
+ * entities decoded, trimmed. One forward pass over the markup.
+ */
 export function htmlToText(html: string | null | undefined): string {
   if (!html) return '';
-  const text = html
-    .replace(/<br\s*\/?\s*>/gi, '\n')
-    .replace(/<wbr\s*\/?\s*>/gi, '')
-    .replace(/<[^>]+>/g, '');
-  return decodeEntities(text).trim();
+  return decodeEntities(markupToText(html)).trim();
 }
 
 /** The first n characters (code points: an emoji or another astral character is never split). */

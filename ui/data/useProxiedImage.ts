@@ -47,10 +47,31 @@ function same(a: ProxiedImageState, b: ProxiedImageState): boolean {
   return a.src === b.src && a.isLoading === b.isLoading && a.fromCache === b.fromCache && a.failed === b.failed;
 }
 
+/**
+ * What the hook reports for `url` on the render where the address has changed
+ * but the load effect has not run yet: the state of the new address (a cache
+ * hit, a direct address, or loading), never the old address's failure.
+ */
+function stateFor(url: string | null | undefined, prev: ProxiedImageState, keepPrevious: boolean): ProxiedImageState {
+  const initial = initialProxiedImageState(url);
+  if (!initial.isLoading) return initial;
+  return { ...initial, src: keepPrevious ? prev.src : null };
+}
+
 export function useProxiedImage(url: string | null | undefined, options: ProxiedImageOptions = {}): ProxiedImageResult {
   const keepPrevious = options.keepPrevious ?? true;
-  const [state, setRawState] = useState<ProxiedImageState>(() => initialProxiedImageState(url));
+  const [rawState, setRawState] = useState<ProxiedImageState>(() => initialProxiedImageState(url));
   const [round, setRound] = useState(0);
+  // The address and retry round the state belongs to; a new one replaces the state at once, so that no
+  // render reports the old address's failure (or picture) for the new one before the load effect runs.
+  const key = `${round}\n${url ?? ''}`;
+  const [stateKey, setStateKey] = useState(key);
+  let state = rawState;
+  if (stateKey !== key) {
+    state = stateFor(url, rawState, keepPrevious);
+    setStateKey(key);
+    setRawState(state);
+  }
   const held = useRef<ImageLease | null>(null);
   const setState = useCallback((next: ProxiedImageState | ((prev: ProxiedImageState) => ProxiedImageState)) => {
     setRawState((prev) => {

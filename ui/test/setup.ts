@@ -1,6 +1,8 @@
 // Vitest set-up shared by every page test.
 import { afterEach, vi } from 'vitest';
 import { cleanup } from '@testing-library/react';
+// The linear-time regex engine, as it is once its chunk has loaded.
+import '../data/linearRegexReady';
 
 // Every page test runs against the in-memory native host.
 vi.mock('../core/platformService', async () => {

@@ -122,7 +122,11 @@ class GtkWindowHost final : public WindowHost {
         nullptr);
     web_context_ = webkit_web_context_new_with_website_data_manager(data_manager);
     g_object_unref(data_manager);
-    webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // The document-browser model: WebKit keeps resources no element uses any more
+    // (up to an eighth to a quarter of its memory cache) and a disk cache, so an
+    // image the viewer, a preload and a card all show is fetched once. The
+    // document-viewer model keeps nothing and fetched each image again per element.
+    webkit_web_context_set_cache_model(web_context_, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
     register_schemes(web_context_, &scheme_ctx_);
     prepare_bulk_extension(web_context_, exe_path_, scheme_ctx_);
     watch_page_downloads(web_context_, *this, [this](WebKitWebView* view) {

@@ -9,7 +9,7 @@ function Where() {
   return <div data-testid="where">{useLocation().pathname}</div>;
 }
 
-function mount() {
+async function mount() {
   render(
     <MemoryRouter initialEntries={['/settings']}>
       <CommandPalette />
@@ -17,6 +17,8 @@ function mount() {
     </MemoryRouter>,
   );
   act(() => useUiStore.getState().openCommandPalette());
+  // The open palette is a lazy chunk, transformed on first import.
+  await screen.findByRole('textbox', { name: 'Command' }, { timeout: 5000 });
 }
 
 const input = () => screen.getByRole('textbox', { name: 'Command' }) as HTMLInputElement;
@@ -33,16 +35,16 @@ describe('CommandPalette', () => {
     useBoardStore.setState({ boards: [{ board: 'g', title: 'Technology' }], boardsLoaded: true });
   });
 
-  it('a pasted thread link and Enter land on the thread route and close the palette', () => {
-    mount();
+  it('a pasted thread link and Enter land on the thread route and close the palette', async () => {
+    await mount();
     fireEvent.change(input(), { target: { value: 'https://boards.example.org/g/thread/424242/some-title#p424250' } });
     expect(key('Enter').defaultPrevented).toBe(true);
     expect(screen.getByTestId('where').textContent).toBe('/board/g/thread/424242');
     expect(useUiStore.getState().isCommandPaletteOpen).toBe(false);
   });
 
-  it('the arrows move the selection within the rows, and a new query selects the first row again', () => {
-    mount();
+  it('the arrows move the selection within the rows, and a new query selects the first row again', async () => {
+    await mount();
     expect(selectedRow()).toBe('action:home');
     expect(key('ArrowUp').defaultPrevented).toBe(true);
     expect(selectedRow()).toBe('action:home');
@@ -56,8 +58,8 @@ describe('CommandPalette', () => {
     expect(screen.getByTestId('where').textContent).toBe('/settings');
   });
 
-  it('Escape in the input closes it and goes no further; a press on the backdrop closes it too', () => {
-    mount();
+  it('Escape in the input closes it and goes no further; a press on the backdrop closes it too', async () => {
+    await mount();
     const later = vi.fn();
     window.addEventListener('keydown', later);
     key('Escape');
@@ -73,10 +75,10 @@ describe('CommandPalette', () => {
     expect(useUiStore.getState().isCommandPaletteOpen).toBe(false);
   });
 
-  it('opening asks for the board list only while none has loaded', () => {
+  it('opening asks for the board list only while none has loaded', async () => {
     const fetchBoards = vi.fn(async () => {});
     useBoardStore.setState({ boardsLoaded: false, fetchBoards });
-    mount();
+    await mount();
     expect(fetchBoards).toHaveBeenCalledWith(false, false, '4chan');
     act(() => useUiStore.getState().closeCommandPalette());
     useBoardStore.setState({ boardsLoaded: true });

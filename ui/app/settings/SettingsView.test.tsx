@@ -34,7 +34,8 @@ describe('settings page frame', () => {
     await renderSettings();
     expect(section("What's New (v0.1.46)").getAllByRole('listitem')).toHaveLength(5);
     const keys = [...document.querySelectorAll('[data-settings-section="Keyboard Shortcuts"] kbd')].map((k) => k.textContent);
-    expect(keys).toEqual(['⌘K', 'Ctrl+R', 'Ctrl+F', 'Esc', 'Left/Right', '+/-', '0', 'Space']);
+    // Off a Mac the palette's key reads as the palette itself shows it.
+    expect(keys).toEqual(['Ctrl+K', 'Ctrl+R', 'Ctrl+F', 'Esc', 'Left/Right', '+/-', '0', 'Space']);
     expect(section('Keyboard Shortcuts').getByText('Close viewer / Clear search')).toBeTruthy();
     expect(section('About').getByText('Driftwell Desktop')).toBeTruthy();
     expect(section('About').getByText('v0.1.46')).toBeTruthy();

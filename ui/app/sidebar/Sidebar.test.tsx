@@ -15,6 +15,8 @@ const lists: Record<string, Board[]> = {
     { board: 'a', title: 'Anime & Manga', ws_board: 1 },
     { board: 'b', title: 'Random', ws_board: 0 },
     { board: 'qa', title: 'Question & Answer', ws_board: 1 },
+    // Grouped among work-safe boards, but its record says otherwise.
+    { board: 'f', title: 'Flash', ws_board: 0 },
   ],
   lainchan: [
     { board: 'λ', title: 'Programming', ws_board: 1 },
@@ -78,7 +80,7 @@ describe('Sidebar boards', () => {
     expect(boardRequests()).toEqual(['lainchan/minimal']);
   });
 
-  it('lists work-safe favourites, then the 4chan groups; boards in no group and NSFW favourites are left out', async () => {
+  it('lists work-safe favourites, then the 4chan groups; boards in no group, NSFW favourites and boards whose record is not work-safe are left out', async () => {
     await mountSidebar();
     expect(rowIds(section('Favorites'))).toEqual(['/board/v', '/board/g']);
     expect(within(boardArea()).queryAllByRole('region').map((r) => r.getAttribute('aria-label'))).toEqual([

@@ -10,7 +10,7 @@ import { refreshViews, toggleNsfw } from './sidebarActions';
 import { favouriteRows } from './sidebarBoards';
 import { sidebarIcons } from './sidebarIcons';
 import { useSidebarData, type SidebarData } from './useSidebarData';
-import { shortcutHint } from '../shortcuts/shortcutHint';
+import { shortcutHint } from '../../core/shortcutHint';
 
 const iconButton =
   'flex items-center justify-center rounded-lg text-zinc-500 transition-colors hover:bg-zinc-200/70 hover:text-zinc-800 dark:hover:bg-zinc-800 dark:hover:text-zinc-200';

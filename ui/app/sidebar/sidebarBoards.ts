@@ -53,7 +53,7 @@ export function categoryRows(
 ): SidebarCategory[] {
   if (source !== DEFAULT_SOURCE_ID) return [];
   const out: SidebarCategory[] = [];
-  for (const category of visibleCategories(boardCategories, showNsfw)) {
+  for (const category of visibleCategories(boardCategories, showNsfw, (id) => map.get(id))) {
     const boards: Board[] = [];
     for (const id of category.boards) {
       const board = map.get(id);

@@ -127,6 +127,30 @@ describe('catalog view', { timeout: 20_000 }, () => {
     expect(document.querySelectorAll('[data-testid=compact-row]')).toHaveLength(4);
   });
 
+  it('in a narrow pane the modes fold into one menu: it shows the mode, picks another, and keeps picture modes out of text-only mode', async () => {
+    const rect = vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue(new DOMRect(0, 0, 200, 40));
+    try {
+      const { board, settings } = await mount();
+      expect(screen.queryByRole('group', { name: 'View mode' })).toBeNull();
+      const menu = () => screen.getByRole('button', { name: 'View mode' });
+      expect(menu().title).toBe('Grid');
+      fireEvent.click(menu());
+      expect(screen.getAllByRole('option').map((o) => o.textContent)).toEqual(['Grid', 'Gallery', 'Large', 'List', 'Compact']);
+      fireEvent.click(screen.getByRole('option', { name: 'Compact' }));
+      expect(document.querySelector('[data-mode]')?.getAttribute('data-mode')).toBe('compact');
+      expect(menu().title).toBe('Compact');
+      await act(async () => {
+        settings.getState().setTextOnlyMode(true);
+      });
+      fireEvent.click(menu());
+      const disabled = screen.getAllByRole('option').filter((o) => (o as HTMLButtonElement).disabled);
+      expect(disabled.map((o) => o.title)).toEqual(['Grid (Disabled in text-only mode)', 'Gallery (Disabled in text-only mode)', 'Large (Disabled in text-only mode)']);
+      expect(board.getState().viewMode).toBe('compact');
+    } finally {
+      rect.mockRestore();
+    }
+  });
+
   it('list mode: each row is the OP as a post card; a click on the card or Enter opens the thread, its own controls and menu stay its own', async () => {
     const { ui } = await mountWithUi({ defaultBoardViewMode: 'list' });
     const row = (no: number) => document.querySelector<HTMLElement>(`[data-testid=list-row][data-thread="${no}"]`)!;

@@ -31,6 +31,13 @@ describe('Home sections', () => {
     expect(sections.flatMap((s) => s.boards.map((x) => x.board)).sort()).toEqual(['co', 'g', 'sci', 'v']);
   });
 
+  it("in Safe Mode a grouped board whose record says not work-safe is left out, whatever the fixed list says", () => {
+    const boards = [b('jp'), b('f', 0), b('n'), b('g')];
+    const grouped = (showNsfw: boolean) => homeSections({ boards, favoriteBoards: ['f'], showNsfw, source: '4chan' }).flatMap((s) => s.boards.map((x) => x.board));
+    expect(grouped(false)).toEqual(['jp', 'n', 'g']);
+    expect(grouped(true)).toEqual(['f', 'jp', 'f', 'n', 'g']);
+  });
+
   it('another source is one grid without heading, in list order, NSFW dropped unless shown, repeated ids once', () => {
     const boards = [b('λ'), b('drug', 0), b('sec'), b('λ')];
     expect(names(homeSections({ boards, favoriteBoards: [], showNsfw: false, source: 'lainchan' }))).toEqual([['(all)', ['λ', 'sec']]]);

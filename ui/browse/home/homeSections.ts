@@ -43,7 +43,7 @@ export function homeSections(opts: {
   }
   if (favourites.length > 0) sections.push({ name: 'Favorites', kind: 'favorites', boards: favourites });
   if (opts.source === DEFAULT_SOURCE_ID) {
-    for (const group of visibleCategories(boardCategories, opts.showNsfw)) {
+    for (const group of visibleCategories(boardCategories, opts.showNsfw, (id) => index.get(id))) {
       const boards = group.boards.map((id) => index.get(id)).filter((b): b is Board => !!b);
       if (boards.length > 0) sections.push({ name: group.name, kind: 'category', boards });
     }

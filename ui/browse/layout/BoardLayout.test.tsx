@@ -67,6 +67,7 @@ describe('board layout', { timeout: 20_000 }, () => {
     await mount();
     expect(screen.getByTestId('catalog-pane').style.width).toBe('480px');
     expect(screen.getByTestId('thread-placeholder').textContent).toContain('Select a thread/g/');
+    expect(screen.getByTestId('thread-placeholder').textContent).toContain('Use Ctrl+K to jump anywhere instantly.');
     const catalog = screen.getByTestId('catalog-view');
     await navigate('/board/g/thread/1');
     expect(screen.getByTestId('thread-page')).toBeTruthy();

@@ -1,3 +1,5 @@
+import { shortcutHint } from '../../core/shortcutHint';
+
 /** The thread pane while no thread is open. */
 export function ThreadPlaceholder({ boardId }: { boardId?: string }) {
   return (
@@ -13,7 +15,7 @@ export function ThreadPlaceholder({ boardId }: { boardId?: string }) {
           {boardId && <span className="ml-2 font-mono text-[var(--accent)]">/{boardId}/</span>}
         </h2>
         <p className="mt-2 text-sm text-zinc-500">
-          Pick a thread from the catalog to open it here. Use <span className="font-mono">⌘K</span> to jump anywhere instantly.
+          Pick a thread from the catalog to open it here. Use <span className="font-mono">{shortcutHint('K')}</span> to jump anywhere instantly.
         </p>
       </div>
     </div>

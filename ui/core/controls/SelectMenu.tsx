@@ -1,10 +1,14 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { ChevronDownGlyph } from './glyphs';
 
 export interface SelectOption {
   value: string;
   label: string;
   disabled?: boolean;
+  /** Drawn before the label in the list, and alone on the button of an `iconButton` menu. */
+  icon?: ReactNode;
+  /** The option's tooltip in the list. */
+  title?: string;
 }
 
 export interface SelectMenuProps {
@@ -16,6 +20,12 @@ export interface SelectMenuProps {
   buttonClassName?: string;
   menuClassName?: string;
   ariaLabel?: string;
+  /** The button shows only the chosen option's icon (its label as tooltip), for narrow places. */
+  iconButton?: boolean;
+  /** Which edge of the button the list lines up with. */
+  menuAlign?: 'start' | 'end';
+  /** "small": a button of small text with no minimum width, for crowded toolbars. */
+  size?: 'normal' | 'small';
 }
 
 const join = (...parts: (string | undefined | false)[]) => parts.filter(Boolean).join(' ');
@@ -30,6 +40,9 @@ export function SelectMenu({
   buttonClassName,
   menuClassName,
   ariaLabel,
+  iconButton = false,
+  menuAlign = 'start',
+  size = 'normal',
 }: SelectMenuProps) {
   const [open, setOpen] = useState(false);
   const boxRef = useRef<HTMLDivElement>(null);
@@ -58,21 +71,25 @@ export function SelectMenu({
         aria-haspopup="listbox"
         aria-expanded={open}
         aria-label={ariaLabel}
+        title={iconButton ? selected?.label : undefined}
         onClick={() => !disabled && setOpen((o) => !o)}
         className={join(
-          'flex min-w-[110px] items-center justify-between gap-2 rounded-lg border border-zinc-200 bg-zinc-100 px-3 py-1.5 text-left text-sm text-zinc-800 hover:bg-zinc-200 dark:border-zinc-700 dark:bg-zinc-800 dark:text-zinc-100 dark:hover:bg-zinc-700',
+          'flex items-center justify-between rounded-lg border border-zinc-200 bg-zinc-100 text-left text-zinc-800 hover:bg-zinc-200 dark:border-zinc-700 dark:bg-zinc-800 dark:text-zinc-100 dark:hover:bg-zinc-700',
+          size === 'small' ? 'gap-1 px-2 py-0.5 text-xs' : iconButton ? 'gap-1 px-2 py-1.5 text-sm' : 'min-w-[110px] gap-2 px-3 py-1.5 text-sm',
           disabled && 'cursor-not-allowed opacity-50',
           buttonClassName,
         )}
       >
-        <span className="truncate">{selected ? selected.label : value}</span>
+        {iconButton && selected?.icon ? selected.icon : <span className="truncate">{selected ? selected.label : value}</span>}
         <ChevronDownGlyph className={join('h-3.5 w-3.5 shrink-0 transition-transform', open && 'rotate-180')} />
       </button>
       {open && !disabled && (
         <div
           role="listbox"
           className={join(
-            'absolute top-full left-0 z-50 mt-1 max-h-64 min-w-full overflow-y-auto rounded-xl border border-zinc-200 bg-white p-1 shadow-lg dark:border-zinc-800 dark:bg-zinc-950',
+            'absolute top-full z-50',
+            menuAlign === 'end' ? 'right-0' : 'left-0',
+            'mt-1 max-h-64 min-w-full overflow-y-auto rounded-xl border border-zinc-200 bg-white p-1 shadow-lg dark:border-zinc-800 dark:bg-zinc-950',
             menuClassName,
           )}
         >
@@ -84,19 +101,22 @@ export function SelectMenu({
                 type="button"
                 role="option"
                 aria-selected={isSelected}
+                data-value={o.value}
+                title={o.title}
                 disabled={o.disabled}
                 onClick={() => {
                   onChange(o.value);
                   setOpen(false);
                 }}
                 className={join(
-                  'block w-full rounded-lg px-2.5 py-1.5 text-left text-sm',
+                  'flex w-full items-center gap-2 rounded-lg px-2.5 py-1.5 text-left text-sm whitespace-nowrap',
                   isSelected
                     ? 'bg-[color-mix(in_oklab,var(--accent)_15%,transparent)] text-[var(--accent)]'
                     : 'text-zinc-600 hover:bg-zinc-100 dark:text-zinc-300 dark:hover:bg-zinc-800',
                   o.disabled && 'cursor-not-allowed opacity-40',
                 )}
               >
+                {o.icon}
                 {o.label}
               </button>
             );

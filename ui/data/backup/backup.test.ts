@@ -47,6 +47,12 @@ describe('Markdown export', () => {
     expect(md.endsWith('\n') && !md.endsWith('\n\n\n')).toBe(true);
   });
 
+  it('joins lines with line feeds only, whatever the posts carry', () => {
+    const md = exportThreadMarkdown([{ no: 1, sub: 'a\r\nb', name: 'x\ry', com: 'one<br>\r\ntwo\r\n' }], 'g', 1);
+    expect(md).not.toContain('\r');
+    expect(md).toContain('\n\none\ntwo\n\n');
+  });
+
   it('an empty thread gives three lines with the thread-number title', () => {
     expect(exportThreadMarkdown([], 'g', 77)).toBe('# Thread No.77\n**Board:** /g/ | **Thread:** 77 | **Posts:** 0\n');
   });
@@ -63,6 +69,22 @@ describe('Markdown export', () => {
     ['a spoiler across a line break loses its markers', '<s>one<br>two</s>', 'one\ntwo'],
     ['cross-board links and dead links become plain text', '<a href="/a/" class="quotelink">&gt;&gt;&gt;/a/</a> <span class="deadlink">&gt;&gt;5</span>', '>>>/a/ >>5'],
     ['wbr is dropped and entities decoded once', 'long<wbr>word &amp;gt; &#039;q&#39; &lt;b&gt;', "longword &gt; 'q' <b>"],
+    [
+      'greentext holding a quote link keeps both',
+      '<span class="quote">&gt;Read the sticky: <a href="/g/thread/76759434#p76759434" class="quotelink" style="">&gt;&gt;76759434</a></span>',
+      '> Read the sticky: >>76759434',
+    ],
+    ['greentext holding a spoiler that holds a quote link', '<span class="quote"><s><a href="#p3" class="quotelink">&gt;&gt;3</a><wbr></s></span>', '||>>3||'],
+    ['nested bold, underline and a red ban note lose their tags', '<b><u>NOT</u></b><br><b style="color: red;">(USER WAS BANNED FOR THIS POST)</b>', 'NOT\n(USER WAS BANNED FOR THIS POST)'],
+    ['a catalog link keeps its text', '<a href="/g/catalog" class="quotelink">&gt;&gt;&gt;/g/catalog</a>', '>>>/g/catalog'],
+    ['an empty outside anchor gives its address', 'see <a href="https://www.4chan.org/rules?a=1&amp;b=2" target="_blank"></a> now', 'see https://www.4chan.org/rules?a=1&b=2 now'],
+    ['a line end right after a break belongs to it; no carriage return is left', 'a<br>\r\nb<br>\r\n<br>\r\nc\r\nd\re', 'a\nb\n\nc\nd\ne'],
+    [
+      'an EXIF table gives one line per row, the dead "Click here" line dropped',
+      'photo<br><br><span class="abbr">[EXIF data available. Click <a href="javascript:void(0)" onclick="toggle(\'exif1\')">here</a> to show/hide.]</span><br>' +
+        '<table class="exif" id="exif1"><tr><td colspan="2"><b>Camera-Specific Properties:</b></td></tr><tr><td>Equipment Make</td><td>Canon &amp; co</td></tr></table>',
+      'photo\n\nCamera-Specific Properties:\nEquipment Make: Canon & co',
+    ],
   ])('%s', (_name, html, expected) => {
     expect(commentToMarkdown(html)).toBe(expected);
   });
@@ -76,7 +98,11 @@ describe('Markdown export', () => {
     expect(md).toContain('for (int i = 0; i < 3; i++) {\n    puts("x");\n}');
     expect(md).toContain(`entities: "quoted" 'single' & <tag>`);
     expect(md).toMatch(/>>>\/\w+\/\d+ a post on another board/);
-    expect(md).not.toMatch(/<\/?(a|span|s|b|pre|br|u|font)\b/i);
+    expect(md).toContain('> Read the sticky: >>');
+    expect(md).toContain('Equipment Make: Canon\nCamera Model: Canon EOS 80D');
+    expect(md).toContain('Rules: https://example.com/rules (an anchor without text)');
+    expect(md).toContain('First line\nsecond line\n> third, green\nfourth line');
+    expect(md).not.toMatch(/<\/?(a|span|s|b|pre|br|u|font|table|tr|td)\b|\b(class|href|style|onclick)=|\r|Click here/i);
   });
 });
 

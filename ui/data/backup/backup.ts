@@ -2,6 +2,7 @@
 // text as a file in the Downloads folder (exports, backups, sync packs).
 import { apiConfig } from '../apiConfig';
 import type { Post } from '../imageboardTypes';
+import { markupToText } from '../commentMarkup';
 import { saveTextFile, type SavedFileOutcome } from '../../core/files/saveTextFile';
 
 /** A post as the exports read it: a live `Post` or a snapshot's `ArchivedPost`. */
@@ -19,16 +20,19 @@ export function decodeExportEntities(text: string): string {
     .replace(/&quot;/g, '"');
 }
 
-/** Comment HTML as Markdown text: quote links, greentext and spoilers keep a plain-text form. */
+/**
+ * Comment HTML as Markdown text: quote links, greentext and spoilers keep a
+ * plain-text form; a line end right after a break belongs to it, an EXIF table
+ * gives a line per row, and the rest of the markup is removed in one pass.
+ */
 export function commentToMarkdown(html: string): string {
   const text = html
-    .replace(/<br\s*\/?>/gi, '\n')
+    .replace(/<br\s*\/?>(\r?\n)?/gi, '\n')
     .replace(/<a\b[^>]*class="quotelink"[^>]*>&gt;&gt;(\d+)<\/a>/gi, '>>$1')
     .replace(new RegExp(`<span class="quote">&gt;(${LINE_END}*?)</span>`, 'gi'), '> $1')
     .replace(/<wbr>/gi, '')
-    .replace(new RegExp(`<s>(${LINE_END}*?)</s>`, 'gi'), '||$1||')
-    .replace(/<[^>]+>/g, '');
-  return decodeExportEntities(text);
+    .replace(new RegExp(`<s>(${LINE_END}*?)</s>`, 'gi'), '||$1||');
+  return decodeExportEntities(markupToText(text)).replace(/\r\n?/g, '\n');
 }
 
 const text = (v: unknown): string => (typeof v === 'string' ? v : v === undefined || v === null ? '' : String(v));
@@ -56,7 +60,8 @@ export function exportThreadMarkdown(posts: readonly ExportPost[], boardId: stri
     }
     lines.push('');
   }
-  return lines.join('\n');
+  // Lines are joined by line feeds alone: carriage returns the boards send are line ends too.
+  return lines.join('\n').replace(/\r\n?/g, '\n');
 }
 
 export function exportThreadJson(posts: readonly ExportPost[], boardId: string, threadNo: number): string {

@@ -6,6 +6,8 @@
 import type { Bookmark } from '../bookmarksStore';
 import { FILTER_TYPES, validateFilterPattern, type FilterRule } from '../filterEngine';
 import type { FilterProfile } from '../filtersStore';
+// A pack's regex rules are checked by the linear-time engine as they are read.
+import '../linearRegexReady';
 import type { AppSettings } from '../../core/settings/appSettings';
 import type { Hydration } from '../../core/persist/persistedStore';
 import { useSettingsStore, type SettingsState } from '../../core/settings/settingsStore';
@@ -88,38 +90,52 @@ export const bookmarkKeyOf = (b: Bookmark) => `${b.boardId}/${b.postNo}`;
 
 const FILTER_ACTIONS = ['hide', 'highlight'] as const;
 
-/** A filter rule as the filter store would hold it; a regular expression must compile as the store demands. */
-export function readFilterRule(v: unknown): FilterRule | null {
+/**
+ * Marks a record that is well formed but not taken in, and counted by its
+ * reader on its own: a filter rule whose pattern the filters cannot use.
+ */
+export const LEFT_OUT = Symbol('left out');
+
+/**
+ * A filter rule as the filter store would hold it. A regular expression the
+ * store would refuse (one that does not compile or cannot run safely) is
+ * left out, its pattern added to `refused`.
+ */
+export function readFilterRule(v: unknown, refused: string[] = []): FilterRule | typeof LEFT_OUT | null {
   if (!isRecord(v)) return null;
   const { id, enabled, type, action, pattern } = v;
   if (!nonEmptyText(id) || typeof enabled !== 'boolean' || typeof pattern !== 'string') return null;
   if (!(FILTER_TYPES as readonly unknown[]).includes(type) || !(FILTER_ACTIONS as readonly unknown[]).includes(action)) return null;
   if (!absentOr(v.caseSensitive, (c) => typeof c === 'boolean')) return null;
   const rule: FilterRule = { id, enabled, type: type as FilterRule['type'], action: action as FilterRule['action'], pattern: pattern.trim() };
-  if (validateFilterPattern(rule.type, rule.pattern)) return null;
+  if (validateFilterPattern(rule.type, rule.pattern)) {
+    refused.push(rule.pattern);
+    return LEFT_OUT;
+  }
   if (typeof v.caseSensitive === 'boolean') rule.caseSensitive = v.caseSensitive;
   return rule;
 }
 
 /** A filter profile; its own rules are read one by one, and the ones that fail are left out. */
-export function readFilterProfile(v: unknown, skipped: { count: number }): FilterProfile | null {
+export function readFilterProfile(v: unknown, skipped: { count: number }, refused: string[] = []): FilterProfile | null {
   if (!isRecord(v)) return null;
   const { id, name, filters, createdAt, updatedAt } = v;
   if (!nonEmptyText(id) || typeof name !== 'string' || !Array.isArray(filters) || !isTime(createdAt) || !isTime(updatedAt)) return null;
-  const rules = readList(filters, readFilterRule, (r) => r.id, skipped);
+  const rules = readList(filters, (r) => readFilterRule(r, refused), (r) => r.id, skipped);
   return { id, name, filters: rules ?? [], createdAt, updatedAt };
 }
 
 /**
  * The records of a list that read well, the first of each key only; each one
- * left out adds to `skipped.count`. A value that is no list gives null (the
+ * dropped adds to `skipped.count` (one its reader leaves out on purpose,
+ * `LEFT_OUT`, is counted there). A value that is no list gives null (the
  * stored list stays as it is). A named list that is not empty but of which no
  * record reads throws `UnreadableListError`: such a file was not written by
  * this application, and replacing a list with nothing would lose it.
  */
 export function readList<T>(
   value: unknown,
-  read: (v: unknown) => T | null,
+  read: (v: unknown) => T | typeof LEFT_OUT | null,
   keyOf: (record: T) => string,
   skipped: { count: number },
   name?: string,
@@ -127,8 +143,13 @@ export function readList<T>(
   if (!Array.isArray(value)) return null;
   const seen = new Set<string>();
   const out: T[] = [];
+  let leftOut = 0;
   for (const raw of value) {
     const record = read(raw);
+    if (record === LEFT_OUT) {
+      leftOut += 1;
+      continue;
+    }
     if (record === null || seen.has(keyOf(record))) {
       skipped.count += 1;
       continue;
@@ -136,7 +157,7 @@ export function readList<T>(
     seen.add(keyOf(record));
     out.push(record);
   }
-  if (name !== undefined && out.length === 0 && value.length > 0) throw new UnreadableListError(name, value.length);
+  if (name !== undefined && out.length === 0 && value.length > leftOut) throw new UnreadableListError(name, value.length);
   return out;
 }
 
@@ -242,6 +263,14 @@ export function readFavoriteBoards(value: unknown): string[] | null {
 
 /** "1 bookmark", "2 bookmarks". */
 export const plural = (n: number, one: string, many = `${one}s`) => `${n} ${n === 1 ? one : many}`;
+
+/** The notice for filter rules left out because of their pattern; empty when there are none. */
+export function refusedRulesNotice(patterns: string[]): string {
+  if (patterns.length === 0) return '';
+  const shown = patterns.slice(0, 3).map((p) => JSON.stringify(p));
+  const more = patterns.length > 3 ? ` and ${patterns.length - 3} more` : '';
+  return `Left out ${plural(patterns.length, 'filter rule')} whose pattern filters cannot use: ${shown.join(', ')}${more}.`;
+}
 
 // ---- applying -------------------------------------------------------------------
 

@@ -231,7 +231,10 @@ describe('a sync pack from elsewhere', () => {
         archiveMetadata: [meta('g', 50, 99), { ...meta('g', 60, 1), title: 7, postCount: -1, savedAt: 'today', extra: 1 }, { id: 'g/70' }],
       }),
     );
-    expect(result).toEqual({ success: true, summary: 'Synced 2 bookmarks, 2 filters, and 2 archive records. Skipped 10 malformed records.' });
+    expect(result).toEqual({
+      success: true,
+      summary: 'Synced 2 bookmarks, 2 filters, and 2 archive records. Skipped 9 malformed records. Left out 1 filter rule whose pattern filters cannot use: "[".',
+    });
     const s = stores.bookmarks.getState();
     expect(s.bookmarks).toEqual([
       { id: 'a/1', boardId: 'a', threadNo: 100, postNo: 1, timestamp: 1_700_000_000_001, postSnippet: 'post 1' },
@@ -245,6 +248,26 @@ describe('a sync pack from elsewhere', () => {
     const snaps = stores.archives.getState().snapshots;
     expect(snaps.map((x) => [x.id, x.savedAt, x.posts.length])).toEqual([['g/50', 99, 1], ['v/7', 10, 1], ['g/60', 0, 0]]);
     expect(snaps[2]).toEqual({ id: 'g/60', boardId: 'g', threadNo: 60, title: '7', snippet: 'words', postCount: 0, lastPostNo: 62, bumpLimit: 300, savedAt: 0, posts: [] });
+  });
+
+  it('leaves out the regex rules that cannot run safely, with a notice, and takes the rest', async () => {
+    const { sync, stores } = await installation();
+    const unsafe = [rule('nested', { type: 'regex', pattern: '(a)\\1' }), rule('ahead', { type: 'regex', pattern: 'cat(?=s)' })];
+    const profile = { id: 'p9', name: 'Risky', filters: [rule('fine', { type: 'regex', pattern: '(a+)+$' }), rule('back', { type: 'regex', pattern: '(?<x>a)\\k<x>' })], createdAt: 1, updatedAt: 2 };
+    const many = ['a(?=1)', 'a(?=2)', 'a(?=3)', 'a(?=4)'].map((pattern, i) => rule(`m${i}`, { type: 'regex', pattern }));
+    // A list of which every rule is left out is still a list the pack holds.
+    expect(sync.applySyncPack(pack({ filters: unsafe, filterProfiles: [profile] }))).toEqual({
+      success: true,
+      summary:
+        'Synced 0 bookmarks, 0 filters, and 0 archive records. ' +
+        'Left out 3 filter rules whose pattern filters cannot use: "(a)\\\\1", "cat(?=s)", "(?<x>a)\\\\k<x>".',
+    });
+    expect(stores.filters.getState().filters).toEqual([]);
+    expect(stores.filters.getState().profiles).toEqual([{ ...profile, filters: [profile.filters[0]] }]);
+    expect(sync.applySyncPack(pack({ filters: [rule('ok'), ...many] }))).toEqual({
+      success: true,
+      summary: 'Synced 0 bookmarks, 1 filters, and 0 archive records. Left out 4 filter rules whose pattern filters cannot use: "a(?=1)", "a(?=2)", "a(?=3)" and 1 more.',
+    });
   });
 
   it('leaves every list it lacks or holds as no list as it is, and the active profile when the pack names none', async () => {

@@ -21,6 +21,7 @@ import {
   readFilterRule,
   readList,
   readSettings,
+  refusedRulesNotice,
   storesLoaded,
   type CarriedSetting,
   type ImportResult,
@@ -111,19 +112,23 @@ interface SyncPlan {
   activeProfileId?: string | null;
   archive: MetadataEntry[] | null;
   skipped: number;
+  /** The patterns of the filter rules left out. */
+  refused: string[];
 }
 
 function readPack(root: JsonRecord): SyncPlan {
   const skipped = { count: 0 };
+  const refused: string[] = [];
   const settings = isRecord(root.settings) ? root.settings : {};
   const plan: SyncPlan = {
     settings: readSettings(settings, APPLIED_SETTINGS),
     favoriteBoards: readFavoriteBoards(settings.favoriteBoards),
     bookmarks: readList(root.bookmarks, readBookmark, bookmarkKeyOf, skipped, 'bookmarks'),
-    filters: readList(root.filters, readFilterRule, (r) => r.id, skipped, 'filter rules'),
-    profiles: readList(root.filterProfiles, (v) => readFilterProfile(v, skipped), (p) => p.id, skipped, 'filter profiles'),
+    filters: readList(root.filters, (v) => readFilterRule(v, refused), (r) => r.id, skipped, 'filter rules'),
+    profiles: readList(root.filterProfiles, (v) => readFilterProfile(v, skipped, refused), (p) => p.id, skipped, 'filter profiles'),
     archive: readList(root.archiveMetadata, readArchiveMetadata, (m) => m.id, skipped, 'archive records'),
     skipped: 0,
+    refused,
   };
   // A pack that names an active profile sets it; an id that is not text names none.
   if ('activeFilterProfileId' in root) {
@@ -160,7 +165,8 @@ export function applySyncPack(text: string): ImportResult {
       applyPlan(plan);
       const count = (list: unknown[] | null) => list?.length ?? 0;
       const skipped = plan.skipped > 0 ? ` Skipped ${plural(plan.skipped, 'malformed record')}.` : '';
-      return `Synced ${count(plan.bookmarks)} bookmarks, ${count(plan.filters)} filters, and ${count(plan.archive)} archive records.${skipped}`;
+      const refused = plan.refused.length > 0 ? ` ${refusedRulesNotice(plan.refused)}` : '';
+      return `Synced ${count(plan.bookmarks)} bookmarks, ${count(plan.filters)} filters, and ${count(plan.archive)} archive records.${skipped}${refused}`;
     },
   );
 }

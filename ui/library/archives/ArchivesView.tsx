@@ -49,7 +49,7 @@ export function ArchivesView() {
     <div className="flex h-full min-h-0 flex-col p-4" data-testid="archives-view">
       <header className="mb-3 flex items-center gap-3">
         <h1 className="text-2xl font-bold text-zinc-900 dark:text-zinc-100">Archives</h1>
-        <span className="text-sm text-zinc-500 dark:text-zinc-400">{snapshots.length} saved threads</span>
+        <span className="text-sm text-zinc-500 dark:text-zinc-400">{snapshots.length} saved {snapshots.length === 1 ? 'thread' : 'threads'}</span>
         <button
           type="button"
           onClick={clearSnapshots}

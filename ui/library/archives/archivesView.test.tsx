@@ -87,6 +87,7 @@ describe('archives page', () => {
     const big = posts(1000, 500, { sub: 'Fish &amp; chips', id: 'Ab12' });
     store.getState().saveSnapshot({ boardId: 'g', threadNo: 1000, posts: big, bumpLimit: 300 });
     show(ArchivesView);
+    expect(screen.getByText('1 saved thread')).toBeTruthy();
     expect(cards()).toHaveLength(220);
     expect(screen.getByText('Showing first 220 matches.')).toBeTruthy();
     const op = cards()[0];

@@ -12,7 +12,7 @@ import {
   toMediaItem,
 } from './collectionMedia';
 import { CollectionCoverImage, CollectionItemTile } from './CollectionItemTile';
-import { useCollectionsStore, type MediaCollection } from '../../data/collectionsStore';
+import { newCollectionName, useCollectionsStore, type MediaCollection } from '../../data/collectionsStore';
 
 const chip = 'rounded-full px-3 py-1 text-xs font-semibold';
 const chipOff = 'bg-zinc-100 text-zinc-700 hover:bg-zinc-200 dark:bg-zinc-800 dark:text-zinc-200 dark:hover:bg-zinc-700';
@@ -54,7 +54,7 @@ export function CollectionsView() {
     setSelectedIds(new Set());
   };
   const create = () => {
-    const name = newName.trim() || `Collection ${collections.length + 1}`;
+    const name = newCollectionName(newName, collections.length);
     const id = createCollection(name);
     setNewName('');
     enter(id);

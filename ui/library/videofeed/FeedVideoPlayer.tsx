@@ -4,6 +4,7 @@
 // custom-scheme URL cannot be a video's source here).
 import { useEffect, useRef, useState, type MouseEvent } from 'react';
 import { BarButton } from '../../core/controls/BarButton';
+import { restartVideo } from '../../core/media/restartVideo';
 import { useProxiedImage } from '../../data/useProxiedImage';
 import { pictureInPictureSupported, togglePictureInPicture } from '../../reader';
 import { MutedGlyph, PauseGlyph, PictureInPictureGlyph, PlayGlyph, VolumeGlyph } from './playerGlyphs';
@@ -80,12 +81,11 @@ export function FeedVideoPlayer({ src, autoPlay, muted, loop, className = '' }: 
         src={resolved ?? undefined}
         autoPlay={autoPlay}
         muted={isMuted}
-        loop={loop}
         playsInline
         className={`max-h-full max-w-full object-contain ${className}`}
         onTimeUpdate={(e) => setCurrentTime(e.currentTarget.currentTime)}
         onLoadedMetadata={(e) => setDuration(Number.isFinite(e.currentTarget.duration) ? e.currentTarget.duration : 0)}
-        onEnded={() => setPlaying(false)}
+        onEnded={(e) => (loop ? restartVideo(e.currentTarget) : setPlaying(false))}
       />
       {!playing && (
         <button

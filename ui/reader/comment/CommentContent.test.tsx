@@ -13,8 +13,11 @@ beforeEach(() => fakePlatform.reset());
 const OWN_ELEMENTS = new Set(['DIV', 'SPAN', 'STRONG', 'EM', 'BR', 'BUTTON', 'A', 'PRE', 'CODE', 'IMG', 'svg', 'path']);
 const OWN_ATTRIBUTES = new Set([
   'class', 'type', 'href', 'target', 'rel', 'referrerpolicy', 'role', 'tabindex', 'aria-pressed', 'aria-hidden',
-  'data-revealed', 'data-quote', 'src', 'alt', 'loading', 'viewBox', 'width', 'height', 'fill', 'd',
+  'data-revealed', 'data-quote', 'aria-expanded', 'data-table-row', 'src', 'alt', 'loading', 'viewBox', 'width', 'height', 'fill', 'd',
 ]);
+
+// Tag or attribute text of the boards' markup, as it must never be shown.
+const MARKUP_TEXT = /<\/?(a|b|br|em|font|i|pre|s|span|strong|table|td|th|tr|u|wbr)\b|\b(class|colspan|href|onclick|style|target)="|&(amp|gt|lt|quot|#0?39);|\r|Click here/i;
 
 function auditTree(root: Element): string[] {
   const problems: string[] = [];
@@ -65,13 +68,31 @@ describe('CommentContent over the fixture threads', { timeout: 20_000 }, () => {
     expect(container.querySelectorAll('[data-quote]').length).toBeGreaterThanOrEqual(2);
     expect(container.querySelector('.line-through')).not.toBeNull();
     expect(container.querySelectorAll('pre')).toHaveLength(2);
-    expect(container.querySelectorAll('strong')).toHaveLength(2);
+    // "bold", "strong", "NOT", the ban note and, in the opening post, "Read" and the warning note; the bold
+    // part of an outside link's text is shown plain.
+    expect(container.querySelectorAll('strong')).toHaveLength(6);
     expect(container.querySelectorAll('em')).toHaveLength(2);
-    expect([...container.querySelectorAll('button')].filter((b) => /^>>>\/[a-z0-9]+\//.test(b.textContent ?? ''))).toHaveLength(4);
+    const crossLinks = [...container.querySelectorAll('button')].map((b) => b.textContent ?? '').filter((t) => t.startsWith('>>>/'));
+    // A post in another thread, a post, thread and board of another board, the board link ending in a slash,
+    // the quote of another thread in greentext, three catalog links, a cross link with a style attribute and one
+    // in upper case.
+    expect(crossLinks).toHaveLength(11);
     const chips = [...container.querySelectorAll('a')].map((a) => a.textContent);
     for (const label of ['YouTube→', 'Twitter/X→', 'GitHub→', 'Discord→', 'Telegram→']) expect(chips).toContain(label);
+    expect(chips).toContain('https://example.com/rules');
     // Cards for watch (v first), short link, shorts and embed; none for the watch URL with v later, nor for live.
     expect(container.querySelectorAll('img')).toHaveLength(4);
+    expect(screen.getAllByRole('button', { name: 'Show EXIF data' })).toHaveLength(2);
+  });
+
+  it('shows no tag or attribute text in any showcase comment', () => {
+    for (const post of fixtureThread('showcase')) {
+      const { container, unmount } = render(<CommentContent html={post.com} />);
+      for (const toggle of screen.queryAllByRole('button', { name: 'Show EXIF data' })) fireEvent.click(toggle);
+      const text = container.textContent ?? '';
+      expect(text, `post ${post.no}`).not.toMatch(MARKUP_TEXT);
+      unmount();
+    }
   });
 });
 
@@ -141,6 +162,50 @@ describe('CommentContent', () => {
     expect(extractYouTubeId(url)).toBe(id);
   });
 
+  it('draws nested styles together and a red ban note through its own class', () => {
+    const { container } = render(
+      <CommentContent html={'<span class="quote">&gt;a <b>b</b></span><br><b style="color: red;">(USER WAS BANNED FOR THIS POST)</b><br><b><u>NOT</u></b>'} />,
+    );
+    const [nested, ban, plain] = [...container.querySelectorAll('strong')];
+    expect(nested.closest('.text-\\[\\#34C759\\]')?.textContent).toBe('b');
+    expect(ban.textContent).toBe('(USER WAS BANNED FOR THIS POST)');
+    expect(ban.closest('span')?.className).toContain('text-red-600');
+    expect(ban.closest('[style]')).toBeNull();
+    expect(plain.textContent).toBe('NOT');
+  });
+
+  it('shows a catalog link with its own text and opens its board', () => {
+    const onBoardLinkClick = vi.fn();
+    render(<CommentContent html={'<a href="/g/catalog#s=lamp" class="quotelink">&gt;&gt;&gt;/g/lamp</a>'} onBoardLinkClick={onBoardLinkClick} />);
+    fireEvent.click(screen.getByRole('button', { name: '>>>/g/lamp' }));
+    expect(onBoardLinkClick).toHaveBeenCalledWith('g', undefined, undefined);
+  });
+
+  it('breaks a spoiler’s lines', () => {
+    const { container } = render(<CommentContent html="<s>one<br>two</s>" />);
+    const spoiler = screen.getByRole('button', { name: 'onetwo' });
+    expect(spoiler.querySelectorAll('br')).toHaveLength(1);
+    expect(container.textContent).toBe('onetwo');
+  });
+
+  it('keeps an EXIF table behind a toggle, a row a line with name and value apart', () => {
+    const html =
+      'photo<br><br><span class="abbr">[EXIF data available. Click <a href="javascript:void(0)" onclick="toggle(\'exif1\')">here</a> to show/hide.]</span><br>' +
+      '<table class="exif" id="exif1"><tr><td colspan="2"><b>Camera-Specific Properties:</b></td></tr><tr><td>Equipment Make</td><td>Canon</td></tr></table>';
+    const { container } = render(<CommentContent html={html} />);
+    expect(container.textContent).not.toContain('Click');
+    const toggle = screen.getByRole('button', { name: 'Show EXIF data' });
+    expect(toggle.getAttribute('aria-expanded')).toBe('false');
+    expect(container.textContent).not.toContain('Canon');
+    fireEvent.click(toggle);
+    expect(toggle.getAttribute('aria-expanded')).toBe('true');
+    expect(toggle.textContent).toBe('Hide EXIF data');
+    const rows = [...container.querySelectorAll('[data-table-row]')].map((r) => [...r.children].map((c) => c.textContent));
+    expect(rows).toEqual([['Camera-Specific Properties:'], ['Equipment Make', 'Canon']]);
+    fireEvent.click(toggle);
+    expect(container.querySelector('[data-table-row]')).toBeNull();
+  });
+
   it('toggles a spoiler on every click', () => {
     render(<CommentContent html="<s>secret</s>" />);
     const spoiler = screen.getByRole('button', { name: 'secret' });
@@ -192,6 +257,15 @@ describe('CommentContent', () => {
       expect(screen.getByRole('tooltip')).toBeTruthy();
       fireEvent.blur(link);
       expect(screen.queryByRole('tooltip')).toBeNull();
+    });
+
+    it('opens the card of a quote link inside greentext, the text around it still green', () => {
+      const { container } = render(
+        <CommentContent html={'<span class="quote">&gt;Read the sticky: <a href="#p7" class="quotelink">&gt;&gt;7</a></span>'} resolveQuotePreview={() => full} />,
+      );
+      expect(container.querySelector('.text-\\[\\#34C759\\]')?.textContent).toBe('>Read the sticky: ');
+      fireEvent.mouseEnter(screen.getByRole('button', { name: '>>7' }));
+      expect(screen.getByRole('tooltip').textContent).toContain('hello');
     });
 
     it('shows only the first line and "(no text)" for a bare preview', () => {

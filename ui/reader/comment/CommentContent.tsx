@@ -1,5 +1,6 @@
 import { memo, useMemo, type ReactNode } from 'react';
-import { parseComment, type CommentSegment, type RichLinkType } from './parseComment';
+import { parseComment, type CommentSegment, type RichLinkType, type TextStyle } from './parseComment';
+import { CommentTable } from './CommentTable';
 import { OutsideLink } from './OutsideLink';
 import { QuoteLinkButton } from './QuoteLinkButton';
 import { RichLinkChip } from './RichLinkChip';
@@ -29,19 +30,26 @@ export function richLinkLabel(type: RichLinkType): string {
 }
 
 const LINK_CLASS = 'break-all text-[var(--accent)] hover:underline';
+const GREENTEXT_CLASS = 'text-[#34C759]';
+const ALERT_CLASS = 'font-bold text-red-600 dark:text-red-400';
+
+type TextSegment = Extract<CommentSegment, { type: 'text' }>;
+
+/** A run of text with every style around it: colour on the outside, then bold, then italic. */
+function StyledText({ segment }: { segment: TextSegment }) {
+  const has = (style: TextStyle) => segment.style === style || segment.outer?.includes(style) === true;
+  let node: ReactNode = segment.content;
+  if (has('italic')) node = <em>{node}</em>;
+  if (has('bold')) node = <strong>{node}</strong>;
+  const colour = segment.tone === 'alert' ? ALERT_CLASS : has('greentext') ? GREENTEXT_CLASS : undefined;
+  if (colour) return <span className={colour}>{node}</span>;
+  return typeof node === 'string' ? <span>{node}</span> : node;
+}
 
 function drawSegment(segment: CommentSegment, key: number, props: CommentContentProps): ReactNode {
   switch (segment.type) {
     case 'text':
-      if (segment.style === 'greentext')
-        return (
-          <span key={key} className="text-[#34C759]">
-            {segment.content}
-          </span>
-        );
-      if (segment.style === 'bold') return <strong key={key}>{segment.content}</strong>;
-      if (segment.style === 'italic') return <em key={key}>{segment.content}</em>;
-      return <span key={key}>{segment.content}</span>;
+      return <StyledText key={key} segment={segment} />;
     case 'newline':
       return <br key={key} />;
     case 'quotelink':
@@ -66,7 +74,7 @@ function drawSegment(segment: CommentSegment, key: number, props: CommentContent
             props.onBoardLinkClick?.(board, threadId, postId);
           }}
         >
-          &gt;&gt;&gt;/{board}/{threadId ?? ''}
+          {segment.display ?? `>>>/${board}/${threadId ?? ''}`}
         </button>
       );
     }
@@ -93,6 +101,8 @@ function drawSegment(segment: CommentSegment, key: number, props: CommentContent
     }
     case 'spoiler':
       return <SpoilerText key={key} content={segment.content} />;
+    case 'table':
+      return <CommentTable key={key} rows={segment.rows} exif={segment.exif === true} />;
     case 'code':
       return (
         <pre key={key} className="my-1 overflow-x-auto rounded-md bg-zinc-900 p-2 font-mono text-xs text-zinc-100">

@@ -80,12 +80,14 @@ export function QuoteLinkButton({ postId, isDead, onClick, resolvePreview }: Quo
   );
 }
 
+// Opaque: the web view may draw no backdrop blur (with compositing off it draws none), and a see-through card
+// over a thread's text leaves both unreadable.
 function QuotePreviewCard({ preview, anchor }: { preview: QuotePreview; anchor: Anchor }) {
   return (
     <div
       role="tooltip"
       data-quote-preview={preview.postId}
-      className="pointer-events-none fixed z-30 rounded-lg border border-zinc-200 bg-white/95 p-3 text-sm shadow-xl backdrop-blur dark:border-zinc-700 dark:bg-zinc-950/95"
+      className="pointer-events-none fixed z-30 rounded-lg border border-zinc-200 bg-white p-3 text-sm shadow-xl dark:border-zinc-700 dark:bg-zinc-950"
       style={{ left: anchor.left, top: anchor.top, width: CARD_WIDTH }}
     >
       <div className="flex flex-wrap items-center gap-x-2 gap-y-0.5 text-xs text-zinc-500">

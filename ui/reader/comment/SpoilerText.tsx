@@ -1,6 +1,6 @@
-import { useState } from 'react';
+import { Fragment, useState } from 'react';
 
-/** Spoiler text: unreadable until clicked; every click toggles it. */
+/** Spoiler text, its lines kept: unreadable until clicked; every click toggles it. */
 export function SpoilerText({ content }: { content: string }) {
   const [revealed, setRevealed] = useState(false);
   return (
@@ -23,7 +23,12 @@ export function SpoilerText({ content }: { content: string }) {
         }
       }}
     >
-      {content}
+      {content.split('\n').map((line, i) => (
+        <Fragment key={i}>
+          {i > 0 ? <br /> : null}
+          {line}
+        </Fragment>
+      ))}
     </span>
   );
 }

@@ -91,6 +91,14 @@ describe('PostCard header', () => {
     expect(onBacklinkJump).toHaveBeenCalledWith(9);
   });
 
+  it('the bookmark button stands after the other items: pushed to the right end only behind the translate button', () => {
+    const { container, rerender } = render(<PostCard post={{ ...base, com: undefined }} boardId="g" />);
+    const spacers = () => [...header(container).children].filter((el) => el.classList.contains('ml-auto')).map((el) => el.getAttribute('title'));
+    expect(spacers()).toEqual([]);
+    rerender(<PostCard post={base} boardId="g" />);
+    expect(spacers()).toEqual(['Translate this post']);
+  });
+
   it('toggles the bookmark at once, and follows the store', () => {
     render(<PostCard post={{ ...base, ...file, filedeleted: 1 }} boardId="g" />);
     fireEvent.click(screen.getByTitle('Bookmark'));
@@ -179,6 +187,31 @@ describe('PostCard translation', () => {
     await waitFor(() => expect(fakePlatform.requests.map((r) => new URL(r.url).searchParams.get('tl'))).toEqual(['en', 'de']));
     expect(await screen.findByText('to de')).toBeTruthy();
     await waitFor(() => expect(fakePlatform.requests).toHaveLength(2));
+  });
+
+  it('ends every request it makes: a button retry outlives automatic translation being switched off, and a target change drops it', async () => {
+    let release: (r: Response) => void = () => {};
+    fakePlatform.httpHandler = () => new Response('{}', { status: 503 });
+    useSettingsStore.setState({ autoTranslatePosts: true } as never);
+    render(<PostCard post={{ ...base, com: 'кот спит' }} boardId="g" />);
+    expect(await screen.findByText('Translation request failed (503).')).toBeTruthy();
+
+    fakePlatform.httpHandler = () => new Promise<Response>((resolve) => (release = resolve));
+    fireEvent.click(screen.getByRole('button', { name: 'Translate' }));
+    expect(screen.getByRole('button', { name: 'Translating...' })).toBeTruthy();
+    await act(async () => useSettingsStore.setState({ autoTranslatePosts: false } as never));
+    await act(async () => release(answer('cat sleeps')));
+    expect(await screen.findByText('cat sleeps')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Original' })).toBeTruthy();
+
+    render(<PostCard post={{ ...base, no: 2, com: 'пёс лает' }} boardId="g" />);
+    const second = () => document.getElementById('p2')!;
+    fireEvent.click(second().querySelector('button[title="Translate this post"]')!);
+    expect(second().textContent).toContain('Translating...');
+    await act(async () => useSettingsStore.setState({ translationTargetLanguage: 'de' } as never));
+    await act(async () => release(answer('dog barks')));
+    expect(second().textContent).not.toContain('dog barks');
+    expect(second().textContent).not.toContain('Translating...');
   });
 
   it('does not translate English by itself', async () => {

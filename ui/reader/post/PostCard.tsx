@@ -26,7 +26,7 @@ import {
   type NameTone,
 } from './postCardModel';
 import { openPostMenu } from './postMenu';
-import { ReplyTree } from './ReplyTree';
+import { CardReplyTree } from './ReplyTree';
 import { usePostTranslation } from './usePostTranslation';
 
 export interface PostCardProps {
@@ -132,13 +132,6 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
   const chips = reasonChips(props.filterReasons);
   const treeAvailable = Boolean(props.replyMap && props.posts);
 
-  const postsByNo = useMemo(() => {
-    if (!repliesShown || !props.posts) return null;
-    const map = new Map<number, Post>();
-    for (const p of props.posts) map.set(p.no, p);
-    return map;
-  }, [repliesShown, props.posts]);
-
   const openFromButton = () => {
     if (!media) return;
     const opening = props.getAllMedia ? viewerOpening(post, boardId, props.getAllMedia(), undefined) : viewerOpening(post, boardId, allMedia, mediaIndex);
@@ -233,7 +226,7 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
       type="button"
       aria-pressed={bookmarked}
       title={bookmarked ? 'Remove bookmark' : 'Bookmark'}
-      className={`${commentText ? '' : 'ml-auto'} rounded p-0.5 ${bookmarked ? 'text-[var(--accent)] opacity-100' : 'text-zinc-500 opacity-0 group-hover/card:opacity-100 focus-visible:opacity-100'}`}
+      className={`rounded p-0.5 ${bookmarked ? 'text-[var(--accent)] opacity-100' : 'text-zinc-500 opacity-0 group-hover/card:opacity-100 focus-visible:opacity-100'}`}
       onClick={own(() => useBookmarksStore.getState().toggleBookmark(bookmarkFor(boardId, post)))}
     >
       <svg viewBox="0 0 24 24" width="14" height="14" fill={bookmarked ? 'currentColor' : 'none'} stroke="currentColor" strokeWidth="2" aria-hidden="true">
@@ -264,7 +257,8 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
           {chips.more ? <span className="rounded-full bg-zinc-200 px-2 text-zinc-600 dark:bg-zinc-700 dark:text-zinc-300">+{chips.more}</span> : null}
         </div>
       ) : null}
-      <div className={`mt-2 flex gap-3 ${settings.thumbnailOnRight ? 'flex-row-reverse' : ''}`}>
+      {/* Where the card is too narrow for the text beside the thumbnail, the text goes under it. */}
+      <div className={`mt-2 flex flex-wrap gap-3 ${settings.thumbnailOnRight ? 'flex-row-reverse' : ''}`}>
         {showMedia ? (
           <div className="flex shrink-0 flex-col gap-1">
             <PostMedia post={post} boardId={boardId} allMedia={allMedia} mediaIndex={mediaIndex} getAllMedia={props.getAllMedia} size="md" blur={blurNsfw} />
@@ -273,7 +267,7 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
             </span>
           </div>
         ) : null}
-        <div className="min-w-0 flex-1">
+        <div className="min-w-[min(10rem,100%)] flex-1">
           {media && settings.textOnlyMode ? (
             <button type="button" title="Open media" className="mb-1 flex max-w-full items-center gap-2 rounded bg-zinc-100 px-2 py-1 text-xs dark:bg-zinc-800" onClick={own(openFromButton)}>
               <Icon d={ICONS.download} />
@@ -315,12 +309,12 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
           ) : null}
         </div>
       ) : null}
-      {repliesShown && props.replyMap && postsByNo ? (
+      {repliesShown && props.replyMap && props.posts ? (
         <div className="mt-2 border-l-2 border-[var(--accent)]/30 pl-3">
-          <ReplyTree
+          <CardReplyTree
             postId={post.no}
             replyMap={props.replyMap}
-            posts={postsByNo}
+            posts={props.posts}
             boardId={boardId}
             blurNsfw={blurNsfw}
             maxDepth={6}

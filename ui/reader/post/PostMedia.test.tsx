@@ -107,6 +107,29 @@ describe('PostMedia', () => {
     expect(relayRequests.some((u) => u.includes('/src/'))).toBe(true);
   });
 
+  it('Retry on a failed relayed video asks for the thumbnail again, and only the thumbnail', async () => {
+    vi.useFakeTimers();
+    let relayUp = false;
+    fakePlatform.httpHandler = () => (relayUp ? new Response('bytes', { status: 200 }) : new Response(null, { status: 502 }));
+    const { container } = render(<PostMedia post={relayed} boardId="g" />);
+    for (let i = 0; i < 6; i++) {
+      await flush();
+      await act(async () => void vi.advanceTimersByTime(6000));
+    }
+    await flush();
+    expect(screen.getByText('No image')).toBeTruthy();
+    relayUp = true;
+    const before = fakePlatform.requests.length;
+    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    await flush();
+    const asked = fakePlatform.requests.slice(before).map((r) => r.url);
+    expect(asked.length).toBeGreaterThan(0);
+    expect(asked.every((u) => u.includes('/thumb/'))).toBe(true);
+    const button = container.querySelector('button')!;
+    expect(button.dataset.mediaState).toBe('thumbnail');
+    expect(container.querySelector('img')?.getAttribute('src')).toMatch(/^blob:img\//);
+  });
+
   it('previews a relayed video through the image cache only while the pointer rests on it', async () => {
     fakePlatform.httpHandler = () => new Response('bytes', { status: 200 });
     const { container } = render(<PostMedia post={relayed} boardId="g" />);

@@ -6,6 +6,7 @@ import { postHasFile } from '../../data/postFile';
 import { useProxiedImage } from '../../data/useProxiedImage';
 import { mediaTypeFromExt, useMediaViewerStore, type MediaItem } from '../../data/mediaViewerStore';
 import { viewerOpening } from './postCardModel';
+import { restartVideo } from '../../core/media/restartVideo';
 
 export type PostMediaSize = 'sm' | 'md' | 'lg';
 
@@ -46,7 +47,8 @@ export function PostMedia({ post, boardId, allMedia, mediaIndex, getAllMedia, si
   const fullUrl = present ? apiConfig.fullMediaUrl(boardId, post.tim!, ext, post.archive_file_url) : '';
 
   const [failed, setFailed] = useState(false);
-  const [thumbFailed, setThumbFailed] = useState(false);
+  // The thumbnail picture failed to load; a relayed thumbnail that gave up counts the same (below).
+  const [thumbPictureFailed, setThumbPictureFailed] = useState(false);
   const [revealed, setRevealed] = useState(false);
   const [hovering, setHovering] = useState(false);
   const [retries, setRetries] = useState(0);
@@ -58,23 +60,24 @@ export function PostMedia({ post, boardId, allMedia, mediaIndex, getAllMedia, si
   if (shownFor !== `${thumbUrl}\n${fullUrl}`) {
     setShownFor(`${thumbUrl}\n${fullUrl}`);
     setFailed(false);
-    setThumbFailed(false);
+    setThumbPictureFailed(false);
     setRetries(0);
   }
+
+  const thumb = useProxiedImage(present ? withRetryParam(thumbUrl, retries) : null);
+  // A relayed load that gave up counts as a failed picture, so the chain goes on to the full file; read
+  // from the hook as it stands for this retry's address, so Retry asks for the thumbnail alone.
+  const thumbFailed = thumbPictureFailed || thumb.failed;
 
   const covered = (blur || post.spoiler === 1) && !revealed;
   const isVideo = type === 'video';
   const previewing = hovering && isVideo && !covered && !failed;
   const needFull = present && (previewing || thumbFailed);
 
-  const thumb = useProxiedImage(present ? withRetryParam(thumbUrl, retries) : null);
   // The full file only while it is needed; leaving releases it from the image cache.
   const full = useProxiedImage(needFull ? withRetryParam(fullUrl, retries) : null, { keepPrevious: false });
 
-  // A relayed load that gave up counts as a failed picture, so the chain goes on to "No image" and "Retry".
-  useEffect(() => {
-    if (thumb.failed && !thumbFailed) setThumbFailed(true);
-  }, [thumb.failed, thumbFailed]);
+  // The full file's relayed load giving up ends the chain at "No image" and "Retry".
   useEffect(() => {
     if (full.failed && needFull) setFailed(true);
   }, [full.failed, needFull]);
@@ -86,14 +89,14 @@ export function PostMedia({ post, boardId, allMedia, mediaIndex, getAllMedia, si
   const pictureSrc = thumbFailed ? full.src : (thumb.src ?? (needFull ? full.src : null));
 
   const onPictureError = () => {
-    if (!thumbFailed) setThumbFailed(true);
+    if (!thumbFailed) setThumbPictureFailed(true);
     else setFailed(true);
   };
 
   const retry = (e: ReactMouseEvent) => {
     e.stopPropagation();
     setFailed(false);
-    setThumbFailed(false);
+    setThumbPictureFailed(false);
     setRetries((n) => n + 1);
   };
 
@@ -150,7 +153,7 @@ export function PostMedia({ post, boardId, allMedia, mediaIndex, getAllMedia, si
           className="h-full w-full object-cover"
           muted
           playsInline
-          loop
+          onEnded={(e) => restartVideo(e.currentTarget)}
           autoPlay
           preload="metadata"
           onError={() => setFailed(true)}

@@ -1,7 +1,8 @@
-import { useState } from 'react';
+import { useContext, useMemo, useState } from 'react';
 import type { Post } from '../../data/imageboardTypes';
 import type { QuotePreview } from '../comment/quotePreview';
 import type { MediaItem } from '../../data/mediaViewerStore';
+import { LiveThreadContext } from './liveThread';
 import { PostCard } from './PostCard';
 
 export interface ReplyTreeProps {
@@ -101,4 +102,20 @@ export function ReplyTree(props: ReplyTreeProps) {
       ) : null}
     </div>
   );
+}
+
+export interface CardReplyTreeProps extends Omit<ReplyTreeProps, 'posts' | 'depth'> {
+  posts: readonly Post[];
+}
+
+/**
+ * A card's open tree: the thread as it stands (from the thread page's live
+ * thread when there is one, else the card's own inputs), its posts indexed by
+ * number once per change.
+ */
+export function CardReplyTree({ replyMap, posts, ...rest }: CardReplyTreeProps) {
+  const live = useContext(LiveThreadContext);
+  const threadPosts = live?.posts ?? posts;
+  const byNo = useMemo(() => new Map(threadPosts.map((p) => [p.no, p])), [threadPosts]);
+  return <ReplyTree {...rest} replyMap={live?.replyMap ?? replyMap} posts={byNo} />;
 }

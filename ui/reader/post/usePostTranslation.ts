@@ -30,12 +30,19 @@ export function usePostTranslation(inputs: PostTranslationInputs): PostTranslati
   const [showing, setShowing] = useState(false);
   const [translating, setTranslating] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  // Every request carries the generation it was made in; answers of older generations are ignored.
-  const generation = useRef(0);
+  // The request whose answer counts (0: none). A request that is superseded or abandoned is answered
+  // into nothing; whoever drops the live request ends its translating state.
+  const live = useRef(0);
+  const lastId = useRef(0);
+  const abandon = useCallback((id?: number) => {
+    if (id !== undefined && live.current !== id) return;
+    live.current = 0;
+    setTranslating(false);
+  }, []);
 
   // A new post, text or target language starts over.
-  const [resetKey, setResetKey] = useState(`${postNo}\n${targetLanguage}\n${text}`);
   const currentKey = `${postNo}\n${targetLanguage}\n${text}`;
+  const [resetKey, setResetKey] = useState(currentKey);
   if (resetKey !== currentKey) {
     setResetKey(currentKey);
     setTranslation(null);
@@ -43,48 +50,47 @@ export function usePostTranslation(inputs: PostTranslationInputs): PostTranslati
     setTranslating(false);
     setError(null);
   }
+  // ... and drops whatever request was made for the old one (its answer would be for other text).
+  useEffect(() => () => abandon(), [resetKey, abandon]);
 
-  const request = useCallback(
-    (gen: number) => {
-      setTranslating(true);
-      setError(null);
-      const sourceLanguage = japaneseOn2chan ? 'ja' : detectedLanguage;
-      translateText(text, { targetLanguage, sourceLanguage }).then(
-        (result) => {
-          if (generation.current !== gen) return;
+  const request = useCallback((): number => {
+    const id = ++lastId.current;
+    live.current = id;
+    setTranslating(true);
+    setError(null);
+    const sourceLanguage = japaneseOn2chan ? 'ja' : detectedLanguage;
+    const settle = (apply: () => void) => {
+      if (live.current !== id) return;
+      live.current = 0;
+      apply();
+      setTranslating(false);
+    };
+    translateText(text, { targetLanguage, sourceLanguage }).then(
+      (result) =>
+        settle(() => {
           setTranslation(result);
           setShowing(true);
-          setTranslating(false);
-        },
-        (e: unknown) => {
-          if (generation.current !== gen) return;
-          setError(messageOf(e));
-          setTranslating(false);
-        },
-      );
-    },
-    [text, targetLanguage, detectedLanguage, japaneseOn2chan],
-  );
+        }),
+      (e: unknown) => settle(() => setError(messageOf(e))),
+    );
+    return id;
+  }, [text, targetLanguage, detectedLanguage, japaneseOn2chan]);
 
   const held = translation !== null;
   const autoApplies = autoTranslate && text !== '' && !held && shouldAutoTranslate(text, targetLanguage, sourceId);
   useEffect(() => {
-    const gen = ++generation.current;
-    if (autoApplies) request(gen);
-    return () => {
-      // Inputs changed before the answer: forget it, and translating ends.
-      if (generation.current === gen) {
-        generation.current += 1;
-        setTranslating(false);
-      }
-    };
-  }, [autoApplies, request, sourceId, postNo]);
+    if (!autoApplies) return;
+    const id = request();
+    // Inputs changed before the answer: forget it, and translating ends. A request of the button is
+    // not the automatic one's to drop.
+    return () => abandon(id);
+  }, [autoApplies, request, sourceId, postNo, abandon]);
 
   const toggle = useCallback(() => {
     if (showing) return setShowing(false);
     if (translation) return setShowing(true);
     if (!text || translating) return;
-    request(++generation.current);
+    request();
   }, [showing, translation, text, translating, request]);
 
   return { translation, showing, translating, error, toggle };

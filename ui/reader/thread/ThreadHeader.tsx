@@ -10,7 +10,9 @@ import { decodeEntities } from '../../data/textUtils';
 import { downloadTextFile, exportThreadMarkdown } from '../../data/backup/backup';
 import { useArchiveStore } from '../../data/snapshotStore';
 import { SearchInput } from '../../core/controls/SearchInput';
+import { SelectMenu } from '../../core/controls/SelectMenu';
 import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
+import { useBoxSmallerThan } from '../../core/hooks/useBoxSmallerThan';
 import { useScrollerHeader } from '../../core/hooks/useScrollerHeader';
 import { boardPath } from '../../core/routes/paths';
 import type { ThreadViewMode } from '../../core/settings/normalizers';
@@ -18,7 +20,7 @@ import { useSettingsStore } from '../../core/settings/settingsStore';
 import { HeaderIcon } from './headerIcons';
 import { bumpLimitPercent, lifetimeEstimate, readPostNumber } from './headerModel';
 import type { ScrollToPost } from './useThreadNavigation';
-import { QUICK_FILTERS, type QuickFilterCounts } from './postList';
+import { QUICK_FILTERS, type QuickFilter, type QuickFilterCounts, type ShownCounts } from './postList';
 import { isDying } from './threadModel';
 import { eventTargetsThread, type ThreadPage } from './useThreadPage';
 
@@ -38,6 +40,13 @@ const VIEW_MODES: readonly { value: ThreadViewMode; label: string }[] = [
   { value: 'compact', label: 'Compact' },
 ];
 
+// Below this width of the header the view modes and the quick filters fold
+// into menus, the title shares its line with the board link, and the key hint
+// gives way, so that the panel leaves the list most of a narrow pane.
+const FOLD_BELOW_REM = 26;
+
+const GALLERY_OFF_TITLE = 'Disabled in text-only mode';
+
 const pill = (on: boolean) =>
   `rounded-full px-2.5 py-0.5 text-xs ${on ? 'bg-[var(--accent)] text-white' : 'bg-zinc-200 text-zinc-700 hover:bg-zinc-300 dark:bg-zinc-800 dark:text-zinc-300 dark:hover:bg-zinc-700'}`;
 
@@ -56,13 +65,15 @@ function HeaderButton({ label, tinted = false, pressed, expanded, onClick, child
 export interface ThreadHeaderProps {
   page: ThreadPage;
   counts: QuickFilterCounts;
+  /** The thread as shown: the hidden, blocked and filtered-out posts are not counted. */
+  shown: ShownCounts;
   collapsedCount: number;
   scroller: HTMLElement | null;
   onHeight(height: number): void;
   scrollToPost: ScrollToPost;
 }
 
-export function ThreadHeader({ page, counts, collapsedCount, scroller, onHeight, scrollToPost }: ThreadHeaderProps) {
+export function ThreadHeader({ page, counts, shown, collapsedCount, scroller, onHeight, scrollToPost }: ThreadHeaderProps) {
   const { boardId, threadNo, thread, bumpLimit } = page;
   const { posts } = thread;
   const navigate = useNavigate();
@@ -75,6 +86,7 @@ export function ThreadHeader({ page, counts, collapsedCount, scroller, onHeight,
   const snapshotHeld = useArchiveStore((s) => s.snapshots.some((a) => a.id === threadKey));
   const searchRef = useRef<HTMLInputElement>(null);
   const { headerRef, headerHeight, headerVisible } = useScrollerHeader(scroller, page.loadSeq, AUTO_HIDE);
+  const [firstRowRef, narrow] = useBoxSmallerThan('width', FOLD_BELOW_REM);
 
   useEffect(() => {
     const onSearch = (e: Event) => {
@@ -119,11 +131,11 @@ export function ThreadHeader({ page, counts, collapsedCount, scroller, onHeight,
       className="absolute inset-x-0 top-0 z-20 flex flex-col gap-2 border-b border-zinc-200 bg-white px-4 pt-2 pb-2 transition-[transform,opacity] duration-200 ease-out dark:border-zinc-800 dark:bg-zinc-950"
       style={headerVisible ? undefined : { transform: 'translateY(-108%)', opacity: 0.95 }}
     >
-      <div className="flex flex-wrap items-center gap-x-2 gap-y-1">
+      <div ref={firstRowRef} className="flex flex-wrap items-center gap-x-2 gap-y-1">
         <Link to={boardPath(boardId)} className="flex items-center text-sm font-semibold text-[var(--accent)]">
           <HeaderIcon name="chevronLeft" />/{boardId}/
         </Link>
-        <h1 className="min-w-0 max-w-full truncate text-sm font-semibold" data-testid="thread-title">
+        <h1 className={`min-w-0 truncate text-sm font-semibold ${narrow ? 'min-w-[6rem] flex-1 basis-0' : 'max-w-full'}`} data-testid="thread-title">
           {thread.isLoading && posts.length === 0 ? (
             <ShimmerBlock className="rounded" style={{ width: 176, height: 16 }} />
           ) : (
@@ -131,7 +143,7 @@ export function ThreadHeader({ page, counts, collapsedCount, scroller, onHeight,
           )}
         </h1>
         <span className="text-xs text-zinc-500">
-          {posts.length} posts · {page.media.items.length} files
+          {shown.posts} posts · {shown.files} files{shown.removed > 0 ? ` · ${shown.removed} hidden` : ''}
         </span>
         {estimate ? (
           <span
@@ -161,7 +173,7 @@ export function ThreadHeader({ page, counts, collapsedCount, scroller, onHeight,
             data-testid="highlighted-id-chip"
             onClick={() => page.setHighlightedId(null)}
           >
-            ID:{highlighted} · {page.posterCounts.get(highlighted) ?? 0} posts
+            ID:{highlighted} · {shown.perPosterId.get(highlighted) ?? 0} posts
             <HeaderIcon name="cross" className="h-3 w-3" />
           </button>
         ) : null}
@@ -194,27 +206,42 @@ export function ThreadHeader({ page, counts, collapsedCount, scroller, onHeight,
           <HeaderButton label="Export thread as Markdown" onClick={exportMarkdown}>
             <HeaderIcon name="download" />
           </HeaderButton>
-          <div className="ml-1 flex overflow-hidden rounded-md border border-zinc-300 dark:border-zinc-700" role="group" aria-label="View mode">
-            {VIEW_MODES.map((m) => {
-              const off = m.value === 'gallery' && page.textOnlyMode;
-              const on = page.viewMode === m.value;
-              return (
-                <button
-                  key={m.value}
-                  type="button"
-                  className={`px-2 py-0.5 text-xs ${on ? 'bg-[var(--accent)] text-white' : 'text-zinc-700 hover:bg-zinc-100 dark:text-zinc-300 dark:hover:bg-zinc-800'} ${off ? 'cursor-not-allowed opacity-40' : ''}`}
-                  aria-pressed={on}
-                  aria-disabled={off || undefined}
-                  title={off ? 'Disabled in text-only mode' : undefined}
-                  onClick={() => {
-                    if (!off) page.setViewMode(m.value);
-                  }}
-                >
-                  {m.label}
-                </button>
-              );
-            })}
-          </div>
+          {narrow ? (
+            <SelectMenu
+              ariaLabel="View mode"
+              menuAlign="end"
+              className="ml-1"
+              size="small"
+              value={page.viewMode}
+              options={VIEW_MODES.map((m) => {
+                const off = m.value === 'gallery' && page.textOnlyMode;
+                return { value: m.value, label: m.label, disabled: off, title: off ? GALLERY_OFF_TITLE : undefined };
+              })}
+              onChange={(value) => page.setViewMode(value as ThreadViewMode)}
+            />
+          ) : (
+            <div className="ml-1 flex overflow-hidden rounded-md border border-zinc-300 dark:border-zinc-700" role="group" aria-label="View mode">
+              {VIEW_MODES.map((m) => {
+                const off = m.value === 'gallery' && page.textOnlyMode;
+                const on = page.viewMode === m.value;
+                return (
+                  <button
+                    key={m.value}
+                    type="button"
+                    className={`px-2 py-0.5 text-xs ${on ? 'bg-[var(--accent)] text-white' : 'text-zinc-700 hover:bg-zinc-100 dark:text-zinc-300 dark:hover:bg-zinc-800'} ${off ? 'cursor-not-allowed opacity-40' : ''}`}
+                    aria-pressed={on}
+                    aria-disabled={off || undefined}
+                    title={off ? GALLERY_OFF_TITLE : undefined}
+                    onClick={() => {
+                      if (!off) page.setViewMode(m.value);
+                    }}
+                  >
+                    {m.label}
+                  </button>
+                );
+              })}
+            </div>
+          )}
         </div>
       </div>
       {page.numberBoxOpen ? (
@@ -242,13 +269,23 @@ export function ThreadHeader({ page, counts, collapsedCount, scroller, onHeight,
         </div>
       ) : null}
       <SearchInput value={searchText} onChange={setSearchText} placeholder="Search in thread..." inputRef={searchRef} />
-      <p className="text-[11px] text-zinc-500">Reader keys: J/K next-prev, U unread, [ quoted post, ] first reply</p>
+      {narrow ? null : <p className="text-[11px] text-zinc-500">Reader keys: J/K next-prev, U unread, [ quoted post, ] first reply</p>}
       <div className="flex flex-wrap gap-1" data-testid="quick-filters">
-        {QUICK_FILTERS.map((f) => (
-          <button key={f.value} type="button" title={f.tooltip} className={pill(page.quickFilter === f.value)} aria-pressed={page.quickFilter === f.value} onClick={() => page.setQuickFilter(f.value)}>
-            {f.label} {counts[f.value]}
-          </button>
-        ))}
+        {narrow ? (
+          <SelectMenu
+            ariaLabel="Quick filter"
+            size="small"
+            value={page.quickFilter}
+            options={QUICK_FILTERS.map((f) => ({ value: f.value, label: `${f.label} ${counts[f.value]}`, title: f.tooltip }))}
+            onChange={(value) => page.setQuickFilter(value as QuickFilter)}
+          />
+        ) : (
+          QUICK_FILTERS.map((f) => (
+            <button key={f.value} type="button" title={f.tooltip} className={pill(page.quickFilter === f.value)} aria-pressed={page.quickFilter === f.value} onClick={() => page.setQuickFilter(f.value)}>
+              {f.label} {counts[f.value]}
+            </button>
+          ))
+        )}
       </div>
       {estimate ? (
         <div className="h-1 w-full overflow-hidden rounded-full bg-zinc-200 dark:bg-zinc-800" title={`${pct}% to bump limit (${posts.length}/${bumpLimit})`} data-testid="bump-bar">

@@ -1,13 +1,14 @@
 // The list area's rows: the Posts view (plain, or virtualised above 140
 // rows), the media gallery and the compact list.
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { memo, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { memo, useLayoutEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
 import type { FilterRule } from '../../data/filterEngine';
 import type { Post } from '../../data/imageboardTypes';
 import { htmlToText } from '../../data/textUtils';
 import { useInView } from '../../core/hooks/useInView';
 import type { QuotePreview } from '../comment/quotePreview';
 import type { MediaItem } from '../../data/mediaViewerStore';
+import { LiveThreadContext } from '../post/liveThread';
 import { PostCard } from '../post/PostCard';
 import { PostMedia } from '../post/PostMedia';
 import { hasTim } from './postList';
@@ -130,6 +131,7 @@ function samePostRow(a: PostRowProps, b: PostRowProps): boolean {
     a.selected === b.selected &&
     a.virtual === b.virtual &&
     a.ctx.boardId === b.ctx.boardId &&
+    // The card shows its own reply count; an open tree reads the rest from the live thread.
     a.ctx.replyMap.get(a.row.post.no)?.length === b.ctx.replyMap.get(b.row.post.no)?.length &&
     a.ctx.highlightReasonMap.get(a.row.post.no) === b.ctx.highlightReasonMap.get(b.row.post.no) &&
     a.ctx.marker === b.ctx.marker &&
@@ -148,13 +150,22 @@ function renderRow(row: ThreadRow, ctx: PostRowContext, virtual: boolean) {
   return <PostRow row={row} ctx={ctx} highlighted={highlighted} selected={selected} virtual={virtual} />;
 }
 
+/** Hands the thread as it stands to the cards' open reply trees, which the rows' memo does not re-render. */
+function LiveThread({ ctx, children }: { ctx: PostRowContext; children: ReactNode }) {
+  const { replyMap, posts } = ctx;
+  const live = useMemo(() => ({ replyMap, posts }), [replyMap, posts]);
+  return <LiveThreadContext.Provider value={live}>{children}</LiveThreadContext.Provider>;
+}
+
 export function PlainPostList({ rows, ctx }: { rows: readonly ThreadRow[]; ctx: PostRowContext }) {
   return (
-    <div className="flex flex-col gap-2" data-testid="thread-rows" data-virtual="false">
-      {rows.map((row) => (
-        <div key={row.id}>{renderRow(row, ctx, false)}</div>
-      ))}
-    </div>
+    <LiveThread ctx={ctx}>
+      <div className="flex flex-col gap-2" data-testid="thread-rows" data-virtual="false">
+        {rows.map((row) => (
+          <div key={row.id}>{renderRow(row, ctx, false)}</div>
+        ))}
+      </div>
+    </LiveThread>
   );
 }
 
@@ -202,19 +213,21 @@ export function VirtualPostList({
     },
   };
   return (
-    <div ref={listRef} className="relative w-full" style={{ height: virtualizer.getTotalSize() }} data-testid="thread-rows" data-virtual="true">
-      {virtualizer.getVirtualItems().map((item) => (
-        <div
-          key={item.key}
-          data-index={item.index}
-          ref={virtualizer.measureElement}
-          className="absolute left-0 top-0 w-full"
-          style={{ transform: `translateY(${item.start - scrollMargin}px)` }}
-        >
-          {renderRow(rows[item.index], ctx, true)}
-        </div>
-      ))}
-    </div>
+    <LiveThread ctx={ctx}>
+      <div ref={listRef} className="relative w-full" style={{ height: virtualizer.getTotalSize() }} data-testid="thread-rows" data-virtual="true">
+        {virtualizer.getVirtualItems().map((item) => (
+          <div
+            key={item.key}
+            data-index={item.index}
+            ref={virtualizer.measureElement}
+            className="absolute left-0 top-0 w-full"
+            style={{ transform: `translateY(${item.start - scrollMargin}px)` }}
+          >
+            {renderRow(rows[item.index], ctx, true)}
+          </div>
+        ))}
+      </div>
+    </LiveThread>
   );
 }
 

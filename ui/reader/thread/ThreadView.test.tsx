@@ -71,6 +71,7 @@ async function stores() {
     settings: (await import('../../core/settings/settingsStore')).useSettingsStore,
     watchlist: (await import('../../data/watchlistStore')).useWatchlistStore,
     archive: (await import('../../data/snapshotStore')).useArchiveStore,
+    blocked: (await import('../../data/blockedUsersStore')).useBlockedUsersStore,
   };
 }
 
@@ -256,6 +257,26 @@ describe('thread header', () => {
     expect(screen.queryByTestId('thread-gallery')).toBeNull();
   });
 
+  it('in a narrow pane the view modes and quick filters are menus that work as the buttons do, Gallery kept out in text-only mode', async () => {
+    const rect = vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue(new DOMRect(0, 0, 240, 40));
+    try {
+      const extra = (no: number) => (no === OP + 1 ? { tim: 5, ext: '.jpg' } : {});
+      await open(thread(5, extra), ({ settings }) => settings.setState({ textOnlyMode: true }));
+      expect(screen.queryByText(/^Reader keys:/)).toBeNull();
+      const menu = (name: string) => screen.getByRole('button', { name });
+      fireEvent.click(menu('Quick filter'));
+      expect(screen.getAllByRole('option').map((o) => o.textContent)).toEqual(['All 5', 'OP 1', 'Media 1', 'Unanswered 5']);
+      fireEvent.click(screen.getByRole('option', { name: 'Media 1' }));
+      expect(document.querySelectorAll('[data-testid=thread-rows] [id^=p]').length).toBe(1);
+      fireEvent.click(menu('View mode'));
+      expect((screen.getByRole('option', { name: 'Gallery' }) as HTMLButtonElement).disabled).toBe(true);
+      fireEvent.click(screen.getByRole('option', { name: 'Compact' }));
+      expect(menu('View mode').textContent).toBe('Compact');
+    } finally {
+      rect.mockRestore();
+    }
+  });
+
   it('highlights a poster ID, opens its timeline, and closes it only from outside the panel', async () => {
     await open(thread(4, (no) => ({ id: no % 2 ? 'a1b2c3zz' : 'other', ...(no === OP + 1 ? { tim: 9, ext: '.jpg' } : {}) })));
     fireEvent.click(screen.getAllByText('ID:a1b2c3zz')[0]);
@@ -274,6 +295,22 @@ describe('thread header', () => {
     fireEvent.click(screen.getAllByText('ID:a1b2c3zz')[0]);
     expect(screen.queryByTestId('highlighted-id-chip')).toBeNull();
     expect(screen.queryByRole('button', { name: 'View poster timeline' })).toBeNull();
+  });
+
+  it('says the opening post of a blocked poster is hidden, counts only the posts shown, and shows it on request', async () => {
+    const ids = (no: number) => ({ id: no === OP || no === OP + 2 ? 'opid' : 'other', ...(no === OP ? { tim: 1, ext: '.png' } : {}) });
+    await open(thread(4, ids), ({ blocked }) => blocked.getState().blockUser('opid', 'g'));
+    expect(document.getElementById(`p${OP}`)).toBeNull();
+    expect(screen.getByText('2 posts · 0 files · 2 hidden')).toBeTruthy();
+    expect(screen.getByTestId('op-removed-notice').textContent).toContain('The opening post is hidden: its poster is blocked.');
+
+    fireEvent.click(button('Show it'));
+    expect(document.getElementById(`p${OP}`)).not.toBeNull();
+    expect(document.getElementById(`p${OP + 2}`)).toBeNull();
+    expect(screen.queryByTestId('op-removed-notice')).toBeNull();
+    expect(screen.getByText('3 posts · 1 files · 1 hidden')).toBeTruthy();
+    fireEvent.click(screen.getAllByText('ID:opid')[0]);
+    expect(screen.getByTestId('highlighted-id-chip').textContent).toBe('ID:opid · 1 posts');
   });
 
   it('colours the timeline chip only from six hex digits', async () => {

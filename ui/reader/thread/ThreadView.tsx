@@ -17,8 +17,10 @@ import {
   emptyListDescription,
   hiddenNosOf,
   hiddenReadNotice,
+  opRemovalNotice,
   quickFilterCounts,
   searchTextIndex,
+  shownCounts,
 } from './postList';
 import { boardLinkRoute, quotePreviewOf } from './headerModel';
 import { minimapMarkers, scrollProgressOf, showsMinimap, showsScrollButtons } from './navigation';
@@ -34,6 +36,17 @@ import { useThreadNavigation, type RowScroller } from './useThreadNavigation';
 import { useThreadPage } from './useThreadPage';
 
 const NO_SEARCH_INDEX: ReadonlyMap<Post, string> = new Map();
+
+/**
+ * The list's right padding: the posts end left of the thread map and the
+ * scroll buttons that float at the pane's right edge, so neither covers them
+ * (the buttons' column ends 4rem from the edge, the map 12 px + 1.25rem).
+ */
+function listGutter(minimap: boolean, scrollButtons: boolean): string | undefined {
+  if (scrollButtons) return 'calc(4.5rem - 12px)';
+  if (minimap) return '1.75rem';
+  return undefined;
+}
 
 function LoadingSkeleton() {
   return (
@@ -51,6 +64,18 @@ function LoadingSkeleton() {
           </div>
         </div>
       ))}
+    </div>
+  );
+}
+
+/** A grey line above the list telling what it leaves out, with the link that brings it back. */
+function ListNotice({ text, action, onAction, testId }: { text: string; action: string; onAction(): void; testId?: string }) {
+  return (
+    <div className="mb-3 rounded-md bg-zinc-100 px-3 py-2 text-sm text-zinc-600 dark:bg-zinc-900 dark:text-zinc-400" data-testid={testId}>
+      {text}{' '}
+      <button type="button" className="text-[var(--accent)] underline" onClick={onAction}>
+        {action}
+      </button>
     </div>
   );
 }
@@ -73,9 +98,10 @@ export function ThreadView() {
 
   const visibility = useMemo(
     () =>
-      computeVisibility({ posts, filters, hiddenNos, blockedIds, hideRead: page.hideRead, marker, searchText, searchIndex }),
-    [posts, filters, hiddenNos, blockedIds, page.hideRead, marker, searchText, searchIndex],
+      computeVisibility({ posts, filters, hiddenNos, blockedIds, hideRead: page.hideRead, marker, searchText, searchIndex, opShown: page.opShown }),
+    [posts, filters, hiddenNos, blockedIds, page.hideRead, marker, searchText, searchIndex, page.opShown],
   );
+  const shown = useMemo(() => shownCounts(posts, visibility.shownPosts, page.media.items), [posts, visibility, page.media.items]);
   const counts = useMemo(() => quickFilterCounts(visibility.visiblePosts, replyMap), [visibility, replyMap]);
   const displayed = useMemo(
     () => displayedPostsOf(visibility.visiblePosts, page.quickFilter, page.reversed, replyMap),
@@ -205,6 +231,7 @@ export function ThreadView() {
   const minimapOn = useSettingsStore((s) => s.showThreadMinimap);
   const scrollButtonsOn = useSettingsStore((s) => s.showThreadScrollButtons);
   const scrollButtons = showsScrollButtons(scrollButtonsOn, posts.length);
+  const minimapShown = showsMinimap(minimapOn, displayed.length, windowWidth);
   // A virtualised list grows as its rows are measured: its end is found by the row, not the height.
   const toEnd = () => {
     if (!virtual || !virtualizerRef.current || rows.length === 0) return false;
@@ -227,11 +254,11 @@ export function ThreadView() {
 
   return (
     <div className="relative flex h-full min-h-0 flex-col" data-testid="thread-view">
-      <ThreadHeader page={page} counts={counts} collapsedCount={collapsed.size} scroller={scroller} onHeight={setHeaderHeight} scrollToPost={scrollToPost} />
+      <ThreadHeader page={page} counts={counts} shown={shown} collapsedCount={collapsed.size} scroller={scroller} onHeight={setHeaderHeight} scrollToPost={scrollToPost} />
       <div
         ref={attachScroller}
         className="thread-scroll min-h-0 flex-1 overflow-y-auto p-4"
-        style={{ paddingTop: headerHeight + 16, scrollPaddingTop: headerHeight }}
+        style={{ paddingTop: headerHeight + 16, paddingRight: listGutter(minimapShown, scrollButtons), scrollPaddingTop: headerHeight }}
         data-testid="thread-scroll"
         data-shown-search={searchText}
       >
@@ -262,13 +289,11 @@ export function ThreadView() {
             <span className="text-zinc-500">{countAfter(posts, marker!)} new posts since last visit</span>
           </div>
         ) : null}
+        {visibility.removedOp ? (
+          <ListNotice text={opRemovalNotice(visibility.removedOp)} action="Show it" onAction={() => page.setOpShown(true)} testId="op-removed-notice" />
+        ) : null}
         {page.hideRead && visibility.hiddenReadCount > 0 ? (
-          <div className="mb-3 rounded-md bg-zinc-100 px-3 py-2 text-sm text-zinc-600 dark:bg-zinc-900 dark:text-zinc-400">
-            {hiddenReadNotice(visibility.hiddenReadCount)}{' '}
-            <button type="button" className="text-[var(--accent)] underline" onClick={() => page.setHideRead(false)}>
-              Show all
-            </button>
-          </div>
+          <ListNotice text={hiddenReadNotice(visibility.hiddenReadCount)} action="Show all" onAction={() => page.setHideRead(false)} />
         ) : null}
         {area}
       </div>
@@ -281,8 +306,8 @@ export function ThreadView() {
           Refreshing thread...
         </div>
       ) : null}
-      {showsMinimap(minimapOn, displayed.length, windowWidth) ? (
-        <ThreadMinimap markers={markers} progress={progress} scroller={scroller} reduceMotion={reduceMotion} />
+      {minimapShown ? (
+        <ThreadMinimap markers={markers} progress={progress} scroller={scroller} reduceMotion={reduceMotion} top={headerHeight} aboveButtons={scrollButtons} />
       ) : null}
       {scrollButtons ? <ScrollButtons scroller={scroller} reduceMotion={reduceMotion} toEnd={toEnd} /> : null}
       {page.timelinePoster !== null && boardId ? (

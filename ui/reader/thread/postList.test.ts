@@ -6,8 +6,10 @@ import {
   collapsedSet,
   computeVisibility,
   displayedPostsOf,
+  opRemovalNotice,
   quickFilterCounts,
   searchTextIndex,
+  shownCounts,
   shouldCollapse,
   type CollapseContext,
   type VisibilityInput,
@@ -67,6 +69,33 @@ describe('the visibility pass', () => {
     expect([...v.highlightedPostNos]).toEqual([112, 103]);
     expect(v.highlightReasonMap.get(103)?.map((r) => r.id)).toEqual(['hl']);
     expect(v.hiddenReadCount).toBe(1);
+  });
+});
+
+describe('a removed opening post', () => {
+  const thread = [post(OP, { id: 'op1', com: 'opening' }), post(101, { id: 'op1' }), post(102, { id: 'x', tim: 2, ext: '.png' })];
+  const media = [{ post: { no: OP } }, { post: { no: 102 } }];
+
+  it.each<[string, Partial<VisibilityInput>, string]>([
+    ['hidden', { hiddenNos: new Set([OP]) }, 'The opening post is hidden: you hid it.'],
+    ['blocked', { blockedIds: new Set(['op1']) }, 'The opening post is hidden: its poster is blocked.'],
+    ['filtered', { filters: [rule('h', 'hide', 'opening')] }, 'The opening post is hidden by a filter rule.'],
+  ])('is named with its reason (%s); counts follow the posts shown; asking to show it brings it back alone', (reason, over, notice) => {
+    const v = visibility(thread, over);
+    expect(v.removedOp).toBe(reason);
+    expect(opRemovalNotice(v.removedOp!)).toBe(notice);
+    const counts = shownCounts(thread, v.shownPosts, media);
+    expect([counts.posts, counts.files, counts.removed]).toEqual(reason === 'blocked' ? [1, 1, 2] : [2, 1, 1]);
+    expect(counts.perPosterId.get('op1') ?? 0).toBe(reason === 'blocked' ? 0 : 1);
+
+    const shown = visibility(thread, { ...over, opShown: true });
+    expect(shown.removedOp).toBeNull();
+    expect(nos(shown.visiblePosts)).toEqual(reason === 'blocked' ? [OP, 102] : [OP, 101, 102]);
+  });
+
+  it('is not named when only the view narrows it away (search), and hide-read never takes it', () => {
+    expect(visibility(thread, { searchText: 'zzz' }).removedOp).toBeNull();
+    expect(visibility(thread, { searchText: 'zzz' }).shownPosts).toHaveLength(3);
   });
 });
 

@@ -4,6 +4,7 @@
 import { evaluateFilters, type FilterRule } from '../../data/filterEngine';
 import type { Post } from '../../data/imageboardTypes';
 import { decodeEntities, htmlToText } from '../../data/textUtils';
+import { postsPerPosterId } from './threadModel';
 
 export type QuickFilter = 'all' | 'opOnly' | 'mediaOnly' | 'unanswered';
 
@@ -25,13 +26,22 @@ export interface VisibilityInput {
   searchText: string;
   /** Lower-cased search text per post, from `searchTextIndex`. */
   searchIndex: ReadonlyMap<Post, string>;
+  /** The user asked to see the opening post although it is hidden, blocked or filtered out. */
+  opShown?: boolean;
 }
+
+/** Why the opening post is not shown: the user hid it, blocked its poster, or a hide rule matched it. */
+export type OpRemoval = 'hidden' | 'blocked' | 'filtered';
 
 export interface Visibility {
   visiblePosts: Post[];
   highlightedPostNos: Set<number>;
   highlightReasonMap: Map<number, FilterRule[]>;
   hiddenReadCount: number;
+  /** The posts the thread shows: all but the hidden, blocked and filtered-out ones (hide-read and search only narrow the view). */
+  shownPosts: Post[];
+  /** Why the opening post is left out, or null while it is shown. */
+  removedOp: OpRemoval | null;
 }
 
 /** The hidden post numbers of one board, for set look-ups. */
@@ -53,23 +63,24 @@ export function searchTextIndex(posts: readonly Post[]): Map<Post, string> {
 const isReply = (p: Post) => !!p.resto;
 
 export function computeVisibility(input: VisibilityInput): Visibility {
-  const { posts, filters, hiddenNos, blockedIds, hideRead, marker, searchIndex } = input;
+  const { posts, hideRead, marker, searchIndex } = input;
   const needle = input.searchText.toLowerCase();
   const visiblePosts: Post[] = [];
+  const shownPosts: Post[] = [];
   const highlightedPostNos = new Set<number>();
   const highlightReasonMap = new Map<number, FilterRule[]>();
   let hiddenReadCount = 0;
+  let removedOp: OpRemoval | null = null;
   for (const post of posts) {
-    if (hiddenNos.has(post.no)) continue;
-    if (post.id && blockedIds.has(post.id)) continue;
-    if (filters.length > 0) {
-      const evaluation = evaluateFilters(post, filters);
-      if (evaluation.highlight) {
-        highlightedPostNos.add(post.no);
-        highlightReasonMap.set(post.no, evaluation.highlightMatches);
+    const removal = removalOf(post, input, highlightedPostNos, highlightReasonMap);
+    if (removal) {
+      if (isReply(post)) continue;
+      if (!input.opShown) {
+        removedOp = removal;
+        continue;
       }
-      if (evaluation.hide) continue;
     }
+    shownPosts.push(post);
     if (hideRead && marker !== null && post.no <= marker && isReply(post)) {
       hiddenReadCount++;
       continue;
@@ -77,7 +88,49 @@ export function computeVisibility(input: VisibilityInput): Visibility {
     if (needle && !searchHaystack(post, searchIndex).includes(needle)) continue;
     visiblePosts.push(post);
   }
-  return { visiblePosts, highlightedPostNos, highlightReasonMap, hiddenReadCount };
+  return { visiblePosts, highlightedPostNos, highlightReasonMap, hiddenReadCount, shownPosts, removedOp };
+}
+
+/** The tests that take a post out of the thread, in their order; a highlight is recorded on the way. */
+function removalOf(
+  post: Post,
+  { hiddenNos, blockedIds, filters }: VisibilityInput,
+  highlightedPostNos: Set<number>,
+  highlightReasonMap: Map<number, FilterRule[]>,
+): OpRemoval | null {
+  if (hiddenNos.has(post.no)) return 'hidden';
+  if (post.id && blockedIds.has(post.id)) return 'blocked';
+  if (filters.length === 0) return null;
+  const evaluation = evaluateFilters(post, filters);
+  if (evaluation.highlight) {
+    highlightedPostNos.add(post.no);
+    highlightReasonMap.set(post.no, evaluation.highlightMatches);
+  }
+  return evaluation.hide ? 'filtered' : null;
+}
+
+/** What the header counts of the thread as shown: its posts, their files, the posts left out, posts per poster ID. */
+export interface ShownCounts {
+  posts: number;
+  files: number;
+  removed: number;
+  perPosterId: Map<string, number>;
+}
+
+export function shownCounts(all: readonly Post[], shown: readonly Post[], media: readonly { post: { no: number } }[]): ShownCounts {
+  const nos = new Set(shown.map((p) => p.no));
+  const files = media.reduce((n, m) => (nos.has(m.post.no) ? n + 1 : n), 0);
+  return { posts: shown.length, files, removed: all.length - shown.length, perPosterId: postsPerPosterId(shown) };
+}
+
+const OP_REMOVAL_TEXT: Record<OpRemoval, string> = {
+  hidden: 'The opening post is hidden: you hid it.',
+  blocked: 'The opening post is hidden: its poster is blocked.',
+  filtered: 'The opening post is hidden by a filter rule.',
+};
+
+export function opRemovalNotice(removal: OpRemoval): string {
+  return OP_REMOVAL_TEXT[removal];
 }
 
 function searchHaystack(post: Post, index: ReadonlyMap<Post, string>): string {

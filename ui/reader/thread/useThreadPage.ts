@@ -22,7 +22,6 @@ import {
   mediaBlurFor,
   nextNewPostCount,
   parseThreadNo,
-  postsPerPosterId,
   type ThreadMedia,
 } from './threadModel';
 
@@ -68,6 +67,8 @@ export function useThreadPage() {
   const [selectedPostNo, setSelectedPostNo] = useState<number | null>(null);
   const [quickFilter, setQuickFilter] = useState<QuickFilter>('all');
   const [expanded, setExpanded] = useState<ReadonlySet<number>>(() => new Set());
+  /** The user asked to see the opening post although it is hidden, blocked or filtered out; until the next load. */
+  const [opShown, setOpShown] = useState(false);
   const [flashingPostNo, setFlashingPostNo] = useState<number | null>(null);
   const [highlightedId, setHighlightedId] = useState<string | null>(null);
   const [hideRead, setHideRead] = useState(false);
@@ -91,6 +92,7 @@ export function useThreadPage() {
     setQuickFilter('all');
     setViewMode(normalizeThreadViewMode(viewModeSetting));
     setExpanded(new Set());
+    setOpShown(false);
     setMarker(null);
     setMarkerReadFor(null);
     setLoadSeq((n) => n + 1);
@@ -176,7 +178,6 @@ export function useThreadPage() {
     const same = prev && prev.items.length === next.items.length && prev.items.every((m, i) => m.post === next.items[i].post && m.boardId === next.items[i].boardId);
     return (mediaRef.current = same ? prev : next);
   }, [posts, boardId]);
-  const posterCounts = useMemo(() => postsPerPosterId(posts), [posts]);
   const firstUnreadNo = useMemo(() => firstUnreadPostNo(posts, marker), [posts, marker]);
 
   const toggleExpanded = useCallback((no: number) => setExpanded((s) => new Set(s).add(no)), []);
@@ -200,7 +201,6 @@ export function useThreadPage() {
     mediaBlur,
     postIndex,
     media,
-    posterCounts,
     firstUnreadNo,
     viewMode,
     setViewMode,
@@ -214,6 +214,8 @@ export function useThreadPage() {
     setQuickFilter,
     expanded,
     expandPost: toggleExpanded,
+    opShown,
+    setOpShown,
     flashingPostNo,
     setFlashingPostNo,
     highlightedId,

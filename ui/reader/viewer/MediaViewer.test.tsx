@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useDownloadsStore } from '../../data/downloads/downloadsStore';
 import { useCollectionsStore } from '../../data/collectionsStore';
+import { forgetPreloaded } from '../../data/imagePreload';
 import { fakePlatform } from '../../test/fakePlatform';
 import { proxyBaseUrl } from '../../core/net/proxyEndpoint';
 import { MediaViewer } from './MediaViewer';
@@ -49,6 +50,7 @@ beforeEach(() => {
   fakePlatform.reset();
   useDownloadsStore.setState(realDownloads, true);
   probes.clear();
+  forgetPreloaded();
   vi.stubGlobal('Image', FakeImage);
   useMediaViewerStore.setState({ isOpen: false, items: [], currentIndex: 0, openOrigin: null });
   useCollectionsStore.setState({ ...realCollections, collections: [], lastUsedCollectionId: null }, true);
@@ -152,6 +154,22 @@ describe('MediaViewer full image', () => {
     expect(screen.queryByTestId('media-full')).toBeNull();
   });
 
+  it('a step to a picture loaded before shows it at once in the same element, without its thumbnail or a fade', () => {
+    render(<MediaViewer />);
+    open(list(2));
+    settle('http://img.test/src/1.jpg', true);
+    expect(screen.getByTestId('media-full').className).toContain('viewer-full-in');
+    key('ArrowRight');
+    settle('http://img.test/src/2.jpg', true);
+    const fullImage = screen.getByTestId('media-full');
+    expect(fullImage.className).not.toContain('viewer-full-in');
+    key('ArrowLeft');
+    expect(quality()).toBe('HD ready');
+    expect(screen.getByTestId('media-full')).toBe(fullImage);
+    expect(fullImage.getAttribute('src')).toBe('http://img.test/src/1.jpg');
+    expect(screen.getByTestId('media-base').getAttribute('src')).toBe('http://img.test/src/1.jpg');
+  });
+
   it('without a thumbnail shows the full source at once as "HD ready"', () => {
     render(<MediaViewer />);
     open([{ ...item(1), thumbnailUrl: '' }]);
@@ -168,6 +186,18 @@ describe('MediaViewer display', () => {
     key('ArrowRight');
     expect(screen.getByTitle('PDF').getAttribute('src')).toBe('http://img.test/src/2.pdf');
     expect(screen.queryByTitle('Reverse image search')).toBeNull();
+  });
+
+  it('loops a video by starting it again when it ends, not by the element\'s own loop', () => {
+    const play = vi.spyOn(HTMLMediaElement.prototype, 'play').mockResolvedValue();
+    render(<MediaViewer />);
+    open([item(1, 'video', '.webm')]);
+    const video = document.querySelector('video')!;
+    expect(video.loop).toBe(false);
+    video.currentTime = 3;
+    fireEvent.ended(video);
+    expect(video.currentTime).toBe(0);
+    expect(play).toHaveBeenCalled();
   });
 
   it('frames a relayed PDF from its bytes as a data: URL, and refuses relayed bytes that are not a PDF', async () => {
@@ -212,7 +242,7 @@ describe('MediaViewer display', () => {
     render(<MediaViewer />);
     open(list(2));
     fireEvent.click(screen.getByTitle('Save to collection'));
-    expect(screen.getByText('No collections yet. Create one from the Collections page.')).toBeTruthy();
+    expect(screen.getByRole('menu').textContent).toContain('No collections yet.');
     fireEvent.click(screen.getByRole('dialog'));
     expect(screen.queryByRole('menu')).toBeNull();
     expect(useMediaViewerStore.getState().isOpen).toBe(true);
@@ -271,6 +301,37 @@ describe('MediaViewer actions', () => {
     });
     fireEvent.click(screen.getByTitle('Quick save to last collection (S)'));
     expect(addItem).toHaveBeenLastCalledWith('b', expect.anything());
+  });
+
+  it('creates a collection from the viewer and saves the item into it, with no collections or beside the others', () => {
+    render(<MediaViewer />);
+    open([item(5), item(6)]);
+    const saveButton = screen.getByRole('button', { name: 'Save to collection' });
+    expect(saveButton.textContent).not.toBe('+');
+    expect(saveButton.querySelector('svg')).not.toBeNull();
+    fireEvent.click(saveButton);
+    const name = screen.getByPlaceholderText('New collection name');
+    expect(document.activeElement).toBe(name);
+    // Typing in the menu neither closes it nor reaches the viewer's keys.
+    fireEvent.click(name);
+    fireEvent.change(name, { target: { value: '  Cats ' } });
+    key('s', {}, name);
+    expect(screen.getByRole('menu')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Create and save' }));
+    const [cats] = useCollectionsStore.getState().collections;
+    expect(cats.name).toBe('Cats');
+    expect(cats.items.map((i) => i.postNo)).toEqual([5]);
+    expect(useCollectionsStore.getState().lastUsedCollectionId).toBe(cats.id);
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(screen.getByTitle('Saved!')).toBeTruthy();
+
+    key('ArrowRight');
+    fireEvent.click(screen.getByRole('button', { name: 'Save to collection' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'New collection…' }));
+    fireEvent.keyDown(screen.getByPlaceholderText('New collection name'), { key: 'Enter' });
+    const all = useCollectionsStore.getState().collections;
+    expect(all.map((c) => c.name)).toEqual(['Cats', 'Collection 2']);
+    expect(all[1].items.map((i) => i.postNo)).toEqual([6]);
   });
 
 });

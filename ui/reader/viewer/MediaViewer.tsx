@@ -16,6 +16,7 @@ import { useFullImageProbe } from './useFullImageProbe';
 import { useViewerSaving } from './useViewerSaving';
 import { useViewerZoom } from './useViewerZoom';
 import { viewerKeyAction } from './viewerKeys';
+import { restartVideo } from '../../core/media/restartVideo';
 import { cycleCompareTarget } from './viewState';
 import { ViewerInfoPanel } from './ViewerInfoPanel';
 import { MediaComparePane, PdfFrameView, StepButton } from './ViewerStageParts';
@@ -45,6 +46,8 @@ export function MediaViewer() {
   const [animating, setAnimating] = useState<'start' | 'run' | null>(null);
   const videoRef = useRef<HTMLVideoElement | null>(null);
   const [stageEl, setStageEl] = useState<HTMLDivElement | null>(null);
+  // The item the viewer opened on: only its full image fades in.
+  const [openedOn, setOpenedOn] = useState<number | null>(null);
 
   // Moving to another item starts from a fresh view.
   useLayoutEffect(() => {
@@ -60,8 +63,10 @@ export function MediaViewer() {
   useEffect(() => {
     if (!isOpen) {
       setShown(false);
+      setOpenedOn(null);
       return;
     }
+    setOpenedOn(useMediaViewerStore.getState().currentIndex);
     const frame = requestAnimationFrame(() => setShown(true));
     return () => cancelAnimationFrame(frame);
   }, [isOpen]);
@@ -78,14 +83,16 @@ export function MediaViewer() {
   const closeMenu = useCallback(() => setMenu(null), []);
   const saving = useViewerSaving(item, currentIndex, closeMenu);
 
+  // The neighbours load once the current picture has: they never compete with it.
+  const currentSettled = !probe.loading;
   useEffect(() => {
-    if (!isOpen || items.length === 0) return;
+    if (!isOpen || items.length === 0 || !currentSettled) return;
     for (const n of [items[currentIndex + 1], items[currentIndex - 1]]) {
       if (!n) continue;
       prefetchImage(n.thumbnailUrl);
       if (n.type === 'image' || n.type === 'gif') prefetchImage(n.url);
     }
-  }, [isOpen, items, currentIndex]);
+  }, [isOpen, items, currentIndex, currentSettled]);
 
   // A video opened from a thumbnail grows out of it.
   const animate = isOpen && !!openOrigin && !reduceMotion && type === 'video';
@@ -224,7 +231,7 @@ export function MediaViewer() {
         ref={videoRef}
         src={full ?? undefined}
         controls
-        loop
+        onEnded={(e) => restartVideo(e.currentTarget)}
         autoPlay={autoplayVideos}
         muted={!withAudio}
         className="max-h-[85vh] max-w-[90vw]"
@@ -232,12 +239,14 @@ export function MediaViewer() {
     );
   } else {
     const layerFull = !!full && full !== preview && probe.ready && !pausedGif;
+    // A full image loaded before is drawn at once, without the thumbnail.
+    const base = probe.atOnce && !pausedGif ? full : preview;
+    const fade = currentIndex === openedOn && !probe.atOnce;
     display = (
       <div className="relative h-[85vh] w-[90vw] overflow-hidden" style={{ cursor: view.cursor }} {...view.panHandlers}>
-        {preview ? (
+        {base ? (
           <img
-            key={`base-${currentIndex}`}
-            src={pausedGif ? (thumb ?? preview) : preview}
+            src={pausedGif ? (thumb ?? base) : base}
             alt={item.filename ?? ''}
             data-testid="media-base"
             draggable={false}
@@ -251,12 +260,11 @@ export function MediaViewer() {
         )}
         {layerFull && (
           <img
-            key={`full-${currentIndex}`}
             src={full}
             alt=""
             data-testid="media-full"
             draggable={false}
-            className="viewer-full-in pointer-events-none absolute inset-0 h-full w-full"
+            className={`${fade ? 'viewer-full-in ' : ''}pointer-events-none absolute inset-0 h-full w-full`}
             style={view.transform}
           />
         )}
@@ -282,7 +290,9 @@ export function MediaViewer() {
 
   return (
     <div
-      className="fixed inset-0 z-50 flex items-center justify-center bg-black/90 text-zinc-100"
+      // Opaque, so nothing of the page beneath is legible (even a few percent of it reads on a dark screen);
+      // no backdrop blur is relied on, since the web view may draw none.
+      className="fixed inset-0 z-50 flex items-center justify-center bg-black text-zinc-100"
       style={{ opacity: shown ? 1 : 0, transition: 'opacity 200ms' }}
       role="dialog"
       aria-label="Media viewer"

@@ -4,6 +4,7 @@ import type { ReactNode } from 'react';
 import { isRelayUrl } from '../../data/proxiedImageCache';
 import type { MediaItem } from '../../data/mediaViewerStore';
 import { usePdfFrameSource } from './pdfFrameSource';
+import { restartVideo } from '../../core/media/restartVideo';
 
 // A PDF's frame, or the reason it cannot show, on white.
 export function PdfFrameView({ title, src, error, className }: { title: string; src: string | null; error: string | null; className: string }) {
@@ -19,7 +20,7 @@ export function MediaComparePane({ label, item, src, withAudio }: { label: strin
   const pdf = usePdfFrameSource(item.type === 'pdf' ? src : null, isRelayUrl(item.url));
   let body: ReactNode = null;
   if (src && item.type === 'pdf') body = <PdfFrameView title={`${label} PDF`} src={pdf.src} error={pdf.error} className="h-full w-full" />;
-  else if (src && item.type === 'video') body = <video src={src} controls autoPlay loop muted={!withAudio} className="max-h-full max-w-full" />;
+  else if (src && item.type === 'video') body = <video src={src} controls autoPlay muted={!withAudio} onEnded={(e) => restartVideo(e.currentTarget)} className="max-h-full max-w-full" />;
   else if (src) body = <img src={src} alt="" draggable={false} className="max-h-full max-w-full object-contain" />;
   return (
     <div className="flex flex-col overflow-hidden rounded-lg border border-white/15 bg-black/50">

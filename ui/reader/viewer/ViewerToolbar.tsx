@@ -6,6 +6,7 @@ import { BarButton } from '../../core/controls/BarButton';
 import { useCollectionsStore } from '../../data/collectionsStore';
 import type { MediaItem } from '../../data/mediaViewerStore';
 import { formatBytes } from '../../data/textUtils';
+import { CollectionMenu, SaveToCollectionIcon } from './CollectionMenu';
 import { REVERSE_SEARCH_SERVICES, reverseSearchUrl, type ReverseSearchId } from './mediaNames';
 import { pictureInPictureSupported as pipSupported } from './pictureInPicture';
 import type { ViewerSaving } from './useViewerSaving';
@@ -79,22 +80,9 @@ export function ViewerToolbar(props: ViewerToolbarProps) {
           className={saved ? '!bg-green-600 text-white' : ''}
           onClick={() => setMenu((m) => (m === 'collection' ? null : 'collection'))}
         >
-          {saved ? '✓' : '+'}
+          {saved ? '✓' : <SaveToCollectionIcon />}
         </BarButton>
-        {menu === 'collection' && (
-          <div className="absolute right-0 top-10 w-52 rounded bg-zinc-900 p-1 text-sm shadow-lg" role="menu">
-            {collections.length === 0 ? (
-              <p className="p-2 text-zinc-400">No collections yet. Create one from the Collections page.</p>
-            ) : (
-              collections.map((c) => (
-                <button key={c.id} type="button" role="menuitem" className="flex w-full justify-between rounded px-2 py-1 text-left hover:bg-white/10" onClick={() => saving.saveTo(c.id)}>
-                  <span className="truncate">{c.name}</span>
-                  <span className="text-xs text-zinc-500">{c.items.length}</span>
-                </button>
-              ))
-            )}
-          </div>
-        )}
+        {menu === 'collection' && <CollectionMenu collections={collections} saveTo={saving.saveTo} createAndSave={saving.createAndSave} />}
       </div>
       {collections.length > 0 && (
         <BarButton title="Quick save to last collection (S)" onClick={saving.quickSave}>

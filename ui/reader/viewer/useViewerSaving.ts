@@ -4,7 +4,7 @@
 // clears the "saved" mark.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { platformService } from '../../core/platformService';
-import { useCollectionsStore } from '../../data/collectionsStore';
+import { newCollectionName, useCollectionsStore } from '../../data/collectionsStore';
 import { useDownloadsStore } from '../../data/downloads/downloadsStore';
 import type { MediaItem } from '../../data/mediaViewerStore';
 import { collectionItemOf, downloadRequestOf, quickSaveTarget } from './viewerActions';
@@ -43,6 +43,14 @@ export function useViewerSaving(item: MediaItem | null, currentIndex: number, on
     },
     [item, later, onSaved],
   );
+  const createAndSave = useCallback(
+    (typed: string) => {
+      if (!item) return;
+      const store = useCollectionsStore.getState();
+      saveTo(store.createCollection(newCollectionName(typed, store.collections.length)));
+    },
+    [item, saveTo],
+  );
   const quickSave = useCallback(() => {
     const { collections: all, lastUsedCollectionId } = useCollectionsStore.getState();
     const id = quickSaveTarget(all, lastUsedCollectionId);
@@ -72,7 +80,7 @@ export function useViewerSaving(item: MediaItem | null, currentIndex: number, on
     );
   }, [item, later]);
 
-  return { saved, downloadState, copied, saveTo, quickSave, download, copy };
+  return { saved, downloadState, copied, saveTo, createAndSave, quickSave, download, copy };
 }
 
 export type ViewerSaving = ReturnType<typeof useViewerSaving>;

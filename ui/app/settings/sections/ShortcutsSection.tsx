@@ -1,8 +1,9 @@
+import { shortcutHint } from '../../../core/shortcutHint';
 import { SettingsSection, ShortcutRow } from '../rows';
 
 // A fixed list of the main keys; the keyboard handling itself lives elsewhere.
 const shortcuts: [keys: string, action: string][] = [
-  ['⌘K', 'Command palette'],
+  [shortcutHint('K'), 'Command palette'],
   ['Ctrl+R', 'Refresh'],
   ['Ctrl+F', 'Search'],
   ['Esc', 'Close viewer / Clear search'],

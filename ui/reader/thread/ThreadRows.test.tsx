@@ -1,0 +1,63 @@
+import { act, fireEvent, render } from '@testing-library/react';
+import { beforeEach, describe, expect, it } from 'vitest';
+import { buildReplyMaps } from '../../data/replyMaps';
+import type { Post } from '../../data/imageboardTypes';
+import { fakePlatform } from '../../test/fakePlatform';
+import { PlainPostList, type PostRowContext } from './ThreadRows';
+import { rowRenders } from './rowRenders';
+import { buildThreadRows } from './threadRows';
+
+beforeEach(() => fakePlatform.reset());
+
+const post = (no: number, com = ''): Post => ({ no, resto: no === 1 ? 0 : 1, com, time: 1700000000 });
+const quoting = (no: number, target: number) => post(no, `<a href="#p${target}" class="quotelink">&gt;&gt;${target}</a>`);
+
+// The page keeps its callbacks across refreshes; so does this context.
+const noop = () => {};
+const noPreview = () => null;
+const noMedia = () => [];
+function context(posts: Post[]): PostRowContext {
+  return {
+    boardId: 'g',
+    posts,
+    replyMap: buildReplyMaps(posts).replyMap,
+    getMedia: noMedia,
+    highlightedPostNos: new Set(),
+    highlightReasonMap: new Map(),
+    selectedPostNo: null,
+    flashingPostNo: null,
+    marker: null,
+    highlightedId: null,
+    mediaBlur: false,
+    select: noop,
+    expand: noop,
+    jumpTo: noop,
+    toggleId: noop,
+    resolveQuotePreview: noPreview,
+    openBoardLink: noop,
+  };
+}
+
+const list = (posts: Post[]) => <PlainPostList rows={buildThreadRows(posts, new Set(), 0, null)} ctx={context(posts)} />;
+const treeCards = (row: Element) => [...row.querySelectorAll('[data-reply-depth] article')].map((a) => Number((a as HTMLElement).dataset.postNo));
+
+describe('thread rows across a refresh', () => {
+  it('an open reply tree shows the posts a refresh added deeper in it, re-rendering only the rows that changed', () => {
+    // A (1) <- B (2) <- C (3); the refresh adds D (4) quoting B.
+    const a = post(1, 'op');
+    const b = quoting(2, 1);
+    const c = quoting(3, 2);
+    const before = [a, b, c];
+    const { rerender, container } = render(list(before));
+    const rowOfA = container.querySelector('#p1')!.closest('[data-testid="post-row"]')!;
+    fireEvent.click(rowOfA.querySelector('button[aria-expanded="false"]')!);
+    expect(treeCards(rowOfA)).toEqual([2, 3]);
+
+    const d = quoting(4, 2);
+    const renders = rowRenders.count;
+    act(() => rerender(list([...before, d])));
+    expect(treeCards(rowOfA)).toEqual([2, 3, 4]);
+    // B's reply count changed and D is new: two rows; A's row keeps its render.
+    expect(rowRenders.count - renders).toBe(2);
+  });
+});
