@@ -20,6 +20,8 @@ run "reply tree: the 3,000-post thread's opening post, cards vs plain rows (jsdo
 run "For You: a cold build and a warm rebuild over 18 catalogs vs fetching and parsing them alone" node bench/library/foryou-build.mjs
 run "browse: Home with every 4chan board and the 150-thread catalog, previews on vs off (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" xvfb-run -a -s "-screen 0 1400x900x24" node bench/browse/home-catalog.mjs
 run "thread page: the 3,000-post thread vs a plain list of its comments; rows re-rendered by a refresh (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" xvfb-run -a -s "-screen 0 1400x900x24" node bench/reader/thread-page.mjs
+run "thread scroll: frames while a script scrolls the 3,000-post thread vs the plain list, compositing off and on (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" xvfb-run -a -s "-screen 0 1400x900x24" node bench/reader/thread-scroll.mjs
+run "searches: a keystroke to the field and the result painted, the thread's and the catalog's search vs plain pages filtering the same texts (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" xvfb-run -a -s "-screen 0 1400x900x24" node bench/reader/search-keystroke.mjs
 run "snapshots: a history save to disk with 25 snapshots of 3,000 posts stored vs none (real host, Xvfb)" xvfb-run -a -s "-screen 0 1400x900x24" node bench/library/snapshot-store-cost.mjs
 run "saved searches: one scan of 20 searches over 10 catalogs vs fetching and parsing them (real host, Xvfb)" xvfb-run -a -s "-screen 0 1400x900x24" node bench/library/saved-search-scan.mjs
 run "page size: the product page's files in Brotli as the host embeds them, all files and the main chunk" node bench/page/page-size.mjs

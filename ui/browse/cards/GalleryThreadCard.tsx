@@ -1,3 +1,4 @@
+import { memo } from 'react';
 import { CardImage, CountIcon, MediaBadge, NoImageBlock, RevealOverlay } from './cardParts';
 import { CardLink, highlightRing } from './CardLink';
 import type { CatalogCardProps } from './ThreadCard';
@@ -9,7 +10,7 @@ export function galleryAspect(tnW: number | undefined, tnH: number | undefined):
 }
 
 /** The image-only card of the gallery. */
-export function GalleryThreadCard({ thread, blurNsfw = false, highlighted = false }: CatalogCardProps) {
+export const GalleryThreadCard = memo(function GalleryThreadCard({ thread, blurNsfw = false, highlighted = false }: CatalogCardProps) {
   const media = useCardMedia(thread, blurNsfw);
   const { op } = media;
   return (
@@ -32,4 +33,4 @@ export function GalleryThreadCard({ thread, blurNsfw = false, highlighted = fals
       </div>
     </CardLink>
   );
-}
+});

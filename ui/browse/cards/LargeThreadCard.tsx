@@ -1,3 +1,4 @@
+import { memo } from 'react';
 import { formatRelativeTime, truncate } from '../../data/textUtils';
 import { CardImage, CountIcon, MediaBadge, NoImageBlock, RevealOverlay } from './cardParts';
 import { cardComment, cardName, cardSubject } from './cardText';
@@ -6,7 +7,7 @@ import type { CatalogCardProps } from './ThreadCard';
 import { useCardMedia } from './useCardMedia';
 
 /** The wide card: a big picture, the subject or poster, time, a long excerpt and counts. */
-export function LargeThreadCard({ thread, blurNsfw = false, highlighted = false }: CatalogCardProps) {
+export const LargeThreadCard = memo(function LargeThreadCard({ thread, blurNsfw = false, highlighted = false }: CatalogCardProps) {
   const media = useCardMedia(thread, blurNsfw);
   const { op } = media;
   const subject = cardSubject(op);
@@ -60,4 +61,4 @@ export function LargeThreadCard({ thread, blurNsfw = false, highlighted = false 
       </div>
     </CardLink>
   );
-}
+});

@@ -1,3 +1,4 @@
+import { memo } from 'react';
 import type { CatalogThread } from '../../data/imageboardTypes';
 import { truncate } from '../../data/textUtils';
 import { CardImage, CountIcon, MediaBadge, NoImageBlock, RevealOverlay } from './cardParts';
@@ -12,7 +13,7 @@ export interface CatalogCardProps {
 }
 
 /** The grid card: picture, subject, excerpt, counts and marks. */
-export function ThreadCard({ thread, blurNsfw = false, highlighted = false }: CatalogCardProps) {
+export const ThreadCard = memo(function ThreadCard({ thread, blurNsfw = false, highlighted = false }: CatalogCardProps) {
   const media = useCardMedia(thread, blurNsfw);
   const { op } = media;
   const subject = cardSubject(op);
@@ -61,4 +62,4 @@ export function ThreadCard({ thread, blurNsfw = false, highlighted = false }: Ca
       </div>
     </CardLink>
   );
-}
+});

@@ -43,7 +43,7 @@ export function CatalogHeader(p: CatalogHeaderProps) {
         data-testid="catalog-header"
         data-visible={p.visible}
         style={style}
-        className="absolute inset-x-0 top-0 border-b border-zinc-200 bg-white/95 px-4 py-3 backdrop-blur-[8px] transition-[transform,opacity] duration-200 ease-out dark:border-zinc-800 dark:bg-zinc-950/95"
+        className="absolute inset-x-0 top-0 border-b border-zinc-200 bg-white px-4 py-3 transition-[transform,opacity] duration-200 ease-out dark:border-zinc-800 dark:bg-zinc-950"
       >
         <div ref={firstRowRef} className="flex flex-wrap items-center gap-x-3 gap-y-2">
           <h1 className="flex min-w-0 max-w-full items-baseline gap-2">

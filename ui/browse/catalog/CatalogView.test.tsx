@@ -5,6 +5,19 @@ import { fakePlatform, flushPlatform } from '../../test/fakePlatform';
 
 const SETTINGS = 'driftwell-settings-v1';
 
+// Every card of the catalog draws its media through this hook: its calls count the cards rendered.
+const cardRenders = vi.hoisted(() => ({ count: 0 }));
+vi.mock('../cards/useCardMedia', async (importOriginal) => {
+  const real = await importOriginal<typeof import('../cards/useCardMedia')>();
+  return {
+    ...real,
+    useCardMedia: (...args: Parameters<typeof real.useCardMedia>) => {
+      cardRenders.count++;
+      return real.useCardMedia(...args);
+    },
+  };
+});
+
 type Op = { no: number; [k: string]: unknown };
 let catalogs: Record<string, Op[] | number | unknown>;
 
@@ -183,6 +196,22 @@ describe('catalog view', { timeout: 20_000 }, () => {
     expect(bodyState()).toBe('empty');
     expect(screen.getByText('No threads found')).toBeTruthy();
     expect(screen.getByText('Try a different search')).toBeTruthy();
+  });
+
+  it('a keystroke renders only the cards it brings in, in every mode that draws cards', async () => {
+    await mount();
+    const box = screen.getByPlaceholderText('Search /g/...');
+    for (const label of ['Grid', 'Gallery', 'Large']) {
+      fireEvent.click(modeButton(label));
+      fireEvent.change(box, { target: { value: 'cat' } });
+      expect(shownNos()).toEqual([1, 3]);
+      cardRenders.count = 0;
+      fireEvent.change(box, { target: { value: 'ca' } });
+      expect(cardRenders.count).toBe(0);
+      fireEvent.change(box, { target: { value: '' } });
+      expect(shownNos()).toEqual([2, 1, 3, 4]);
+      expect(cardRenders.count).toBe(2);
+    }
   });
 
   it('hide rules drop threads (a hide-all rule gives the empty panel without description), highlight rules mark cards', async () => {

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef } from 'react';
+import { useDeferredValue, useEffect, useMemo, useRef } from 'react';
 import { useParams } from 'react-router';
 import { useShallow } from 'zustand/react/shallow';
 import { useBoardStore } from '../../data/boardStore';
@@ -76,8 +76,10 @@ export function CatalogView() {
 
   const board = store.boards.find((b) => b.board === boardId);
   const blurNsfw = isNsfwBoard(boardId, board);
-  // The store's search and sort, computed once per change of their inputs.
-  const filtered = useMemo(() => filterCatalog(store.threads, store.searchText, store.sortOption), [store.threads, store.searchText, store.sortOption]);
+  // The store's search and sort, computed once per change of their inputs. The field shows each
+  // keystroke at once; the cards follow with the latest text when they can.
+  const searchText = useDeferredValue(store.searchText);
+  const filtered = useMemo(() => filterCatalog(store.threads, searchText, store.sortOption), [store.threads, searchText, store.sortOption]);
   const shown = useMemo(() => applyFilterRules(filtered, filters), [filtered, filters]);
   const mode = effectiveViewMode(store.viewMode, textOnlyMode);
   const boardChangePending = !!boardId && store.currentBoardId !== boardId;
@@ -109,7 +111,7 @@ export function CatalogView() {
         headerRef={headerRef}
         visible={headerVisible}
       />
-      <div className="p-4" style={{ paddingTop: headerHeight + 16 }} data-testid="catalog-body" data-state={body}>
+      <div className="p-4" style={{ paddingTop: headerHeight + 16 }} data-testid="catalog-body" data-state={body} data-shown-search={searchText}>
         {body === 'skeleton' && <CatalogSkeleton mode={mode} columns={columns} />}
         {body === 'error' && (
           <EmptyState tone="error" title="Could not load this catalog" {...failureState(store.error ?? '')} actionLabel="Retry" onAction={refresh} />

@@ -1,3 +1,4 @@
+import { memo } from 'react';
 import { Link } from 'react-router';
 import type { CatalogThread } from '../../data/imageboardTypes';
 import { truncate } from '../../data/textUtils';
@@ -7,7 +8,7 @@ import { openThreadCardMenu } from '../cards/threadCardMenu';
 import { prefetchCatalogThread } from '../cards/CardLink';
 
 /** One line of the compact mode: counts, subject and the start of the comment. */
-export function CompactThreadRow({ thread }: { thread: CatalogThread }) {
+export const CompactThreadRow = memo(function CompactThreadRow({ thread }: { thread: CatalogThread }) {
   const { op } = thread;
   const subject = cardSubject(op);
   return (
@@ -27,4 +28,4 @@ export function CompactThreadRow({ thread }: { thread: CatalogThread }) {
       <span className="min-w-0 flex-1 truncate text-zinc-500">{truncate(cardComment(op), 100)}</span>
     </Link>
   );
-}
+});

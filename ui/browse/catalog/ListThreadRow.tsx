@@ -1,4 +1,5 @@
 import type { KeyboardEvent, MouseEvent } from 'react';
+import { memo } from 'react';
 import { useNavigate } from 'react-router';
 import type { CatalogThread } from '../../data/imageboardTypes';
 import { PostCard } from '../../reader';
@@ -14,7 +15,7 @@ const OWN_CONTROLS = 'a, button, input, select, textarea, video, [role=button]';
  * not contain, so the row is a link by role: a click that the card does not
  * handle, or Enter, opens the thread; a right click opens the card's post menu.
  */
-export function ListThreadRow({ thread, blurNsfw }: { thread: CatalogThread; blurNsfw: boolean }) {
+export const ListThreadRow = memo(function ListThreadRow({ thread, blurNsfw }: { thread: CatalogThread; blurNsfw: boolean }) {
   const { op, boardId } = thread;
   const navigate = useNavigate();
   const to = threadPath(boardId, op.no);
@@ -46,4 +47,4 @@ export function ListThreadRow({ thread, blurNsfw }: { thread: CatalogThread; blu
       <PostCard post={op} boardId={boardId} isOp blurNsfw={blurNsfw} />
     </div>
   );
-}
+});

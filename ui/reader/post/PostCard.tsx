@@ -242,7 +242,7 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
       id={`p${post.no}`}
       data-post-no={post.no}
       className={`post-card-polish group/card rounded-[14px] border border-zinc-200 bg-white p-3 text-sm dark:border-zinc-800 dark:bg-zinc-900 ${
-        ringed ? 'shadow-md ring-2 ring-[var(--accent)]/50' : 'shadow-sm hover:shadow-md'
+        ringed ? 'ring-2 ring-[var(--accent)]/50' : 'hover:border-zinc-300 dark:hover:border-zinc-700'
       }`}
       onContextMenu={(e) => openPostMenu(e, post, boardId, settings.selectedSource)}
     >

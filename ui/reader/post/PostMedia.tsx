@@ -159,7 +159,7 @@ export function PostMedia({ post, boardId, allMedia, mediaIndex, getAllMedia, si
           onError={() => setFailed(true)}
         />
       ) : pictureSrc ? (
-        <img src={pictureSrc} alt="" loading="lazy" className={pictureClass} onError={onPictureError} draggable={false} />
+        <img src={pictureSrc} alt="" loading="lazy" decoding="async" className={pictureClass} onError={onPictureError} draggable={false} />
       ) : (
         <span className="block h-full w-full animate-pulse bg-zinc-300 dark:bg-zinc-700" data-placeholder="true" />
       )}

@@ -128,7 +128,7 @@ export function ThreadHeader({ page, counts, shown, collapsedCount, scroller, on
       ref={headerRef}
       data-testid="thread-header"
       data-visible={headerVisible}
-      className="absolute inset-x-0 top-0 z-20 flex flex-col gap-2 border-b border-zinc-200 bg-white px-4 pt-2 pb-2 shadow-sm transition-[transform,opacity] duration-200 ease-out dark:border-zinc-800 dark:bg-zinc-950"
+      className="absolute inset-x-0 top-0 z-20 flex flex-col gap-2 border-b border-zinc-200 bg-white px-4 pt-2 pb-2 transition-[transform,opacity] duration-200 ease-out dark:border-zinc-800 dark:bg-zinc-950"
       style={headerVisible ? undefined : { transform: 'translateY(-108%)', opacity: 0.95 }}
     >
       <div ref={firstRowRef} className="flex flex-wrap items-center gap-x-2 gap-y-1">

@@ -1,10 +1,13 @@
 // The thread map beside the list: a track with the viewport band, which
 // follows the scrolled pixels, and dots at the list positions of highlighted,
 // flashing, selected and first unread posts. A click scrolls the list there.
-import { useEffect, useState } from 'react';
+// The band is moved on the element itself: scrolling renders nothing.
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 import { useBoxSmallerThan } from '../../core/hooks/useBoxSmallerThan';
 import { minimapScrollTop, type MinimapMarker } from './navigation';
-import { useScrollProgress, type ScrollProgress } from './scrollProgress';
+import type { ScrollProgress } from './scrollProgress';
+
+const bandTop = (scrolled: number) => `calc(${scrolled * 100}% - 12px)`;
 
 /** The window's width, followed across resizes. */
 export function useWindowWidth(): number {
@@ -34,7 +37,14 @@ const BESIDE_SCROLL_BAR = 'calc(12px + 0.25rem)';
 const ABOVE_SCROLL_BUTTONS = '7.5rem';
 
 export function ThreadMinimap({ markers, progress, scroller, reduceMotion, top, aboveButtons }: ThreadMinimapProps) {
-  const scrolled = useScrollProgress(progress);
+  const bandRef = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const place = () => {
+      if (bandRef.current) bandRef.current.style.top = bandTop(progress.get());
+    };
+    place();
+    return progress.subscribe(place);
+  }, [progress]);
   // Where the header and the buttons leave too little room, the map gives way
   // (the box keeps the map's width, so it is still measured without the map).
   const [roomRef, cramped] = useBoxSmallerThan('height', 3);
@@ -60,8 +70,9 @@ export function ThreadMinimap({ markers, progress, scroller, reduceMotion, top, 
         >
           <div className="relative h-full w-full overflow-hidden rounded-full bg-zinc-200/80 dark:bg-zinc-800/80">
             <div
+              ref={bandRef}
               className="absolute inset-x-0 h-6 bg-[var(--accent)] opacity-30"
-              style={{ top: `calc(${scrolled * 100}% - 12px)` }}
+              style={{ top: bandTop(progress.get()) }}
               data-testid="minimap-band"
             />
             {markers.map((m) => (

@@ -1,11 +1,12 @@
 // The thread page: the header over the list, the notices, the list area in
 // the chosen view mode, the thread map, the scroll buttons and the poster
 // timeline.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { useBlockedUsersStore } from '../../data/blockedUsersStore';
 import { useFiltersStore } from '../../data/filtersStore';
 import { useHiddenPostsStore } from '../../data/hiddenPostsStore';
+import type { Post } from '../../data/imageboardTypes';
 import { EmptyState } from '../../core/controls/EmptyState';
 import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
 import { useSettingsStore } from '../../core/settings/settingsStore';
@@ -33,6 +34,8 @@ import { buildThreadRows, isVirtualised, rowIndexOf } from './threadRows';
 import { countAfter, newPostNoticeText } from './threadModel';
 import { useThreadNavigation, type RowScroller } from './useThreadNavigation';
 import { useThreadPage } from './useThreadPage';
+
+const NO_SEARCH_INDEX: ReadonlyMap<Post, string> = new Map();
 
 /**
  * The list's right padding: the posts end left of the thread map and the
@@ -80,7 +83,9 @@ function ListNotice({ text, action, onAction, testId }: { text: string; action: 
 export function ThreadView() {
   const page = useThreadPage();
   const { thread, boardId, marker, firstUnreadNo } = page;
-  const { posts, replyMap, quoteMap, searchText } = thread;
+  const { posts, replyMap, quoteMap } = thread;
+  // The field shows each keystroke at once; the list follows with the latest text when it can.
+  const searchText = useDeferredValue(thread.searchText);
   const reduceMotion = useSettingsStore((s) => s.reduceMotion);
 
   const filters = useFiltersStore((s) => s.filters);
@@ -88,7 +93,8 @@ export function ThreadView() {
   const blockedList = useBlockedUsersStore((s) => s.blocked);
   const hiddenNos = useMemo(() => hiddenNosOf(hiddenList, boardId), [hiddenList, boardId]);
   const blockedIds = useMemo(() => new Set(blockedList.map((b) => b.id)), [blockedList]);
-  const searchIndex = useMemo(() => searchTextIndex(posts), [posts]);
+  const searching = searchText !== '';
+  const searchIndex = useMemo(() => (searching ? searchTextIndex(posts) : NO_SEARCH_INDEX), [posts, searching]);
 
   const visibility = useMemo(
     () =>
@@ -254,6 +260,7 @@ export function ThreadView() {
         className="thread-scroll min-h-0 flex-1 overflow-y-auto p-4"
         style={{ paddingTop: headerHeight + 16, paddingRight: listGutter(minimapShown, scrollButtons), scrollPaddingTop: headerHeight }}
         data-testid="thread-scroll"
+        data-shown-search={searchText}
       >
         {page.newPostCount > 0 ? (
           <button

@@ -1,7 +1,7 @@
 // The fraction of the thread list scrolled, kept outside React state: the
 // list's scroll events write it at most once per animation frame, and only
-// the thread map reads it, so scrolling never re-renders the rows.
-import { useSyncExternalStore } from 'react';
+// the thread map reads it (moving its band without a render), so scrolling
+// renders nothing.
 
 export interface ScrollProgress {
   get(): number;
@@ -50,8 +50,4 @@ export function createScrollProgress(): ScrollProgress {
     },
     dispose: cancel,
   };
-}
-
-export function useScrollProgress(progress: ScrollProgress): number {
-  return useSyncExternalStore(progress.subscribe, progress.get, progress.get);
 }

@@ -1,0 +1,69 @@
+// Frames while a script scrolls: the scroller moves a fixed step in every
+// animation frame for a fixed time; the gaps between the frames' timestamps
+// are the frame times. What the scroll benches share, with their summary over
+// rounds (min, median, max of each round's figure).
+import { fmt, median } from './host-page.mjs';
+
+/**
+ * Scrolls the element matching `selector` by `step` pixels per animation
+ * frame for `ms` milliseconds, from `startTop`. Returns { frames, median, p95,
+ * max, over100, travelled } (times in ms).
+ */
+export async function scrollFrames(session, selector, { step, ms = 4000, startTop = 0 }) {
+  const r = await session.executeAsync(
+    `const [selector, step, ms, startTop] = arguments;
+    const done = arguments[arguments.length - 1];
+    const el = document.querySelector(selector);
+    if (!el) return done({ error: 'no scroller: ' + selector });
+    el.scrollTop = startTop;
+    const times = [];
+    let t0 = null;
+    const from = el.scrollTop;
+    requestAnimationFrame(() => requestAnimationFrame((start) => {
+      t0 = start;
+      times.push(start);
+      const tick = (now) => {
+        times.push(now);
+        if (now - t0 >= ms) {
+          const gaps = times.slice(1).map((t, i) => t - times[i]).sort((a, b) => a - b);
+          const at = (q) => gaps[Math.min(gaps.length - 1, Math.floor(q * gaps.length))];
+          return done({
+            frames: gaps.length,
+            median: at(0.5),
+            p95: at(0.95),
+            max: gaps[gaps.length - 1],
+            over100: gaps.filter((g) => g > 100).length,
+            travelled: el.scrollTop - from,
+          });
+        }
+        el.scrollTop += step;
+        requestAnimationFrame(tick);
+      };
+      el.scrollTop += step;
+      requestAnimationFrame(tick);
+    }));`,
+    selector,
+    step,
+    ms,
+    startTop,
+  );
+  if (r.error) throw new Error(r.error);
+  return r;
+}
+
+/** "min / median / max" of one field over rounds. */
+export function spread(rounds, field, digits = 0) {
+  const v = rounds.map((r) => r[field]).filter((x) => typeof x === 'number');
+  if (v.length === 0) return '-';
+  return `${fmt(Math.min(...v), digits)} / ${fmt(median(v), digits)} / ${fmt(Math.max(...v), digits)}`;
+}
+
+/** Ours ÷ the baseline of one field's medians. */
+export function medianRatio(ours, base, field) {
+  const a = median(ours.map((r) => r[field]));
+  const b = median(base.map((r) => r[field]));
+  return a === null || b === null || b === 0 ? '-' : (a / b).toFixed(2);
+}
+
+/** The environment that turns the web view's compositing on (software GL) or off (as the end-to-end runs do). */
+export const compositingEnv = (on) => (on ? { WEBKIT_DISABLE_COMPOSITING_MODE: undefined } : { WEBKIT_DISABLE_COMPOSITING_MODE: '1' });
