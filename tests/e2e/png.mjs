@@ -1,48 +1,7 @@
-// Reads the pixels of a PNG screenshot (8-bit RGB or RGBA, not interlaced),
-// for tests that compare what the screen showed.
-import { inflateSync } from 'node:zlib';
+// The pixels of PNG screenshots (8-bit RGB or RGBA, not interlaced), for
+// tests that compare what the screen showed.
 
-export function decodePng(buf) {
-  let pos = 8;
-  let width = 0, height = 0, channels = 0;
-  const data = [];
-  while (pos < buf.length) {
-    const len = buf.readUInt32BE(pos);
-    const type = buf.toString('latin1', pos + 4, pos + 8);
-    const body = buf.subarray(pos + 8, pos + 8 + len);
-    if (type === 'IHDR') {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      if (body[8] !== 8 || body[12] !== 0) throw new Error('only 8-bit, non-interlaced PNGs');
-      channels = { 2: 3, 6: 4 }[body[9]];
-      if (!channels) throw new Error(`PNG colour type ${body[9]}`);
-    } else if (type === 'IDAT') data.push(body);
-    else if (type === 'IEND') break;
-    pos += 12 + len;
-  }
-  const raw = inflateSync(Buffer.concat(data));
-  const stride = width * channels;
-  const px = Buffer.alloc(height * stride);
-  for (let y = 0; y < height; y++) {
-    const filter = raw[y * (stride + 1)];
-    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let x = 0; x < stride; x++) {
-      const a = x >= channels ? px[y * stride + x - channels] : 0;
-      const b = y > 0 ? px[(y - 1) * stride + x] : 0;
-      const c = x >= channels && y > 0 ? px[(y - 1) * stride + x - channels] : 0;
-      let v = line[x];
-      if (filter === 1) v += a;
-      else if (filter === 2) v += b;
-      else if (filter === 3) v += (a + b) >> 1;
-      else if (filter === 4) {
-        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-        v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-      }
-      px[y * stride + x] = v & 0xff;
-    }
-  }
-  return { width, height, channels, px };
-}
+export { decodePng } from '../../tools/icons/png.mjs';
 
 /** The brightest channel value inside a rectangle of a decoded picture. */
 export function brightest(img, { x, y, width, height }) {

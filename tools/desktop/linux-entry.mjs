@@ -5,7 +5,7 @@
 // one size per PNG of the bundle's icon list (a "@2x" file counts double).
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { decodePng, encodePng } from '../icons/png.mjs';
+import { decodeRgbaPng, encodePng } from '../icons/png.mjs';
 import { repoRoot } from '../config/resolve.mjs';
 
 /** Pixel sizes named by the bundle's PNG icons, without repeats, smallest first. */
@@ -67,7 +67,7 @@ export function desktopEntry(identity, executable) {
 if (process.argv[1] && process.argv[1].endsWith('linux-entry.mjs')) {
   const [sourcePng, executable, outDir] = process.argv.slice(2);
   const app = JSON.parse(readFileSync(join(repoRoot, 'config', 'app.json'), 'utf8'));
-  const { width, height, rgba } = decodePng(readFileSync(sourcePng));
+  const { width, height, rgba } = decodeRgbaPng(readFileSync(sourcePng));
   if (width !== height) throw new Error('the source icon must be square');
   for (const size of iconSizes(app.bundleIcons)) {
     if (size > width) throw new Error(`the source icon (${width}px) is smaller than ${size}px`);

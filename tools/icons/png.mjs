@@ -54,43 +54,52 @@ export function encodePng(width, height, pixels, channels = 4) {
   ]);
 }
 
+/** The pixels of an 8-bit, non-interlaced RGB or RGBA PNG: {width, height, channels, px}. */
 export function decodePng(buf) {
-  let off = 8;
-  let width = 0, height = 0;
-  const idat = [];
-  while (off < buf.length) {
-    const len = buf.readUInt32BE(off);
-    const type = buf.toString('ascii', off + 4, off + 8);
-    const data = buf.subarray(off + 8, off + 8 + len);
+  let pos = 8;
+  let width = 0, height = 0, channels = 0;
+  const data = [];
+  while (pos < buf.length) {
+    const len = buf.readUInt32BE(pos);
+    const type = buf.toString('latin1', pos + 4, pos + 8);
+    const body = buf.subarray(pos + 8, pos + 8 + len);
     if (type === 'IHDR') {
-      width = data.readUInt32BE(0);
-      height = data.readUInt32BE(4);
-      if (data[8] !== 8 || data[9] !== 6 || data[12] !== 0) throw new Error('only 8-bit RGBA non-interlaced PNG');
-    } else if (type === 'IDAT') idat.push(data);
-    off += 12 + len;
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[12] !== 0) throw new Error('only 8-bit, non-interlaced PNGs');
+      channels = { 2: 3, 6: 4 }[body[9]];
+      if (!channels) throw new Error(`PNG colour type ${body[9]}`);
+    } else if (type === 'IDAT') data.push(body);
+    else if (type === 'IEND') break;
+    pos += 12 + len;
   }
-  const raw = inflateSync(Buffer.concat(idat));
-  const stride = width * 4;
-  const out = new Uint8Array(stride * height);
-  let prev = new Uint8Array(stride);
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const px = Buffer.alloc(height * stride);
   for (let y = 0; y < height; y++) {
-    const f = raw[y * (stride + 1)];
+    const filter = raw[y * (stride + 1)];
     const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    const cur = new Uint8Array(stride);
     for (let x = 0; x < stride; x++) {
-      const a = x >= 4 ? cur[x - 4] : 0, b = prev[x], c = x >= 4 ? prev[x - 4] : 0;
+      const a = x >= channels ? px[y * stride + x - channels] : 0;
+      const b = y > 0 ? px[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? px[(y - 1) * stride + x - channels] : 0;
       let v = line[x];
-      if (f === 1) v += a;
-      else if (f === 2) v += b;
-      else if (f === 3) v += (a + b) >> 1;
-      else if (f === 4) {
+      if (filter === 1) v += a;
+      else if (filter === 2) v += b;
+      else if (filter === 3) v += (a + b) >> 1;
+      else if (filter === 4) {
         const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
         v += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
       }
-      cur[x] = v & 0xff;
+      px[y * stride + x] = v & 0xff;
     }
-    out.set(cur, y * stride);
-    prev = cur;
   }
-  return { width, height, rgba: out };
+  return { width, height, channels, px };
+}
+
+/** The pixels of an 8-bit, non-interlaced RGBA PNG: {width, height, rgba}. */
+export function decodeRgbaPng(buf) {
+  const { width, height, channels, px } = decodePng(buf);
+  if (channels !== 4) throw new Error('only 8-bit RGBA non-interlaced PNG');
+  return { width, height, rgba: new Uint8Array(px.buffer, px.byteOffset, px.length) };
 }
