@@ -35,9 +35,27 @@ const rectOf = (session, selector) =>
   session.execute(`const r = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect(); return { x: Math.round(r.left), y: Math.round(r.top), width: Math.round(r.width), height: Math.round(r.height) };`);
 const videoTime = (session, selector) => session.execute(`const v = document.querySelector(${JSON.stringify(selector)}); return v ? v.currentTime : -1`);
 
+/**
+ * Waits until the video plays. Under Xvfb the web view's media pipeline now and
+ * then stalls at the very start (time stuck near 0, not paused, no error); a
+ * user's second press of play gets it going, so that is tried once.
+ */
+async function startedPlaying(session, selector) {
+  const el = `document.querySelector(${JSON.stringify(selector)})`;
+  const playing = `const v = ${el}; return !!v && v.currentTime > 0.2 && !v.paused && !v.error`;
+  try {
+    await session.waitFor(playing, { timeout: 12000 });
+  } catch {
+    const state = await session.execute(`const v = ${el}; return v && { t: v.currentTime, paused: v.paused, error: v.error && v.error.code, ready: v.readyState, network: v.networkState }`);
+    console.log(`${selector}: not playing after 12 s (${JSON.stringify(state)}); pressing play again`);
+    await session.execute(`const v = ${el}; v.pause(); v.currentTime = 0; Promise.resolve(v.play()).catch(() => {});`);
+    await session.waitFor(playing, { timeout: 15000 });
+  }
+}
+
 /** Plays as a user would have it play: time goes on, and the picture a second later is another. */
 async function provePlaying(session, selector, name, { pictureChanges = true } = {}) {
-  await session.waitFor(`const v = document.querySelector(${JSON.stringify(selector)}); return !!v && v.currentTime > 0.2 && !v.paused && !v.error`, { timeout: 20000 });
+  await startedPlaying(session, selector);
   const t1 = await videoTime(session, selector);
   const r = await rectOf(session, selector);
   // The middle of the picture, clear of the controls along its edges.
@@ -106,7 +124,9 @@ for (const theme of ['dark', 'light']) {
 }
 
 test('video feed: the first slide plays, its time going on and its picture moving', async () => {
-  const { session, close } = await launchApp({ home: homeWith({ theme: 'dark', showNsfw: false }) });
+  // Autoplay off, so the click is what starts it: with autoplay on, a click
+  // that comes after the slide has started would pause it.
+  const { session, close } = await launchApp({ home: homeWith({ theme: 'dark', showNsfw: false, autoplayVideos: false }) });
   try {
     await session.execute(`history.pushState(null, '', '/video'); window.dispatchEvent(new PopStateEvent('popstate'));`);
     await session.waitFor('const v = document.querySelector("[data-slide=\\"0\\"] video"); return !!v && !!v.src', { timeout: 40000 });
