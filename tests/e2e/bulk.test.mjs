@@ -191,7 +191,7 @@ test('a long body read ahead can be stopped part way, and one that stalls is rea
 // place and around page sizes, then more of about 1 MiB than the space lent
 // for them holds at once, then long ones: each stays whole while the page
 // keeps it, and the page may write to it.
-async function checkKept(app) {
+async function checkKept(app, afterBatch = () => {}) {
   await app.session.waitFor('return !!window.__DW_TEST_DATA__');
   const page = (name, ...args) => app.session.executeAsync(CALL, name, args);
   const base = `http://127.0.0.1:${fixture.ports.proxy}/files/large?size=`;
@@ -205,6 +205,7 @@ async function checkKept(app) {
     const got = await page('fetchKept', sizes.map((n) => base + n));
     assert.equal(got.message, undefined, got.message);
     assert.deepEqual(got.value, sizes.map((n) => ({ bytes: n, sum: expectedSum(n), written: true })));
+    afterBatch();
   }
 }
 
@@ -225,9 +226,11 @@ function mappedBodyFiles(app) {
 test('bodies handed over in place, whole or piece by piece, stay whole while the page keeps them, and the page may write to them', async () => {
   const app = await launchApp();
   try {
-    await checkKept(app);
-    // The bodies just kept are mapped (until the engine collects them), not copied.
-    assert.ok(mappedBodyFiles(app) > 0, 'body files are mapped into the page');
+    // The bodies just kept are mapped (until the engine collects them, which
+    // may come before the next batch), not copied: counted after each batch.
+    let mapped = 0;
+    await checkKept(app, () => { mapped = Math.max(mapped, mappedBodyFiles(app)); });
+    assert.ok(mapped > 0, 'body files are mapped into the page');
     assert.deepEqual(app.log.join('').split('\n').filter((l) => l.includes('not mapped')), []);
   } finally {
     await app.close();
