@@ -72,6 +72,9 @@ export function useProxiedImage(url: string | null | undefined, options: Proxied
     setStateKey(key);
     setRawState(state);
   }
+  // The state this render reports, for the load effect: a direct address that it already shows needs no update.
+  const shownState = useRef(state);
+  shownState.current = state;
   const held = useRef<ImageLease | null>(null);
   const setState = useCallback((next: ProxiedImageState | ((prev: ProxiedImageState) => ProxiedImageState)) => {
     setRawState((prev) => {
@@ -91,7 +94,8 @@ export function useProxiedImage(url: string | null | undefined, options: Proxied
   useEffect(() => {
     if (!url || !isRelayUrl(url)) {
       hold(null);
-      setState(direct(url ?? null));
+      // A same-value update would still cost the component another commit.
+      if (!same(shownState.current, direct(url ?? null))) setState(direct(url ?? null));
       return;
     }
     const cached = proxiedImageCache.acquireCached(url);

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { memo, useCallback, useEffect, useRef, useState } from 'react';
 import { useProxiedImage } from '../../data/useProxiedImage';
 import type { MediaItem } from '../../data/mediaViewerStore';
 import { stripWindow } from './viewState';
@@ -7,7 +7,8 @@ const THUMB_PX = 48;
 const GAP_PX = 4;
 const PITCH_PX = THUMB_PX + GAP_PX;
 
-function MediaStripThumb({ item, index, current, onPick }: { item: MediaItem; index: number; current: boolean; onPick(i: number): void }) {
+// A step changes two thumbnails (the one left and the one reached); the others are not drawn again.
+const MediaStripThumb = memo(function MediaStripThumb({ item, index, current, onPick }: { item: MediaItem; index: number; current: boolean; onPick(i: number): void }) {
   const { src } = useProxiedImage(item.thumbnailUrl || null, { keepPrevious: true });
   return (
     <button
@@ -22,7 +23,7 @@ function MediaStripThumb({ item, index, current, onPick }: { item: MediaItem; in
       {src ? <img src={src} alt="" draggable={false} className="h-full w-full object-cover" /> : <span className="block h-full w-full bg-zinc-800" />}
     </button>
   );
-}
+});
 
 /**
  * The row of thumbnails under the stage. Long threads hold hundreds of files,

@@ -1,3 +1,4 @@
+import { Profiler } from 'react';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useDownloadsStore } from '../../data/downloads/downloadsStore';
@@ -154,7 +155,7 @@ describe('MediaViewer full image', () => {
     expect(screen.queryByTestId('media-full')).toBeNull();
   });
 
-  it('a step to a picture loaded before shows it at once in the same element, without its thumbnail or a fade', () => {
+  it('a step to a picture loaded before shows it alone, at once, in the same element, without its thumbnail or a fade', () => {
     render(<MediaViewer />);
     open(list(2));
     settle('http://img.test/src/1.jpg', true);
@@ -167,7 +168,36 @@ describe('MediaViewer full image', () => {
     expect(quality()).toBe('HD ready');
     expect(screen.getByTestId('media-full')).toBe(fullImage);
     expect(fullImage.getAttribute('src')).toBe('http://img.test/src/1.jpg');
-    expect(screen.getByTestId('media-base').getAttribute('src')).toBe('http://img.test/src/1.jpg');
+    expect(screen.queryByTestId('media-base')).toBeNull();
+  });
+
+  it('commits a step once, with the new item\'s view already reset', () => {
+    let commits = 0;
+    render(
+      <Profiler id="viewer" onRender={() => void commits++}>
+        <MediaViewer />
+      </Profiler>,
+    );
+    open(list(3));
+    settle('http://img.test/src/1.jpg', true);
+    key('ArrowRight');
+    settle('http://img.test/src/2.jpg', true);
+    key('i');
+    key('+');
+    key('r');
+    expect(screen.getByText('File Info')).toBeTruthy();
+    for (const [step, shown] of [
+      ['ArrowLeft', 'http://img.test/src/1.jpg'],
+      ['ArrowRight', 'http://img.test/src/2.jpg'],
+    ]) {
+      commits = 0;
+      key(step);
+      expect(commits).toBe(1);
+      expect(screen.getByTestId('media-zoom').textContent).toBe('100%');
+      expect(screen.queryByText('File Info')).toBeNull();
+      expect(screen.getByTestId('media-full').getAttribute('src')).toBe(shown);
+      expect(screen.getByTestId('media-full').style.transform).toContain('rotate(0deg)');
+    }
   });
 
   it('without a thumbnail shows the full source at once as "HD ready"', () => {

@@ -1,7 +1,7 @@
 // The full-screen viewer over the current item of the media viewer store: the
 // toolbar, the stage with the picture, video, PDF or compare view, the info
 // panel, the step buttons and the strip of the other items.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type MouseEvent as ReactMouseEvent, type ReactNode } from 'react';
+import { useCallback, useEffect, useRef, useState, type CSSProperties, type MouseEvent as ReactMouseEvent, type ReactNode } from 'react';
 import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
 import { platformService } from '../../core/platformService';
 import { useSettingsStore } from '../../core/settings/settingsStore';
@@ -39,7 +39,7 @@ export function MediaViewer() {
   const type = item?.type ?? null;
 
   const [infoOpen, setInfoOpen] = useState(false);
-  const [gifPlaying, setGifPlaying] = useState(true);
+  const [gifPlaying, setGifPlaying] = useState(() => (type === 'gif' ? autoplayGifs : true));
   const [compareTarget, setCompareTarget] = useState<number | null>(null);
   const [shown, setShown] = useState(false);
   const [menu, setMenu] = useState<ViewerMenu>(null);
@@ -47,26 +47,29 @@ export function MediaViewer() {
   const videoRef = useRef<HTMLVideoElement | null>(null);
   const [stageEl, setStageEl] = useState<HTMLDivElement | null>(null);
   // The item the viewer opened on: only its full image fades in.
-  const [openedOn, setOpenedOn] = useState<number | null>(null);
+  const [openedOn, setOpenedOn] = useState<number | null>(isOpen ? currentIndex : null);
 
-  // Moving to another item starts from a fresh view.
-  useLayoutEffect(() => {
-    setInfoOpen(false);
-    setMenu((m) => (m === 'collection' ? null : m));
-    setCompareTarget((t) => (t === currentIndex ? null : t));
-  }, [currentIndex]);
-
-  useEffect(() => {
-    setGifPlaying(type === 'gif' ? autoplayGifs : true);
-  }, [item, type, autoplayGifs]);
-
-  useEffect(() => {
-    if (!isOpen) {
-      setShown(false);
-      setOpenedOn(null);
-      return;
+  // What follows the store is adjusted while rendering, never in an effect: a step commits once, with the
+  // new item's view already fresh.
+  const [seen, setSeen] = useState({ isOpen, currentIndex, item, autoplayGifs });
+  if (seen.isOpen !== isOpen || seen.currentIndex !== currentIndex || seen.item !== item || seen.autoplayGifs !== autoplayGifs) {
+    setSeen({ isOpen, currentIndex, item, autoplayGifs });
+    if (seen.isOpen !== isOpen) {
+      setOpenedOn(isOpen ? currentIndex : null);
+      if (!isOpen) setShown(false);
     }
-    setOpenedOn(useMediaViewerStore.getState().currentIndex);
+    // Moving to another item starts from a fresh view.
+    if (seen.currentIndex !== currentIndex) {
+      setInfoOpen(false);
+      setMenu((m) => (m === 'collection' ? null : m));
+      setCompareTarget((t) => (t === currentIndex ? null : t));
+    }
+    if (seen.item !== item || seen.autoplayGifs !== autoplayGifs) setGifPlaying(type === 'gif' ? autoplayGifs : true);
+  }
+
+  // The layer fades in from the frame after opening.
+  useEffect(() => {
+    if (!isOpen) return;
     const frame = requestAnimationFrame(() => setShown(true));
     return () => cancelAnimationFrame(frame);
   }, [isOpen]);
@@ -239,32 +242,34 @@ export function MediaViewer() {
     );
   } else {
     const layerFull = !!full && full !== preview && probe.ready && !pausedGif;
-    // A full image loaded before is drawn at once, without the thumbnail.
-    const base = probe.atOnce && !pausedGif ? full : preview;
-    const fade = currentIndex === openedOn && !probe.atOnce;
+    // The full image fades in over the thumbnail only on the item the viewer opened on; anywhere else a
+    // full image that is ready is drawn alone, in its own element, with nothing under it to paint.
+    const fade = layerFull && currentIndex === openedOn && !probe.atOnce;
+    const base = layerFull && !fade ? null : pausedGif ? (thumb ?? preview) : preview;
     display = (
       <div className="relative h-[85vh] w-[90vw] overflow-hidden" style={{ cursor: view.cursor }} {...view.panHandlers}>
         {base ? (
           <img
-            src={pausedGif ? (thumb ?? base) : base}
+            src={base}
             alt={item.filename ?? ''}
             data-testid="media-base"
             draggable={false}
             onDoubleClick={view.onDoubleClick}
             onClick={() => pausedGif && setGifPlaying(true)}
-            className="absolute inset-0 h-full w-full"
+            className="absolute inset-0 h-full w-full select-none"
             style={view.transform}
           />
         ) : (
-          <ShimmerBlock className="absolute inset-0" />
+          !layerFull && <ShimmerBlock className="absolute inset-0" />
         )}
         {layerFull && (
           <img
             src={full}
-            alt=""
+            alt={base ? '' : (item.filename ?? '')}
             data-testid="media-full"
             draggable={false}
-            className={`${fade ? 'viewer-full-in ' : ''}pointer-events-none absolute inset-0 h-full w-full`}
+            onDoubleClick={base ? undefined : view.onDoubleClick}
+            className={`${fade ? 'viewer-full-in pointer-events-none ' : ''}absolute inset-0 h-full w-full select-none`}
             style={view.transform}
           />
         )}

@@ -16,7 +16,7 @@ interface Outcome {
 }
 
 /**
- * Loads the full image off-screen before it is shown over the preview; one
+ * Loads (and decodes) the full image off-screen before it is shown over the preview; one
  * this run has loaded already is ready at once. A failed load keeps the
  * preview (never "ready"), and an outcome is kept only for the item and
  * sources it was started for, so a slow load of an earlier item never marks
@@ -42,7 +42,14 @@ export function useFullImageProbe(
       if (ready) notePreloaded(fullSrc);
       if (live) setOutcome({ key, ready });
     };
-    img.onload = () => settle(true);
+    // Decoded ahead where the engine can, so that drawing it over the preview does not stall a frame.
+    img.onload = () => {
+      if (typeof img.decode !== 'function') return settle(true);
+      img.decode().then(
+        () => settle(true),
+        () => settle(true),
+      );
+    };
     img.onerror = () => settle(false);
     img.src = fullSrc;
     return () => {

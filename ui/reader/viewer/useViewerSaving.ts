@@ -2,7 +2,7 @@
 // collection (the chosen one, or the last used), queue its download and copy
 // its URL, each confirmed for a moment on its button. Moving to another item
 // clears the "saved" mark.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { platformService } from '../../core/platformService';
 import { newCollectionName, useCollectionsStore } from '../../data/collectionsStore';
 import { useDownloadsStore } from '../../data/downloads/downloadsStore';
@@ -29,7 +29,11 @@ export function useViewerSaving(item: MediaItem | null, currentIndex: number, on
     return () => pending.forEach((id) => window.clearTimeout(id));
   }, []);
 
-  useLayoutEffect(() => setSaved(false), [currentIndex]);
+  const [savedIndex, setSavedIndex] = useState(currentIndex);
+  if (savedIndex !== currentIndex) {
+    setSavedIndex(currentIndex);
+    setSaved(false);
+  }
 
   const saveTo = useCallback(
     (collectionId: string) => {

@@ -1,7 +1,7 @@
 // The picture's zoom, pan, rotation and fit. The wheel zooms over the stage,
 // a drag pans a zoomed picture and a double click zooms to the point or back;
 // moving to another item starts from a fresh view (the fit stays).
-import { useCallback, useEffect, useLayoutEffect, useState, type CSSProperties, type MouseEvent as ReactMouseEvent } from 'react';
+import { useCallback, useEffect, useState, type CSSProperties, type MouseEvent as ReactMouseEvent } from 'react';
 import { clampZoom, wheelZoom, zoomIn, zoomOut } from './viewState';
 
 interface Drag {
@@ -11,19 +11,24 @@ interface Drag {
   panY: number;
 }
 
+const NO_PAN = { x: 0, y: 0 };
+
 export function useViewerZoom(currentIndex: number, stageEl: HTMLDivElement | null, compareMode: boolean) {
   const [zoom, setZoom] = useState(1);
-  const [pan, setPan] = useState({ x: 0, y: 0 });
+  const [pan, setPan] = useState(NO_PAN);
   const [drag, setDrag] = useState<Drag | null>(null);
   const [rotation, setRotation] = useState(0);
   const [fit, setFit] = useState<'fit' | 'fill'>('fit');
 
-  useLayoutEffect(() => {
+  // Reset while rendering the new item, so that a step commits once, already reset.
+  const [viewedIndex, setViewedIndex] = useState(currentIndex);
+  if (viewedIndex !== currentIndex) {
+    setViewedIndex(currentIndex);
     setZoom(1);
-    setPan({ x: 0, y: 0 });
+    setPan(NO_PAN);
     setDrag(null);
     setRotation(0);
-  }, [currentIndex]);
+  }
 
   // The wheel zooms; the listener is not passive so the page behind does not scroll.
   useEffect(() => {
@@ -40,7 +45,7 @@ export function useViewerZoom(currentIndex: number, stageEl: HTMLDivElement | nu
   const stepOut = useCallback(() => setZoom(zoomOut), []);
   const reset = useCallback(() => {
     setZoom(1);
-    setPan({ x: 0, y: 0 });
+    setPan(NO_PAN);
   }, []);
   const rotate = useCallback(() => setRotation((r) => (r + 90) % 360), []);
   const toggleFit = useCallback(() => setFit((f) => (f === 'fit' ? 'fill' : 'fit')), []);
