@@ -8,8 +8,17 @@ const GAP_PX = 4;
 const PITCH_PX = THUMB_PX + GAP_PX;
 
 // A step changes two thumbnails (the one left and the one reached); the others are not drawn again.
-const MediaStripThumb = memo(function MediaStripThumb({ item, index, current, onPick }: { item: MediaItem; index: number; current: boolean; onPick(i: number): void }) {
-  const { src } = useProxiedImage(item.thumbnailUrl || null, { keepPrevious: true });
+interface ThumbProps {
+  item: MediaItem;
+  index: number;
+  current: boolean;
+  /** The picture may be fetched (not yet while the viewer's own picture is on its way). */
+  load: boolean;
+  onPick(i: number): void;
+}
+
+const MediaStripThumb = memo(function MediaStripThumb({ item, index, current, load, onPick }: ThumbProps) {
+  const { src } = useProxiedImage(load ? item.thumbnailUrl || null : null, { keepPrevious: true });
   return (
     <button
       type="button"
@@ -26,11 +35,12 @@ const MediaStripThumb = memo(function MediaStripThumb({ item, index, current, on
 });
 
 /**
- * The row of thumbnails under the stage. Long threads hold hundreds of files,
+ * The row of thumbnails under the stage; their pictures are asked for once
+ * `load` is set, so that on opening they do not queue before the full image. Long threads hold hundreds of files,
  * so only the thumbnails near the visible part of the row are drawn (and so
  * fetched); spacers keep the row's scroll width.
  */
-export function MediaStrip({ items, currentIndex, onPick }: { items: MediaItem[]; currentIndex: number; onPick(i: number): void }) {
+export function MediaStrip({ items, currentIndex, load, onPick }: { items: MediaItem[]; currentIndex: number; load: boolean; onPick(i: number): void }) {
   const rowRef = useRef<HTMLDivElement | null>(null);
   const [view, setView] = useState({ left: 0, width: typeof window === 'undefined' ? 1024 : window.innerWidth * 0.8 });
   const measure = useCallback(() => {
@@ -48,7 +58,7 @@ export function MediaStrip({ items, currentIndex, onPick }: { items: MediaItem[]
   const { first, end } = stripWindow(view.left, view.width, items.length, PITCH_PX);
   const shown = [];
   for (let i = first; i < end; i++) {
-    shown.push(<MediaStripThumb key={i} item={items[i]} index={i} current={i === currentIndex} onPick={onPick} />);
+    shown.push(<MediaStripThumb key={i} item={items[i]} index={i} current={i === currentIndex} load={load} onPick={onPick} />);
   }
   return (
     <div className="absolute inset-x-0 bottom-0 flex justify-center bg-gradient-to-t from-black/80 to-transparent pb-3 pt-6">

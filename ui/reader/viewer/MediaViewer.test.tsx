@@ -200,6 +200,21 @@ describe('MediaViewer full image', () => {
     }
   });
 
+  it('asks for the strip\'s thumbnails once the opened item\'s full image has settled, and keeps them while stepping', () => {
+    render(<MediaViewer />);
+    open(list(3));
+    const stripPictures = () => screen.getByTestId('media-strip').querySelectorAll('img').length;
+    expect(stripPictures()).toBe(0);
+    settle('http://img.test/src/1.jpg', false);
+    expect(stripPictures()).toBe(3);
+    key('ArrowRight');
+    expect(quality()).toBe('HD loading');
+    expect(stripPictures()).toBe(3);
+    act(() => useMediaViewerStore.getState().closeMedia());
+    open(list(3), 2);
+    expect(stripPictures()).toBe(0);
+  });
+
   it('without a thumbnail shows the full source at once as "HD ready"', () => {
     render(<MediaViewer />);
     open([{ ...item(1), thumbnailUrl: '' }]);

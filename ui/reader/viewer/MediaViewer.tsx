@@ -86,8 +86,11 @@ export function MediaViewer() {
   const closeMenu = useCallback(() => setMenu(null), []);
   const saving = useViewerSaving(item, currentIndex, closeMenu);
 
-  // The neighbours load once the current picture has: they never compete with it.
+  // The neighbours load once the current picture has: they never compete with it. So do the strip's
+  // thumbnails after an opening, and from then on until the viewer closes.
   const currentSettled = !probe.loading;
+  const [stripLoads, setStripLoads] = useState(false);
+  if (stripLoads !== (isOpen && (stripLoads || currentSettled))) setStripLoads(!stripLoads);
   useEffect(() => {
     if (!isOpen || items.length === 0 || !currentSettled) return;
     for (const n of [items[currentIndex + 1], items[currentIndex - 1]]) {
@@ -342,7 +345,7 @@ export function MediaViewer() {
         </div>
       ) : null}
 
-      {items.length > 1 && <MediaStrip items={items} currentIndex={currentIndex} onPick={goTo} />}
+      {items.length > 1 && <MediaStrip items={items} currentIndex={currentIndex} load={stripLoads} onPick={goTo} />}
     </div>
   );
 }
