@@ -1,7 +1,8 @@
 // A click on a post's thumbnail in a thread, to the viewer's picture shown,
 // against a plain page opening the same kind of image in an overlay: a black
 // layer with the thumbnail's picture (already loaded by the card) drawn at the
-// full image's size, and the full image over it once it has arrived. Each
+// full image's size, and the full image over it once it has arrived (put into
+// an element made beforehand, as the viewer's layer is). Each
 // opening takes a post of its own, so no full image is in the cache before
 // its click; the sides alternate. Two times from the click, each taken in the
 // task after the animation frame that drew it (so painted):
@@ -61,6 +62,15 @@ function openOnce(session, which, pick) {
     let full = null;
     let ourPicture;
     let ourFull;
+    // The plain overlay goes into an element of its own made beforehand: a layer put straight under the
+    // body makes the engine restyle the whole page beneath it, a cost the viewer does not pay either.
+    let host = document.getElementById('plain-overlay-host');
+    if (!host) {
+      host = document.createElement('div');
+      host.id = 'plain-overlay-host';
+      document.body.append(host);
+      document.body.offsetHeight;
+    }
     const t0 = performance.now();
     if (which === 'ours') {
       button.click();
@@ -82,7 +92,7 @@ function openOnce(session, which, pick) {
       big.src = pick.full;
       box.append(thumb, big);
       layer.append(box);
-      document.body.append(layer);
+      host.append(layer);
       ourPicture = () => loaded(thumb) || loaded(big);
       ourFull = () => loaded(big);
     }

@@ -194,7 +194,10 @@ export function MediaViewer() {
     return () => window.removeEventListener('keydown', onKey);
   }, []);
 
-  if (!item) return null;
+  // The viewer's own element stays in the document while it is mounted, closed or open: putting a layer
+  // straight under the page's root (and taking it out again) makes the engine restyle the whole page
+  // beneath it, a cost paid at the click; inside an element of its own it restyles only itself.
+  if (!item) return <div className="contents" data-viewer-host="" />;
   const isPicture = type === 'image' || type === 'gif';
   const pausedGif = type === 'gif' && !gifPlaying;
   const hasPrev = currentIndex > 0;
@@ -297,55 +300,57 @@ export function MediaViewer() {
   const quality = probe.loading ? 'HD loading' : probe.ready ? 'HD ready' : 'Preview';
 
   return (
-    <div
-      // Opaque, so nothing of the page beneath is legible (even a few percent of it reads on a dark screen);
-      // no backdrop blur is relied on, since the web view may draw none.
-      className="fixed inset-0 z-50 flex items-center justify-center bg-black text-zinc-100"
-      style={{ opacity: shown ? 1 : 0, transition: 'opacity 200ms' }}
-      role="dialog"
-      aria-label="Media viewer"
-      onClick={onLayerClick}
-    >
-      <ViewerToolbar
-        item={item}
-        currentIndex={currentIndex}
-        count={items.length}
-        quality={quality}
-        saving={saving}
-        menu={menu}
-        setMenu={setMenu}
-        infoOpen={infoOpen}
-        toggleInfo={() => setInfoOpen((o) => !o)}
-        gifPlaying={gifPlaying}
-        toggleGif={() => setGifPlaying((p) => !p)}
-        fit={view.fit}
-        toggleFit={view.toggleFit}
-        rotate={view.rotate}
-        comparing={compareTarget !== null}
-        cycleCompare={cycleCompare}
-        togglePip={togglePip}
-        openExternal={openExternal}
-        close={closeMedia}
-      />
+    <div className="contents" data-viewer-host="">
+      <div
+        // Opaque, so nothing of the page beneath is legible (even a few percent of it reads on a dark screen);
+        // no backdrop blur is relied on, since the web view may draw none.
+        className="fixed inset-0 z-50 flex items-center justify-center bg-black text-zinc-100"
+        style={{ opacity: shown ? 1 : 0, transition: 'opacity 200ms' }}
+        role="dialog"
+        aria-label="Media viewer"
+        onClick={onLayerClick}
+      >
+        <ViewerToolbar
+          item={item}
+          currentIndex={currentIndex}
+          count={items.length}
+          quality={quality}
+          saving={saving}
+          menu={menu}
+          setMenu={setMenu}
+          infoOpen={infoOpen}
+          toggleInfo={() => setInfoOpen((o) => !o)}
+          gifPlaying={gifPlaying}
+          toggleGif={() => setGifPlaying((p) => !p)}
+          fit={view.fit}
+          toggleFit={view.toggleFit}
+          rotate={view.rotate}
+          comparing={compareTarget !== null}
+          cycleCompare={cycleCompare}
+          togglePip={togglePip}
+          openExternal={openExternal}
+          close={closeMedia}
+        />
 
-      {infoOpen && <ViewerInfoPanel item={item} onClose={() => setInfoOpen(false)} />}
+        {infoOpen && <ViewerInfoPanel item={item} onClose={() => setInfoOpen(false)} />}
 
-      {hasPrev && <StepButton side="left" label="Previous" onStep={prev} />}
-      {hasNext && <StepButton side="right" label="Next" onStep={next} />}
+        {hasPrev && <StepButton side="left" label="Previous" onStep={prev} />}
+        {hasNext && <StepButton side="right" label="Next" onStep={next} />}
 
-      <div ref={setStageEl} data-testid="media-stage" data-layer="bare" className="flex max-h-[85vh] max-w-[90vw] items-center justify-center" style={stageStyle}>
-        {display}
-      </div>
-
-      {compareMode ? (
-        <div className="absolute inset-x-0 bottom-16 text-center text-sm text-zinc-300">Compare mode</div>
-      ) : isPicture ? (
-        <div className="absolute bottom-16 left-4 rounded bg-white/10 px-2 py-1 text-xs" data-testid="media-zoom">
-          {Math.round(view.zoom * 100)}%
+        <div ref={setStageEl} data-testid="media-stage" data-layer="bare" className="flex max-h-[85vh] max-w-[90vw] items-center justify-center" style={stageStyle}>
+          {display}
         </div>
-      ) : null}
 
-      {items.length > 1 && <MediaStrip items={items} currentIndex={currentIndex} load={stripLoads} onPick={goTo} />}
+        {compareMode ? (
+          <div className="absolute inset-x-0 bottom-16 text-center text-sm text-zinc-300">Compare mode</div>
+        ) : isPicture ? (
+          <div className="absolute bottom-16 left-4 rounded bg-white/10 px-2 py-1 text-xs" data-testid="media-zoom">
+            {Math.round(view.zoom * 100)}%
+          </div>
+        ) : null}
+
+        {items.length > 1 && <MediaStrip items={items} currentIndex={currentIndex} load={stripLoads} onPick={goTo} />}
+      </div>
     </div>
   );
 }
