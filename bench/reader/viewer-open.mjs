@@ -1,4 +1,4 @@
-// A click on a post's thumbnail in a thread, to the viewer's picture shown,
+// A click on a post's thumbnail in the 3,000-post thread, to the viewer's picture shown,
 // against a plain page opening the same kind of image in an overlay: a black
 // layer with the thumbnail's picture (already loaded by the card) drawn at the
 // full image's size, and the full image over it once it has arrived (put into
@@ -19,17 +19,20 @@ import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harne
 import { inPage, openIdlePage, roundsFrom, sleep, timedNavigation } from '../lib/host-page.mjs';
 
 const ROUNDS = roundsFrom(12);
-const THREAD = '/board/g/thread/100030000';
+const THREAD = '/board/g/thread/100010000';
 const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 
 // A thumbnail in view whose picture has loaded, of an image post not used before: its post number,
-// thumbnail address and full address.
+// thumbnail address and full address, and the posts with a file before and after it (whose full images
+// the viewer preloads once it has shown this one).
 async function pickThumbnail(session, used) {
   for (let tries = 0; tries < 40; tries++) {
     const found = await inPage(
       session,
       `(hook, used) => {
-        const posts = new Map(hook.thread.getState().posts.map((p) => [p.no, p]));
+        const all = hook.thread.getState().posts;
+        const posts = new Map(all.map((p) => [p.no, p]));
+        const withFile = all.filter((p) => p.tim && p.ext).map((p) => p.no);
         for (const button of document.querySelectorAll('[id^=p] button[data-media-state=thumbnail]')) {
           const no = Number(button.closest('[id^=p]').id.slice(1));
           const post = posts.get(no);
@@ -38,7 +41,8 @@ async function pickThumbnail(session, used) {
           if (!post || used.includes(no) || !img || !img.complete || !img.naturalWidth) continue;
           if (!['.jpg', '.png'].includes(post.ext) || r.top < 80 || r.bottom > innerHeight - 40 || r.width === 0) continue;
           const thumb = img.getAttribute('src');
-          return { no, thumb, full: thumb.replace(/s\\.jpg$/, post.ext) };
+          const at = withFile.indexOf(no);
+          return { no, thumb, full: thumb.replace(/s\\.jpg$/, post.ext), neighbours: [withFile[at - 1], withFile[at + 1]].filter(Boolean) };
         }
         document.querySelector('[data-testid=thread-scroll]').scrollBy(0, 500);
         return null;
@@ -96,6 +100,7 @@ function openOnce(session, which, pick) {
       ourPicture = () => loaded(thumb) || loaded(big);
       ourFull = () => loaded(big);
     }
+    // Looked at in animation frames only, so a picture counts once a frame has drawn it.
     const check = () => {
       const now = performance.now();
       if (picture === null && ourPicture()) {
@@ -110,7 +115,7 @@ function openOnce(session, which, pick) {
       if (now - t0 > 20000) return done({ error: 'never shown: ' + which + ' ' + pick.no });
       requestAnimationFrame(check);
     };
-    check();`,
+    requestAnimationFrame(check);`,
     which,
     pick,
   );
@@ -139,7 +144,7 @@ try {
   const used = [];
   const run = async (which) => {
     const pick = await pickThumbnail(session, used);
-    used.push(pick.no);
+    used.push(pick.no, ...pick.neighbours);
     const r = await openOnce(session, which, pick);
     if (r.error) throw new Error(r.error);
     await close(session, which);
