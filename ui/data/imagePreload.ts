@@ -6,11 +6,7 @@ import { isRelayUrl, resolveProxiedImage } from './proxiedImageCache';
 const preloaded = new Set<string>();
 const preloading = new Map<string, Promise<void>>();
 
-/**
- * Loads an image in an off-screen element and, where the engine can, decodes it, so that the element
- * that shows it later draws it without decoding first; completes (never fails) when it has loaded and
- * decoded, or failed.
- */
+/** Loads an image in an off-screen element; completes (never fails) when it has loaded or failed. */
 export function preloadImage(url: string): Promise<void> {
   if (preloaded.has(url)) return Promise.resolve();
   const running = preloading.get(url);
@@ -19,13 +15,9 @@ export function preloadImage(url: string): Promise<void> {
   const job = new Promise<void>((resolve) => {
     const img = document.createElement('img');
     img.decoding = 'async';
-    const loaded = () => {
+    img.onload = () => {
       preloaded.add(url);
       resolve();
-    };
-    img.onload = () => {
-      if (typeof img.decode !== 'function') return loaded();
-      img.decode().then(loaded, loaded);
     };
     img.onerror = () => resolve();
     img.src = url;
