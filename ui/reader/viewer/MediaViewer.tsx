@@ -302,12 +302,10 @@ export function MediaViewer() {
   return (
     <div className="contents" data-viewer-host="">
       <div
-        // Opaque once faded in, so nothing of the page beneath is legible (even a few percent of it reads on
-        // a dark screen); no backdrop blur is relied on, since the web view may draw none. The black fades
-        // in under the picture, which shows at once: fading the whole layer would draw every frame of the
-        // fade (and the picture with it) through an offscreen copy of the window.
-        className="fixed inset-0 z-50 flex items-center justify-center text-zinc-100"
-        style={{ backgroundColor: shown ? 'rgb(0 0 0)' : 'rgb(0 0 0 / 0)', transition: 'background-color 200ms' }}
+        // Opaque, so nothing of the page beneath is legible (even a few percent of it reads on a dark screen);
+        // no backdrop blur is relied on, since the web view may draw none. The whole layer fades in on open.
+        className="fixed inset-0 z-50 flex items-center justify-center bg-black text-zinc-100"
+        style={{ opacity: shown ? 1 : 0, transition: 'opacity 200ms' }}
         role="dialog"
         aria-label="Media viewer"
         onClick={onLayerClick}
