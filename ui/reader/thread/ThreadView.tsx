@@ -33,6 +33,7 @@ import { CompactList, MediaGallery, PlainPostList, VirtualPostList, type PostRow
 import { buildThreadRows, isVirtualised, rowIndexOf } from './threadRows';
 import { countAfter, newPostNoticeText } from './threadModel';
 import { useThreadNavigation, type RowScroller } from './useThreadNavigation';
+import { usePreparedSearchTexts } from './usePreparedSearchTexts';
 import { useThreadPage } from './useThreadPage';
 
 const NO_SEARCH_INDEX: ReadonlyMap<Post, string> = new Map();
@@ -94,6 +95,7 @@ export function ThreadView() {
   const hiddenNos = useMemo(() => hiddenNosOf(hiddenList, boardId), [hiddenList, boardId]);
   const blockedIds = useMemo(() => new Set(blockedList.map((b) => b.id)), [blockedList]);
   const searching = searchText !== '';
+  usePreparedSearchTexts(posts);
   const searchIndex = useMemo(() => (searching ? searchTextIndex(posts) : NO_SEARCH_INDEX), [posts, searching]);
 
   const visibility = useMemo(
