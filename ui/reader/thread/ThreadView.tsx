@@ -33,6 +33,7 @@ import { CompactList, MediaGallery, PlainPostList, VirtualPostList, type PostRow
 import { buildThreadRows, isVirtualised, rowIndexOf } from './threadRows';
 import { countAfter, newPostNoticeText } from './threadModel';
 import { useThreadNavigation, type RowScroller } from './useThreadNavigation';
+import { useAfterPaint } from './useAfterPaint';
 import { usePreparedSearchTexts } from './usePreparedSearchTexts';
 import { useThreadPage } from './useThreadPage';
 
@@ -85,8 +86,9 @@ export function ThreadView() {
   const page = useThreadPage();
   const { thread, boardId, marker, firstUnreadNo } = page;
   const { posts, replyMap, quoteMap } = thread;
-  // The field shows each keystroke at once; the list follows with the latest text when it can.
-  const searchText = useDeferredValue(thread.searchText);
+  // The field shows each keystroke at once; the list takes the text up once that frame has painted,
+  // and follows with the latest text when it can.
+  const searchText = useDeferredValue(useAfterPaint(thread.searchText));
   const reduceMotion = useSettingsStore((s) => s.reduceMotion);
 
   const filters = useFiltersStore((s) => s.filters);
