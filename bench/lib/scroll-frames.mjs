@@ -2,14 +2,39 @@
 // animation frame for a fixed time; the gaps between the frames' timestamps
 // are the frame times. What the scroll benches share, with their summary over
 // rounds (min, median, max of each round's figure).
+import { readdirSync, readFileSync } from 'node:fs';
 import { fmt, median } from './host-page.mjs';
+
+/**
+ * CPU time (ms) used so far by every process of a process group (the app, its
+ * web and network processes): what a frame costs, told apart from the time it
+ * waits for a loaded machine.
+ */
+export function groupCpuMs(group) {
+  let ticks = 0;
+  for (const pid of readdirSync('/proc')) {
+    if (!/^\d+$/.test(pid)) continue;
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    } catch {
+      continue;
+    }
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    const f = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    if (Number(f[2]) === group) ticks += Number(f[11]) + Number(f[12]);
+  }
+  return ticks * 10;
+}
 
 /**
  * Scrolls the element matching `selector` by `step` pixels per animation
  * frame for `ms` milliseconds, from `startTop`. Returns { frames, median, p95,
- * max, over100, travelled } (times in ms).
+ * max, over100, travelled } (times in ms), and with `group` (the app's process
+ * group) `cpu`: the CPU ms its processes used per frame.
  */
-export async function scrollFrames(session, selector, { step, ms = 4000, startTop = 0 }) {
+export async function scrollFrames(session, selector, { step, ms = 4000, startTop = 0, group }) {
+  const cpu0 = group ? groupCpuMs(group) : 0;
   const r = await session.executeAsync(
     `const [selector, step, ms, startTop] = arguments;
     const done = arguments[arguments.length - 1];
@@ -48,6 +73,7 @@ export async function scrollFrames(session, selector, { step, ms = 4000, startTo
     startTop,
   );
   if (r.error) throw new Error(r.error);
+  if (group) r.cpu = (groupCpuMs(group) - cpu0) / r.frames;
   return r;
 }
 

@@ -10,13 +10,15 @@
 // Goals: a keystroke painted within 50 ms (p95, low load) and within 1.5x of
 // the plain page.
 // Runs the test build of the host under Xvfb:
-//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/reader/search-keystroke.mjs [--rounds N]
+//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/reader/search-keystroke.mjs [--rounds N] [--only thread|catalog]
 import { readFileSync } from 'node:fs';
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
 import { openIdlePage, roundsFrom, sleep, timedNavigation } from '../lib/host-page.mjs';
 import { medianRatio, spread } from '../lib/scroll-frames.mjs';
 
 const ROUNDS = roundsFrom(3);
+const onlyArg = process.argv.indexOf('--only');
+const ONLY = onlyArg >= 0 ? process.argv[onlyArg + 1] : null;
 const WORD = 'keyboard';
 const texts = [...Array.from({ length: WORD.length }, (_, i) => WORD.slice(0, i + 1)), ...Array.from({ length: WORD.length }, (_, i) => WORD.slice(0, WORD.length - 1 - i))];
 
@@ -99,6 +101,7 @@ try {
   console.log(`keystrokes typing "${WORD}" and taking it back (${texts.length} each round); ${ROUNDS} alternating rounds; load ${load}`);
   console.log('ms from the keystroke; figures: min / median / max over the rounds of each round\'s median or p95');
   for (const [name, variants] of Object.entries(searches)) {
+    if (ONLY && name !== ONLY) continue;
     // Once each untimed: code chunks and data ready.
     await round(session, variants.ours);
     await round(session, variants.plain);

@@ -159,6 +159,8 @@ describe('ThreadView', () => {
     expect(screen.queryByText('Could not load this thread')).toBeNull();
 
     fireEvent.change(screen.getByPlaceholderText('Search in thread...'), { target: { value: 'no such text' } });
+    // The list takes the text up once the field has painted it, two frames on.
+    act(() => vi.advanceTimersByTime(100));
     expect(screen.getByText('No posts match current filters')).toBeTruthy();
     expect(screen.getByText('Try adjusting your search or filter rules.')).toBeTruthy();
   });
@@ -364,6 +366,9 @@ describe('thread map and scroll buttons', () => {
       window.dispatchEvent(new Event('resize'));
     });
     fireEvent.change(screen.getByPlaceholderText('Search in thread...'), { target: { value: `c${OP + 1}` } });
+    // The list takes the text up once the field has painted it, two frames on.
+    frame();
+    frame();
     expect(screen.queryByTestId('thread-minimap')).toBeNull();
   });
 

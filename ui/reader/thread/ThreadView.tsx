@@ -33,6 +33,8 @@ import { CompactList, MediaGallery, PlainPostList, VirtualPostList, type PostRow
 import { buildThreadRows, isVirtualised, rowIndexOf } from './threadRows';
 import { countAfter, newPostNoticeText } from './threadModel';
 import { useThreadNavigation, type RowScroller } from './useThreadNavigation';
+import { useAfterPaint } from './useAfterPaint';
+import { usePreparedSearchTexts } from './usePreparedSearchTexts';
 import { useThreadPage } from './useThreadPage';
 
 const NO_SEARCH_INDEX: ReadonlyMap<Post, string> = new Map();
@@ -84,8 +86,9 @@ export function ThreadView() {
   const page = useThreadPage();
   const { thread, boardId, marker, firstUnreadNo } = page;
   const { posts, replyMap, quoteMap } = thread;
-  // The field shows each keystroke at once; the list follows with the latest text when it can.
-  const searchText = useDeferredValue(thread.searchText);
+  // The field shows each keystroke at once; the list takes the text up once that frame has painted,
+  // and follows with the latest text when it can.
+  const searchText = useDeferredValue(useAfterPaint(thread.searchText));
   const reduceMotion = useSettingsStore((s) => s.reduceMotion);
 
   const filters = useFiltersStore((s) => s.filters);
@@ -94,6 +97,7 @@ export function ThreadView() {
   const hiddenNos = useMemo(() => hiddenNosOf(hiddenList, boardId), [hiddenList, boardId]);
   const blockedIds = useMemo(() => new Set(blockedList.map((b) => b.id)), [blockedList]);
   const searching = searchText !== '';
+  usePreparedSearchTexts(posts);
   const searchIndex = useMemo(() => (searching ? searchTextIndex(posts) : NO_SEARCH_INDEX), [posts, searching]);
 
   const visibility = useMemo(

@@ -8,6 +8,7 @@ import {
   displayedPostsOf,
   opRemovalNotice,
   quickFilterCounts,
+  prepareSearchTexts,
   searchTextIndex,
   shownCounts,
   shouldCollapse,
@@ -170,5 +171,22 @@ describe('collapsing', () => {
     const listed = [post(OP), short(), short({ no: 498 })];
     expect([...collapsedSet(listed, base())]).toEqual([499, 498]);
     expect(collapsedSet(listed, { ...base(), autoCollapse: false }).size).toBe(0);
+  });
+});
+
+describe('search texts made ahead', () => {
+  it('makes them in slices that stop when the time is up and go on from there, finding what a search finds', () => {
+    const posts = [post(OP), post(101, { com: 'Alpha <b>beta</b>' }), post(102, { sub: 'Gamma&amp;' }), post(103)];
+    let allowed = 1;
+    const budget = () => --allowed > 0;
+    expect(prepareSearchTexts(posts, 0, budget)).toBe(1);
+    allowed = 2;
+    expect(prepareSearchTexts(posts, 1, budget)).toBe(3);
+    allowed = 10;
+    expect(prepareSearchTexts(posts, 3, budget)).toBe(4);
+    expect(prepareSearchTexts(posts, 4, budget)).toBe(4);
+    const index = searchTextIndex(posts);
+    expect(index.get(posts[1])).toBe('alpha beta\n\n101');
+    expect(nos(visibility(posts, { searchText: 'gamma&', searchIndex: index }).visiblePosts)).toEqual([102]);
   });
 });

@@ -51,13 +51,38 @@ export function hiddenNosOf(hidden: readonly { boardId: string; postNo: number }
   return set;
 }
 
+// Each post's search text, kept while the post is: a list rebuilt by a refresh
+// reads the posts it still holds from here, and the idle warm-up (below) fills
+// it ahead of the first keystroke.
+const searchTexts = new WeakMap<Post, string>();
+
+function searchTextOf(p: Post): string {
+  let text = searchTexts.get(p);
+  if (text === undefined) {
+    text = `${htmlToText(p.com ?? '').toLowerCase()}\n${decodeEntities(p.sub).toLowerCase()}\n${p.no}`;
+    searchTexts.set(p, text);
+  }
+  return text;
+}
+
 /** What the in-thread search looks at, lower-cased: comment text, subject, number. Built once per posts list. */
 export function searchTextIndex(posts: readonly Post[]): Map<Post, string> {
   const index = new Map<Post, string>();
-  for (const p of posts) {
-    index.set(p, `${htmlToText(p.com ?? '').toLowerCase()}\n${decodeEntities(p.sub).toLowerCase()}\n${p.no}`);
-  }
+  for (const p of posts) index.set(p, searchTextOf(p));
   return index;
+}
+
+/**
+ * Makes the search texts of `posts` from `from` on until `hasTime` says
+ * stop; returns where it stopped (`posts.length` once all are made).
+ */
+export function prepareSearchTexts(posts: readonly Post[], from: number, hasTime: () => boolean): number {
+  let i = from;
+  while (i < posts.length) {
+    searchTextOf(posts[i++]);
+    if (!hasTime()) break;
+  }
+  return i;
 }
 
 const isReply = (p: Post) => !!p.resto;
@@ -134,7 +159,7 @@ export function opRemovalNotice(removal: OpRemoval): string {
 }
 
 function searchHaystack(post: Post, index: ReadonlyMap<Post, string>): string {
-  return index.get(post) ?? searchTextIndex([post]).get(post)!;
+  return index.get(post) ?? searchTextOf(post);
 }
 
 export const hasTim = (p: Post) => p.tim !== undefined && p.tim !== null && Number(p.tim) !== 0;
