@@ -70,6 +70,7 @@ describe('a JavaScript pattern keeps its meaning whichever way it runs', () => {
     ['(?:Cats|Dogs) &'],
     ['colou?r|an?'],
     ['lone \\ud800'],
+    ['\\ud83d'],
     ['\\d+x'],
     ['a{0,15}a*!'],
     ['a{0,16}a*!'],

@@ -265,7 +265,9 @@ export function literalTexts(node: Node): string[] | null {
   node = bare(node);
   switch (node.t) {
     case 'char':
-      return node.cp === null ? null : [String.fromCodePoint(node.cp)];
+      // A surrogate alone is a character of its own to the pattern but half of
+      // a pair to a substring search.
+      return node.cp === null || (node.cp >= 0xd800 && node.cp < 0xe000) ? null : [String.fromCodePoint(node.cp)];
     case 'cat': {
       let texts: string[] | null = [''];
       for (const item of node.items) {
