@@ -431,10 +431,12 @@ export class LinearMatcher {
     let id = 0;
     let i = 0;
     let reads = 0;
+    let table = this.table;
+    const anchored = this.anchored;
     try {
       while (i < n) {
         // Nothing under way past the start of a pattern that begins with ^.
-        if ((id === 1 || id === 2) && this.anchored) return false;
+        if (anchored && (id === 1 || id === 2)) return false;
         let cp = text.charCodeAt(i);
         let width = 1;
         if (cp >= 0xd800 && cp < 0xdc00) {
@@ -442,8 +444,11 @@ export class LinearMatcher {
           if (cp > 0xffff) width = 2;
         }
         reads += 1;
-        let target = cp < 128 ? this.table[id * 128 + cp] : (this.states[id].other.get(cp) ?? UNKNOWN);
-        if (target === UNKNOWN) target = this.step(id, cp);
+        let target = cp < 128 ? table[id * 128 + cp] : (this.states[id].other.get(cp) ?? UNKNOWN);
+        if (target === UNKNOWN) {
+          target = this.step(id, cp);
+          table = this.table;
+        }
         if (target === ACCEPT) return true;
         id = target;
         i += width;
