@@ -1,8 +1,9 @@
 // Benchmark: the filter engine with 50 rules of mixed types over the
 // fixture's 3,000-post thread, against a baseline that only builds each
 // post's filter text (the work no engine can avoid), run side by side.
-// Prints posts per millisecond for both and the ratio of their times: the
-// engine's overhead over building the texts.
+// Prints posts per millisecond for both (median per round) and the ratio of
+// their times in each round (median, min, max): the engine's overhead over
+// building the texts.
 //
 //   node bench/filters/filter-engine.mjs [--rounds N]
 import { resolve } from 'node:path';
@@ -86,8 +87,10 @@ try {
     }
     const o = median(ours);
     const b = median(base);
+    const ratios = ours.map((t, i) => t / base[i]);
     console.log(
-      `${c.name.padEnd(28)} ours ${perMs(o).padStart(6)} posts/ms  filter text only ${perMs(b).padStart(6)} posts/ms  ratio ${(o / b).toFixed(2)}`,
+      `${c.name.padEnd(28)} ours ${perMs(o).padStart(6)} posts/ms  filter text only ${perMs(b).padStart(6)} posts/ms  ` +
+        `ratio ${median(ratios).toFixed(2)} (min ${Math.min(...ratios).toFixed(2)}, max ${Math.max(...ratios).toFixed(2)})`,
     );
   }
   if (sink === -1) console.log('');

@@ -1,4 +1,3 @@
-import { RE2JS } from 're2js';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   compiledPatternCache,
@@ -114,15 +113,17 @@ describe('evaluateFilters', () => {
   });
 
   it('compiles an expression once per rule, pattern and case mode, and runs it once per post', () => {
-    const r = rule('regex', 'green');
+    const r = rule('regex', 'gre+n');
     const rules = [r, rule('keyword', 'x')];
-    const test = vi.spyOn(RE2JS.prototype, 'test');
     const sizeBefore = compiledPatternCache.size;
     const posts = Array.from({ length: 20 }, (_, i) => ({ no: i, com: i % 2 ? 'green' : 'blue' }));
-    for (const p of posts) evaluateFilters(p, rules);
+    evaluateFilters(posts[0], rules);
+    expect(compiledPatternCache.size).toBe(sizeBefore + 1);
+    const test = vi.spyOn(compiledPatternCache.get(`${r.id}:gre+n:ci`)!, 'test');
+    for (const p of posts.slice(1)) evaluateFilters(p, rules);
     for (const p of posts) filterVerdict(p, [...rules]);
     expect(compiledPatternCache.size).toBe(sizeBefore + 1);
-    expect(test).toHaveBeenCalledTimes(40);
+    expect(test).toHaveBeenCalledTimes(39);
     expect(ruleMatches(posts[1], { ...r, caseSensitive: true })).toBe(true);
     expect(compiledPatternCache.size).toBe(sizeBefore + 2);
   });

@@ -50,8 +50,9 @@ export function filterText(post: Post): string {
 }
 
 // ---- compiled expressions ----------------------------------------------
-// A user's pattern runs on the linear-time engine (linearRegex.ts), never on
-// the page's backtracking RegExp: a rule like (a+)+$ cannot stall the page.
+// A user's pattern is compiled by linearRegex.ts, which runs it on the page's
+// RegExp only where no text can make that slow, and otherwise on a
+// linear-time matcher: a rule like (a+)+$ cannot stall the page.
 
 /** Stands for a pattern that does not compile or that filters cannot use. */
 const DOES_NOT_COMPILE = null;
@@ -93,16 +94,35 @@ export function validateFilterPattern(type: string, pattern: string | undefined)
 
 // ---- preparation -----------------------------------------------------------
 
-/** One post under examination; its texts are built on first use. */
+/** One post under examination; its texts and folded fields are built on first use. */
 class Subject {
   private built: string | null = null;
   private lower: string | null = null;
+  private lowerId: string | null = null;
+  private lowerTrip: string | null = null;
+  private upperCountry: string | null = null;
+  private upperFlag: string | null = null;
   constructor(readonly post: Post) {}
   text(): string {
     return (this.built ??= filterText(this.post));
   }
   lowerText(): string {
     return (this.lower ??= this.text().toLowerCase());
+  }
+  id(): string {
+    return (this.lowerId ??= text(this.post.id).toLowerCase());
+  }
+  trip(): string {
+    return text(this.post.trip);
+  }
+  foldedTrip(): string {
+    return (this.lowerTrip ??= this.trip().toLowerCase());
+  }
+  country(): string {
+    return (this.upperCountry ??= text(this.post.country).trim().toUpperCase());
+  }
+  flag(): string {
+    return (this.upperFlag ??= text(this.post.board_flag).trim().toUpperCase());
   }
 }
 
@@ -137,25 +157,16 @@ function prepareTest(rule: FilterRule, p: string): Test {
     }
     case 'userId': {
       const needle = p.toLowerCase();
-      return ({ post }) => {
-        const id = text(post.id);
-        return id !== '' && id.toLowerCase() === needle;
-      };
+      return (s) => s.id() === needle;
     }
     case 'tripcode': {
-      const needle = cs ? p : p.toLowerCase();
-      return ({ post }) => {
-        const trip = text(post.trip);
-        return trip !== '' && (cs ? trip : trip.toLowerCase()).includes(needle);
-      };
+      if (cs) return (s) => s.trip().includes(p);
+      const needle = p.toLowerCase();
+      return (s) => s.foldedTrip().includes(needle);
     }
     case 'country': {
       const code = p.toUpperCase();
-      return ({ post }) => {
-        const country = text(post.country).trim();
-        const flag = text(post.board_flag).trim();
-        return (country !== '' && country.toUpperCase() === code) || (flag !== '' && flag.toUpperCase() === code);
-      };
+      return (s) => s.country() === code || s.flag() === code;
     }
     case 'imageHash':
       return ({ post }) => {

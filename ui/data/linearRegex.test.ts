@@ -1,6 +1,8 @@
 import { describe, expect, it, vi } from 'vitest';
-import { toRe2Syntax } from './linearRegex';
+import { chooseStrategy, compileWith, type Strategy } from './linearRegex';
+import { linearWork } from './linearRegexEngine';
 import { linearRegexCompiler } from './linearRegexLoader';
+import { parsePattern } from './linearRegexSyntax';
 
 const compileLinearRegex = linearRegexCompiler()!;
 
@@ -10,12 +12,19 @@ const texts = [
   'line\r\nbreaks\u2028and separators',
   'Ωμέγα and ΣΊΣΥΦΟΣ, \u{1F431} cat, [brackets] and a:colon',
   'price: $40, a\\b and a/b, back\bspace',
+  'ſtraße KELVIN \u212a, İstanbul, lone \ud800 surrogate, aaaaaaaaaaaa!',
   '',
 ];
 
-describe('a JavaScript pattern keeps its meaning on the linear-time engine', () => {
-  // Each pattern is matched against every text, in both case modes, and must
-  // agree with JavaScript's own engine.
+/** Every way a pattern may run: the linear matcher always, the others where the pattern allows them. */
+function strategies(pattern: string, caseSensitive: boolean): Strategy[] {
+  const chosen = chooseStrategy(parsePattern(pattern), caseSensitive);
+  return chosen === 'linear' ? ['linear'] : ['linear', chosen];
+}
+
+describe('a JavaScript pattern keeps its meaning whichever way it runs', () => {
+  // Each pattern is matched against every text, in both case modes, on every
+  // way it may run, and must agree with JavaScript's own engine.
   it.each([
     ['green\\s+text'],
     ['\\S+\\s\\S+'],
@@ -50,42 +59,122 @@ describe('a JavaScript pattern keeps its meaning on the linear-time engine', () 
     ['σίσυφος'],
     ['(?:ab|cd){2,}'],
     ['.*'],
+    // Once refused or changed by the earlier engine, now as JavaScript reads them.
+    ['\\p{scx=Greek}{3}'],
+    ['\\bstraße\\b'],
+    ['\\w\\w\\w\\w\\w\\w \\w'],
+    ['k\\b'],
+    ['a{1000}'],
+    // At the border of what runs on the page's RegExp.
+    ['cats'],
+    ['(?:Cats|Dogs) &'],
+    ['colou?r|an?'],
+    ['lone \\ud800'],
+    ['\\ud83d'],
+    ['\\d+x'],
+    ['a{0,15}a*!'],
+    ['a{0,16}a*!'],
+    ['a*a*!'],
+    ['(a+)+$'],
+    ['(a|a)+$'],
+    ['(a|aa)+b'],
+    ['(?:a?){30}a{30}'],
+    ['(?:a*b){2}'],
+    ['a.*b.*c'],
+    ['(?<=(?<!b)a+)!'],
+    ['^(?:x|)$'],
+    ['\\B\\w+\\B'],
   ])('%s', (pattern) => {
     for (const caseSensitive of [true, false]) {
       const native = new RegExp(pattern, caseSensitive ? 'u' : 'iu');
-      const linear = compileLinearRegex(pattern, caseSensitive);
-      if (typeof linear === 'string') throw new Error(`${pattern} was refused: ${linear}`);
-      for (const text of texts) expect([pattern, caseSensitive, text, linear.test(text)]).toEqual([pattern, caseSensitive, text, native.test(text)]);
+      for (const strategy of strategies(pattern, caseSensitive)) {
+        const compiled = compileWith(pattern, caseSensitive, strategy);
+        for (const text of texts) {
+          expect([pattern, caseSensitive, strategy, text, compiled.test(text)]).toEqual([pattern, caseSensitive, strategy, text, native.test(text)]);
+        }
+      }
     }
   });
 });
 
-describe('what the linear-time engine cannot do is refused with the reason', () => {
+describe('which patterns run on the page\'s backtracking RegExp', () => {
+  // Native: at most one unbounded repeat of one character on any path, a
+  // small number of choices besides. Linear: all others.
+  it.each([
+    ['\\bpost(s|ing)?\\b', 'native'],
+    ['https?://\\S+', 'native'],
+    ['\\d{4,}', 'native'],
+    ['a{0,15}x*', 'native'],
+    ['(?:a|b)(?:c|d)(?:e|f)(?:g|h)', 'native'],
+    ['a{0,16}x*', 'linear'],
+    ['a*b*', 'linear'],
+    ['a.*b.*c', 'linear'],
+    ['(?:a*b){2}', 'linear'],
+    ['(a+)+$', 'linear'],
+    ['(a|a)+$', 'linear'],
+    ['(a|aa)+b', 'linear'],
+    ['(?:ab)*', 'linear'],
+    ['(?:a|b)*', 'linear'],
+    ['(?:a?){30}a{30}', 'linear'],
+    ['(?:a|b|c){6}', 'linear'],
+    ['(?<=dog)s', 'linear'],
+  ])('%s -> %s', (pattern, expected) => {
+    expect(chooseStrategy(parsePattern(pattern), false)).toBe(expected);
+  });
+
+  it.each([
+    ['cats', true, 'literal'],
+    ['(?:foo|bar)baz', true, 'literal'],
+    ['colou?r', true, 'literal'],
+    ['cats', false, 'native'],
+    ['c.ts', true, 'native'],
+  ])('%s, case-sensitive %s -> %s', (pattern, caseSensitive, expected) => {
+    expect(chooseStrategy(parsePattern(pattern), caseSensitive)).toBe(expected);
+  });
+});
+
+describe('what a one-pass matcher cannot do is refused with the reason', () => {
   it.each([
     ['(a)\\1', 'backreferences (\\1, \\k<name>) are not supported in filters'],
     ['(?<x>a)\\k<x>', 'backreferences (\\1, \\k<name>) are not supported in filters'],
     ['cat(?=s)', 'lookahead ((?= and (?!) is not supported in filters'],
-    ['(?<=(dog))s', 'a capturing group inside a lookbehind is not supported in filters'],
-    ['a{1001}', 'invalid repeat count: `{1001}`'],
-    ['\\p{scx=Greek}', 'invalid character class range: `\\p{scx=Greek}`'],
+    ['cat(?!s)', 'lookahead ((?= and (?!) is not supported in filters'],
+    ['a{1001}', 'repeat counts over 1000 are not supported in filters'],
+    ['(?:(?:a|b){1000}){30}', 'it is too long once its repeats are written out'],
   ])('%s', (pattern, reason) => {
-    expect(compileLinearRegex(pattern, false)).toBe(`This pattern cannot be used as a filter: ${reason}.`);
+    for (const caseSensitive of [true, false]) {
+      expect(compileLinearRegex(pattern, caseSensitive)).toBe(`This pattern cannot be used as a filter: ${reason}.`);
+    }
   });
 
   it('gives JavaScript\'s own message for a pattern that does not compile at all', () => {
     expect(compileLinearRegex('(unclosed', false)).toMatch(/^Invalid regular expression: .*/);
   });
+});
 
-  it('never runs a user pattern on the backtracking engine', () => {
+describe('a pattern that backtracks without end on a backtracking engine', () => {
+  // About 2^34 steps each for a backtracking engine on 34 letters and a mark.
+  const hostile = ['(a+)+$', '(a|a)+$', '(a|aa)+b', '(?<=a)(a+)+$', '(?:a|b|aa)*(?:a|b){20}c'];
+  const comment = `${'a'.repeat(34)}!`;
+
+  it.each(hostile)('%s is read in a bounded number of steps, on one character at a time', (pattern) => {
+    const compiled = compileLinearRegex(pattern, false);
+    if (typeof compiled === 'string') throw new Error(compiled);
+    expect(chooseStrategy(parsePattern(pattern), false)).toBe('linear');
     const test = vi.spyOn(RegExp.prototype, 'test');
     const exec = vi.spyOn(RegExp.prototype, 'exec');
-    const linear = compileLinearRegex('(a+)+$', false);
-    expect(typeof linear !== 'string' && linear.test(`${'a'.repeat(40)}!`)).toBe(false);
-    expect([test.mock.calls.length, exec.mock.calls.length]).toEqual([0, 0]);
+    const before = linearWork.steps;
+    let matched = 0;
+    for (let k = 0; k < 3000; k++) if (compiled.test(comment)) matched += 1;
+    const steps = linearWork.steps - before;
+    expect(matched).toBe(0);
+    // A backtracking engine takes billions; here a few steps per character.
+    expect(steps).toBeLessThan(3000 * (comment.length + 1) * 20);
+    // The page's RegExp only ever sees one character (a character test) or
+    // is searching for the first character of a match.
+    const seen = [...test.mock.calls, ...exec.mock.calls].map(([text]) => String(text));
+    expect(seen.filter((text) => [...text].length !== 1 && text !== comment)).toEqual([]);
     vi.restoreAllMocks();
-  });
-
-  it('rewrites only where the two syntaxes differ', () => {
-    expect(toRe2Syntax('cats? (and|or) dogs{2,3}')).toBe('cats? (and|or) dogs{2,3}');
+    expect(compiled.test('a'.repeat(34))).toBe(pattern !== '(a|aa)+b' && !pattern.endsWith('c'));
   });
 });
