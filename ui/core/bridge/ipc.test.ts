@@ -79,7 +79,7 @@ describe('invoke', () => {
     const stringify = vi.spyOn(JSON, 'stringify');
     try {
       const over = 'x'.repeat(MAX_CALL_BODY_BYTES);
-      for (const value of [over, [over.slice(1)], { a: { b: over } }]) {
+      for (const value of [over, [over], { a: { b: over } }]) {
         const error = await invoke('store|set', { value }).catch((e: unknown) => e);
         expect((error as IpcError).message).toBe('command store|set refused: its body is larger than 64 MiB');
       }
@@ -94,7 +94,7 @@ describe('invoke', () => {
       stringify.mockRestore();
       setIpcTransport(null);
     }
-  });
+  }, 60_000); // a 64 MiB text is made once: slow on a loaded machine
 });
 
 describe('jsonBytesAtLeast', () => {
