@@ -124,16 +124,18 @@ describe('jsonBytesAtLeast', () => {
       ['deep', JSON.parse('['.repeat(200) + ']'.repeat(200)) as unknown],
       ['keys needing escapes', { 'a"b': 1, '\n': 2, 'ключ': 3 }],
     ];
-    for (const [what, value] of cases) expect(jsonBytesAtLeast(value, Infinity), what).toBeLessThanOrEqual(utf8(value));
-    expect(jsonBytesAtLeast(cycle, Infinity)).toBeGreaterThan(0);
+    for (const [what, value] of cases) expect(jsonBytesAtLeast(value, Infinity, Infinity), what).toBeLessThanOrEqual(utf8(value));
+    expect(jsonBytesAtLeast(cycle, Infinity, Infinity)).toBeGreaterThan(0);
   });
 
   it('counts plain data close to its size, and stops once the cap is passed', () => {
     const value = { rid: 1, key: 'k', value: { list: ['abc', 'de'], n: 12, ok: true } };
-    expect(jsonBytesAtLeast(value, Infinity)).toBeGreaterThan(utf8(value) * 0.6);
+    expect(jsonBytesAtLeast(value, Infinity, Infinity)).toBeGreaterThan(utf8(value) * 0.6);
     const many = Array.from({ length: 10 }, () => 'x'.repeat(1000));
     const counted = jsonBytesAtLeast(many, 1500);
     expect(counted).toBeGreaterThan(1500);
-    expect(counted).toBeLessThan(jsonBytesAtLeast(many, Infinity));
+    expect(counted).toBeLessThan(jsonBytesAtLeast(many, Infinity, Infinity));
+    // A value of many parts is counted only so far.
+    expect(jsonBytesAtLeast(many, Infinity, 3)).toBe(11 + 2 * 1002);
   });
 });

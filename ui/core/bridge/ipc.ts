@@ -67,13 +67,15 @@ export const MAX_CALL_BODY_BYTES = 64 * 1024 * 1024;
  * quotes, a typed array five units an element ("0":0), and the punctuation of
  * arrays and plain objects counts too. A part whose text cannot be told
  * without making it (a toJSON, a class's instance, a value seen before)
- * counts nothing, so the count never exceeds the real size.
+ * counts nothing, so the count never exceeds the real size. It looks at no
+ * more than `budget` values: a large value of many small parts is then left
+ * to be measured by its text (counting all of them cost as much as making it).
  */
-export function jsonBytesAtLeast(value: unknown, cap: number): number {
+export function jsonBytesAtLeast(value: unknown, cap: number, budget = 2048): number {
   let total = 0;
   const open: unknown[] = [value];
   const seen = new Set<object>();
-  while (open.length > 0 && total <= cap) {
+  while (open.length > 0 && total <= cap && budget-- > 0) {
     const v = open.pop();
     if (typeof v === 'string') total += v.length + 2;
     else if (typeof v === 'number' || typeof v === 'boolean') total += 1;
