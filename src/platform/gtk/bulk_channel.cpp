@@ -9,7 +9,9 @@
 
 #include "host/mapped_bodies.h"
 #include "host/module_folder.h"
+#include "dw_config.gen.h"
 #include "shell/ipc/call_body.h"
+#include "shell/ipc/json_limits.h"
 
 namespace dw::gtk {
 
@@ -247,8 +249,9 @@ void prepare_bulk_extension(WebKitWebContext* context, const std::string& exe_pa
   if (!mapping.on) std::fprintf(stderr, "driftwell: bodies are copied, not mapped: %s\n", mapping.why_off.c_str());
   webkit_web_context_set_web_extensions_directory(context, folder.c_str());
   webkit_web_context_set_web_extensions_initialization_user_data(
-      context, g_variant_new("(sssb)", kBulkProtocol, ctx.app_origin.c_str(), ctx.router->run_key().c_str(),
-                             mapping.on ? TRUE : FALSE));
+      context, g_variant_new("(sssbst)", kBulkProtocol, ctx.app_origin.c_str(), ctx.router->run_key().c_str(),
+                             mapping.on ? TRUE : FALSE, std::string(config::kIpcScheme).c_str(),
+                             static_cast<guint64>(ipc::kMaxCallBodyBytes)));
 }
 
 void serve_bulk_reads(WebKitWebView* view, SchemeContext* ctx) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "dw_config.gen.h"
+#include "shell/ipc/stated_length.h"
 
 namespace dw::gtk {
 
@@ -88,17 +89,13 @@ std::string read_body(GInputStream* in, std::size_t limit, std::size_t first) {
   return out;
 }
 
-// The body's length as the call announces it (`length=<digits>`); a number
-// too large for a size is over every cap.
-std::optional<std::size_t> announced_length(const std::string& text) {
-  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-  std::size_t n = 0;
-  for (char c : text) {
-    std::size_t digit = static_cast<std::size_t>(c - '0');
-    if (n > (SIZE_MAX - digit) / 10) return SIZE_MAX;
-    n = n * 10 + digit;
-  }
-  return n;
+// The body's length as the call's address states it (shell/ipc/stated_length.h,
+// which the web process reads too); a number too large for a size is over
+// every cap.
+std::optional<std::size_t> announced_length(const char* query) {
+  std::uint64_t n = 0;
+  if (!dw_stated_body_length(query, &n)) return std::nullopt;
+  return n > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(n);
 }
 
 void answer_ipc(WebKitURISchemeRequest* request, ipc::Reply reply, const std::string& origin) {
@@ -150,7 +147,8 @@ void serve_ipc_scheme(WebKitURISchemeRequest* request, gpointer user_data) {
 #endif
   const char* uri_text = webkit_uri_scheme_request_get_uri(request);
   GUri* uri = g_uri_parse(uri_text ? uri_text : "", G_URI_FLAGS_ENCODED, nullptr);
-  std::string command, key, kind, length;
+  std::string command, key, kind;
+  std::optional<std::size_t> announced;
   if (uri) {
     const char* path = g_uri_get_path(uri);
     if (path && *path == '/') ++path;
@@ -161,7 +159,7 @@ void serve_ipc_scheme(WebKitURISchemeRequest* request, gpointer user_data) {
     }
     key = query_value(g_uri_get_query(uri), "key");
     kind = query_value(g_uri_get_query(uri), "kind");
-    length = query_value(g_uri_get_query(uri), "length");
+    announced = announced_length(g_uri_get_query(uri));
     g_uri_unref(uri);
   }
 
@@ -204,7 +202,6 @@ void serve_ipc_scheme(WebKitURISchemeRequest* request, gpointer user_data) {
     if (in) g_object_unref(in);
   });
   const ipc::Router* router = ctx->router;
-  std::optional<std::size_t> announced = announced_length(length);
   ctx->intake->submit(
       std::move(call), kind == "bytes", announced,
       [body, announced](std::size_t limit) { return read_body(body.get(), limit, announced ? limit : 64 << 10); },

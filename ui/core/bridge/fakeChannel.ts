@@ -37,12 +37,14 @@ export function installFakeChannel(handlers: Record<string, ChannelHandler> = {}
     const command = decodeURIComponent(parsed.pathname.slice(1));
     const kind = parsed.searchParams.get('kind') ?? '';
     const raw = init.body;
-    const bytes = ArrayBuffer.isView(raw) ? Uint8Array.from(raw as unknown as ArrayLike<number>) : null;
+    const view = ArrayBuffer.isView(raw) ? Uint8Array.from(raw as unknown as ArrayLike<number>) : null;
+    const bytes = kind === 'bytes' ? view : null;
     const call: ChannelCall = {
       command,
       key: parsed.searchParams.get('key') ?? '',
       kind,
-      args: bytes ? null : JSON.parse(String(raw)),
+      // The bridge sends JSON as its UTF-8 bytes.
+      args: bytes ? null : JSON.parse(view ? new TextDecoder().decode(view) : String(raw)),
       bytes,
     };
     channel.calls.push(call);

@@ -60,19 +60,79 @@ function channelKey(): string {
 /** The most a call's body may hold (the host's cap). */
 export const MAX_CALL_BODY_BYTES = 64 * 1024 * 1024;
 
-/** How many bytes the web view sends for a text body: its UTF-8 length, a lone surrogate as U+FFFD. */
-export function utf8Length(text: string): number {
-  let n = 0;
-  for (let i = 0; i < text.length; i++) {
-    const c = text.charCodeAt(i);
-    if (c < 0x80) n += 1;
-    else if (c < 0x800) n += 2;
-    else if (c >= 0xd800 && c <= 0xdbff && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
-      n += 4;
-      i++;
-    } else n += 3;
+/**
+ * At least how many bytes the JSON text of `value` comes to, counted only
+ * until the count passes `cap`, without making the text: every UTF-16 unit
+ * of JSON text is one byte or more, so a string counts its length and its
+ * quotes, a typed array five units an element ("0":0), and the punctuation of
+ * arrays and plain objects counts too. A part whose text cannot be told
+ * without making it (a toJSON, a class's instance, a value seen before)
+ * counts nothing, so the count never exceeds the real size. It looks at no
+ * more than `budget` values: a large value of many small parts is then left
+ * to be measured by its text (counting all of them cost as much as making it).
+ */
+export function jsonBytesAtLeast(value: unknown, cap: number, budget = 2048): number {
+  let total = 0;
+  const open: unknown[] = [value];
+  const seen = new Set<object>();
+  while (open.length > 0 && total <= cap && budget-- > 0) {
+    const v = open.pop();
+    if (typeof v === 'string') total += v.length + 2;
+    else if (typeof v === 'number' || typeof v === 'boolean') total += 1;
+    else if (v === null) total += 4;
+    else if (typeof v !== 'object' || seen.has(v) || typeof (v as { toJSON?: unknown }).toJSON === 'function') continue;
+    else if (ArrayBuffer.isView(v)) {
+      const n = v instanceof DataView ? 0 : (v as unknown as ArrayLike<unknown>).length;
+      total += n > 0 ? 6 * n + 1 : 2;
+    } else if (Array.isArray(v)) {
+      seen.add(v);
+      total += v.length > 0 ? v.length + 1 : 2; // brackets and commas
+      for (let i = v.length - 1; i >= 0 && total <= cap; i--) {
+        const item: unknown = v[i];
+        if (item === undefined || typeof item === 'function' || typeof item === 'symbol') total += 4; // null
+        else open.push(item);
+      }
+    } else if (plain(v)) {
+      seen.add(v);
+      let members = 0;
+      for (const key of Object.keys(v)) {
+        if (total > cap) break;
+        const item: unknown = (v as Record<string, unknown>)[key];
+        if (item === undefined || typeof item === 'function' || typeof item === 'symbol') continue;
+        if (typeof item === 'object' && item !== null && typeof (item as { toJSON?: unknown }).toJSON === 'function')
+          continue; // it may answer undefined, which leaves the member out
+        members++;
+        total += key.length + 3; // "key":
+        open.push(item);
+      }
+      total += members > 0 ? members + 1 : 2; // braces and commas
+    }
   }
-  return n;
+  return total;
+}
+
+function plain(v: object): boolean {
+  const proto: unknown = Object.getPrototypeOf(v);
+  return proto === Object.prototype || proto === null;
+}
+
+const encoder = new TextEncoder();
+
+function tooLarge(command: string): IpcError {
+  return new IpcError(`command ${command} refused: its body is larger than ${MAX_CALL_BODY_BYTES >> 20} MiB`, command);
+}
+
+// The body of a call: its raw bytes, or the UTF-8 of its arguments' JSON text
+// (as the web view would send the text). One over the cap is refused first by
+// a count that makes no text, so a huge value costs no serialising.
+function callBody(command: string, args: unknown, options: InvokeOptions): Uint8Array {
+  if (options.bytes) return options.bytes;
+  const value = args ?? {};
+  if (jsonBytesAtLeast(value, MAX_CALL_BODY_BYTES) > MAX_CALL_BODY_BYTES) throw tooLarge(command);
+  const text = JSON.stringify(value);
+  // Every UTF-16 unit is at least one byte: a text longer than the cap is not encoded.
+  if (text.length > MAX_CALL_BODY_BYTES) throw tooLarge(command);
+  return encoder.encode(text);
 }
 
 /** The host's header on the final piece of a streamed body. */
@@ -80,13 +140,10 @@ export const LAST_PIECE_HEADER = 'DW-Last-Piece';
 
 async function call(command: string, args: unknown, options: InvokeOptions): Promise<Response> {
   const kind = options.bytes ? 'bytes' : 'json';
-  const text = options.bytes ? '' : JSON.stringify(args ?? {});
-  // Every UTF-16 unit is at least one byte: a text longer than the cap is not measured.
-  const length = options.bytes ? options.bytes.byteLength : text.length > MAX_CALL_BODY_BYTES ? text.length : utf8Length(text);
-  if (length > MAX_CALL_BODY_BYTES)
-    throw new IpcError(`command ${command} refused: its body is larger than ${MAX_CALL_BODY_BYTES >> 20} MiB`, command);
-  const url = `${buildConfig.ipcOrigin}/${encodeURIComponent(command)}?key=${encodeURIComponent(channelKey())}&kind=${kind}&length=${length}`;
-  const body: BodyInit = options.bytes ? (options.bytes as Uint8Array<ArrayBuffer>) : text;
+  const bytes = callBody(command, args, options);
+  if (bytes.byteLength > MAX_CALL_BODY_BYTES) throw tooLarge(command);
+  const url = `${buildConfig.ipcOrigin}/${encodeURIComponent(command)}?key=${encodeURIComponent(channelKey())}&kind=${kind}&length=${bytes.byteLength}`;
+  const body: BodyInit = bytes as Uint8Array<ArrayBuffer>;
   let response: Response;
   try {
     response = await send(url, { method: 'POST', body });

@@ -35,10 +35,11 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include "bulk_extension.h"
+#include "call_guard.h"
 #include "mapped_body.h"
 #include "read_ahead.h"
 
-#define PROTOCOL "dw-bulk-3"
+#define PROTOCOL "dw-bulk-4"
 #define READ_MESSAGE "dw-bulk.read-body"
 #define FETCH_MESSAGE "dw-bulk.fetch"
 #define CANCEL_MESSAGE "dw-bulk.cancel"
@@ -556,6 +557,7 @@ static void on_window_object_cleared(WebKitScriptWorld *world, WebKitWebPage *pa
   const char *uri = webkit_frame_get_uri(frame);
   if (!uri || !g_str_has_prefix(uri, origin_prefix)) return;
   JSCContext *context = webkit_frame_get_js_context_for_script_world(frame, world);
+  call_guard_wrap_fetch(context);
   JSCValue *api = jsc_value_new_object(context, NULL, NULL);
   guint64 generation = ++last_generation;
   JSCValue *read = jsc_value_new_function(context, "readBody", G_CALLBACK(read_body), page_ref(page, generation), free_page_ref,
@@ -581,13 +583,14 @@ static gboolean requests_on_their_way(void) { return bulk_in_flight > 0; }
 
 G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension *extension,
                                                                     const GVariant *user_data) {
-  (void)extension;
   GVariant *data = (GVariant *)user_data;
-  if (!data || !g_variant_is_of_type(data, G_VARIANT_TYPE("(sssb)"))) return;
-  const char *protocol = NULL, *origin = NULL, *key = NULL;
+  if (!data || !g_variant_is_of_type(data, G_VARIANT_TYPE("(sssbst)"))) return;
+  const char *protocol = NULL, *origin = NULL, *key = NULL, *call_scheme = NULL;
   gboolean mapping = FALSE;
-  g_variant_get(data, "(&s&s&sb)", &protocol, &origin, &key, &mapping);
+  guint64 call_cap = 0;
+  g_variant_get(data, "(&s&s&sb&st)", &protocol, &origin, &key, &mapping, &call_scheme, &call_cap);
   if (strcmp(protocol, PROTOCOL) != 0 || !*origin || !*key) return;
+  if (!call_guard_start(extension, call_scheme, call_cap)) return;
   origin_prefix = g_strconcat(origin, "/", NULL);
   run_key = g_strdup(key);
   mapped_body_busy_when(requests_on_their_way);
