@@ -1,8 +1,8 @@
 import { Suspense, lazy, useEffect, useState } from 'react';
-import { RouterProvider } from 'react-router';
+import { BrowserRouter } from 'react-router';
 import { useGlobalKeyboardShortcuts } from './shortcuts/useGlobalKeyboardShortcuts';
 import { UpdateBanner } from './updater/UpdateBanner';
-import { pageRouter } from './routes/pageRouter';
+import { PageRoutes } from './routes/pageRoutes';
 import { idlePrefetchChunks, viewChunks } from './routes/viewChunks';
 import { prefetchAll, scheduleIdle } from './boot/idlePrefetch';
 import { loadOpenPalette } from './palette/CommandPalette';
@@ -81,7 +81,9 @@ export function App() {
     <>
       <div className="h-full">
         <UpdateBanner />
-        <RouterProvider router={pageRouter} />
+        <BrowserRouter>
+          <PageRoutes />
+        </BrowserRouter>
       </div>
       {mediaViewerMounted && (
         <Suspense fallback={null}>
