@@ -6,6 +6,7 @@ import { PageRoutes } from './routes/pageRoutes';
 import { idlePrefetchChunks, viewChunks } from './routes/viewChunks';
 import { prefetchAll, scheduleIdle } from './boot/idlePrefetch';
 import { loadOpenPalette } from './palette/CommandPalette';
+import { loadPostCard } from '../reader';
 import { onWindowClose } from './boot/pageExit';
 import { useStatsStore } from '../data/statsStore';
 import { useFilterWatcherStore } from '../data/filterWatcherStore';
@@ -75,7 +76,7 @@ export function App() {
     if (isOpen && !mediaViewerMounted) setMediaViewerMounted(true);
   }, [isOpen, mediaViewerMounted]);
 
-  useEffect(() => scheduleIdle(() => prefetchAll([...idlePrefetchChunks.map((name) => viewChunks[name]), loadOpenPalette])), []);
+  useEffect(() => scheduleIdle(() => prefetchAll([...idlePrefetchChunks.map((name) => viewChunks[name]), loadOpenPalette, loadPostCard])), []);
 
   return (
     <>
