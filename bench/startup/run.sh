@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Start-up: time from exec to the page's first call, our host against the
 # smallest WebKitGTK host showing the same page, alternating, under one Xvfb.
-# Usage: bench/startup/run.sh [build dir of the test build] [rounds]
+# Usage: bench/startup/run.sh [build dir of the test build] [rounds] [page folder]
+# The page folder is what the baseline serves (default ui/dist-demo, the page
+# the test build embeds); give the one a build was made from when timing a
+# build kept aside.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${1:-build/test}
 ROUNDS=${2:-15}
+PAGE=${3:-ui/dist-demo}
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"; [ -n "${XVFB_PID:-}" ] && kill $XVFB_PID 2>/dev/null || true' EXIT
 cc -O2 -o "$OUT/baseline" bench/startup/baseline_host.c $(pkg-config --cflags --libs webkit2gtk-4.1 gtk+-3.0)
@@ -25,7 +29,7 @@ export DISPLAY=:$(tr -d '[:space:]' < "$OUT/display") NO_AT_BRIDGE=1 HOME=$OUT X
 # in blocks that alternate ours and the baseline, so a change of load on the
 # machine falls on both.
 ours="env DW_EXIT_ON_FIRST_CALL=1 timeout 30 $BUILD/driftwell"
-base="timeout 30 $OUT/baseline ui/dist-demo"
+base="timeout 30 $OUT/baseline $PAGE"
 BLOCKS=3
 for b in $(seq $BLOCKS); do
   hyperfine --shell=none --style none --warmup 1 --runs $(( (ROUNDS + BLOCKS - 1) / BLOCKS )) \

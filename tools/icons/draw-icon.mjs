@@ -1,5 +1,7 @@
 // Draws the Driftwell icon (a rounded tile with three drifting waves) at any
-// size. Writes icons/icon-256.png and ui/public/app-icon.png (64x64).
+// size. Writes icons/icon-256.png and ui/public/app-icon.png (64x64, the
+// page's icon: shown at up to 48 CSS pixels, so sharp at twice that scale for
+// the smaller uses; its rows are stored uncompressed for the embedder's Brotli).
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { encodePng } from './png.mjs';
@@ -48,5 +50,5 @@ export function drawIcon(size) {
 
 if (process.argv[1] && process.argv[1].endsWith('draw-icon.mjs')) {
   writeFileSync(join(repoRoot, 'icons', 'icon-256.png'), encodePng(256, 256, drawIcon(256)));
-  writeFileSync(join(repoRoot, 'ui', 'public', 'app-icon.png'), encodePng(64, 64, drawIcon(64)));
+  writeFileSync(join(repoRoot, 'ui', 'public', 'app-icon.png'), encodePng(64, 64, drawIcon(64), 4, { level: 0 }));
 }

@@ -26,9 +26,13 @@ const colourType = { 3: 2, 4: 6 }; // truecolour, truecolour with alpha
 /**
  * A PNG of `width` x `height` pixels of `channels` bytes each (3: RGB,
  * 4: RGBA). Each row is stored with the "Sub" filter (each byte minus the
- * one a pixel to its left), which makes smooth pictures smaller.
+ * one a pixel to its left), which makes smooth pictures smaller. `level` is
+ * the deflate level of the pixel data (zlib's default when not given); 0
+ * stores the filtered rows as they are, for a file that is compressed again
+ * as a whole (the page's files are embedded as Brotli streams, which pack the
+ * rows tighter than deflate does).
  */
-export function encodePng(width, height, pixels, channels = 4) {
+export function encodePng(width, height, pixels, channels = 4, { level } = {}) {
   if (!colourType[channels]) throw new Error(`a PNG pixel has 3 or 4 channels, not ${channels}`);
   const stride = width * channels;
   if (pixels.length < stride * height) throw new Error('fewer pixels than width x height');
@@ -49,7 +53,7 @@ export function encodePng(width, height, pixels, channels = 4) {
   return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     chunk('IHDR', ihdr),
-    chunk('IDAT', deflateSync(raw)),
+    chunk('IDAT', deflateSync(raw, level === undefined ? {} : { level })),
     chunk('IEND', Buffer.alloc(0)),
   ]);
 }

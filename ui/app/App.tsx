@@ -1,11 +1,12 @@
 import { Suspense, lazy, useEffect, useState } from 'react';
-import { RouterProvider } from 'react-router';
+import { BrowserRouter } from 'react-router';
 import { useGlobalKeyboardShortcuts } from './shortcuts/useGlobalKeyboardShortcuts';
 import { UpdateBanner } from './updater/UpdateBanner';
-import { pageRouter } from './routes/pageRouter';
+import { PageRoutes } from './routes/pageRoutes';
 import { idlePrefetchChunks, viewChunks } from './routes/viewChunks';
 import { prefetchAll, scheduleIdle } from './boot/idlePrefetch';
 import { loadOpenPalette } from './palette/CommandPalette';
+import { loadPostCard } from '../reader';
 import { onWindowClose } from './boot/pageExit';
 import { useStatsStore } from '../data/statsStore';
 import { useFilterWatcherStore } from '../data/filterWatcherStore';
@@ -75,13 +76,15 @@ export function App() {
     if (isOpen && !mediaViewerMounted) setMediaViewerMounted(true);
   }, [isOpen, mediaViewerMounted]);
 
-  useEffect(() => scheduleIdle(() => prefetchAll([...idlePrefetchChunks.map((name) => viewChunks[name]), loadOpenPalette])), []);
+  useEffect(() => scheduleIdle(() => prefetchAll([...idlePrefetchChunks.map((name) => viewChunks[name]), loadOpenPalette, loadPostCard])), []);
 
   return (
     <>
       <div className="h-full">
         <UpdateBanner />
-        <RouterProvider router={pageRouter} />
+        <BrowserRouter>
+          <PageRoutes />
+        </BrowserRouter>
       </div>
       {mediaViewerMounted && (
         <Suspense fallback={null}>

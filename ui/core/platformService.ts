@@ -4,6 +4,7 @@ import { invoke } from './bridge/ipc';
 import { listen } from './bridge/events';
 import { fetch as serviceFetch } from './bridge/http';
 import { installOpenLinks } from './bridge/openLinks';
+import { load as loadStore } from './bridge/store';
 import { createProxyAwareFetch, type FetchFunction } from './net/proxyAwareFetch';
 import { createUpdateOperations, type UpdateOperations } from './bridge/updateBridge';
 import { getDeviceId } from './net/deviceId';
@@ -56,10 +57,9 @@ export const platformService: PlatformService & UpdateOperations = {
     await invoke('process|restart');
   },
   ...createUpdateOperations({ invoke: (command, args) => invoke(command, args), listen }),
-  openStore: async (path) => {
-    const binding = await import('./bridge/store');
-    return binding.load(path);
-  },
+  // The store binding is part of the main script: every start opens the store
+  // file at once, so a chunk of its own would only put a request before it.
+  openStore: (path) => loadStore(path),
   invoke: (command, args) => invoke(command, args) as Promise<never>,
   listen: (event, handler) => listen(event, handler),
   installOpenLinks: () => installOpenLinks(),

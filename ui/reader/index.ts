@@ -1,11 +1,10 @@
-// What the reader offers the rest of the page. The post pieces: the card (the
-// thread rows, the catalog's list mode), its thumbnail and the reply tree; the
+// What the reader offers the rest of the page. The post card (the catalog's
+// list mode), loaded with its own chunk (loadPostCard loads it ahead); the
 // links of a post (a catalog card's menu); picture-in-picture (the video
 // feed's player). The thread page and the media viewer are chunks of their
 // own, loaded on first use.
-export { PostCard, type PostCardProps } from './post/PostCard';
-export { PostMedia, type PostMediaProps } from './post/PostMedia';
-export { ReplyTree } from './post/ReplyTree';
+export { LazyPostCard as PostCard, loadPostCard } from './post/LazyPostCard';
+export type { PostCardProps } from './post/PostCard';
 export { postFlagCodes, threadWebUrl } from './postLinks';
 export { pictureInPictureSupported, togglePictureInPicture } from './viewer/pictureInPicture';
 

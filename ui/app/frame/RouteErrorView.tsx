@@ -1,14 +1,11 @@
 import { useEffect } from 'react';
-import { isRouteErrorResponse, useRouteError } from 'react-router';
 import { EmptyState } from '../../core/controls/EmptyState';
 import { reportRuntimeError } from '../../core/errors/errorLog';
-import { NotFoundView } from './NotFoundView';
 
 const reported = new WeakSet<object>();
 
 function messageOf(error: unknown): string {
   if (error instanceof Error) return error.message;
-  if (isRouteErrorResponse(error)) return `${error.status} ${error.statusText}`;
   return String(error);
 }
 
@@ -17,21 +14,15 @@ function messageOf(error: unknown): string {
  * (or, when the frame itself failed, on its own). The error is recorded in
  * the runtime error log once.
  */
-export function RouteErrorView({ standalone = false }: { standalone?: boolean }) {
-  const error = useRouteError();
-  const notFound = isRouteErrorResponse(error) && error.status === 404;
-
+export function RouteErrorView({ error, standalone = false }: { error: unknown; standalone?: boolean }) {
   useEffect(() => {
-    if (notFound) return;
     const key = error !== null && typeof error === 'object' ? error : null;
     if (key && reported.has(key)) return;
     if (key) reported.add(key);
     reportRuntimeError(error, '[route-error]');
-  }, [error, notFound]);
+  }, [error]);
 
-  const body = notFound ? (
-    <NotFoundView />
-  ) : (
+  const body = (
     <div role="alert" data-testid="route-error">
       <EmptyState
         tone="error"

@@ -1,7 +1,7 @@
-import { render, screen, waitFor, within } from '@testing-library/react';
-import { RouterProvider, createMemoryRouter } from 'react-router';
+import { act, render, screen, waitFor, within } from '@testing-library/react';
+import { MemoryRouter, useNavigate, type NavigateFunction } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { pageRoutes } from './pageRoutes';
+import { PageRoutes } from './pageRoutes';
 
 vi.mock('../../library/lists/BookmarksView', () => ({
   BookmarksView: () => {
@@ -13,9 +13,18 @@ vi.mock('../../library/lists/BookmarksView', () => ({
 const slow = { timeout: 5000 };
 
 function showAt(path: string) {
-  const router = createMemoryRouter(pageRoutes, { initialEntries: [path] });
-  render(<RouterProvider router={router} />);
-  return router;
+  let navigateTo: NavigateFunction = () => {};
+  function Navigator() {
+    navigateTo = useNavigate();
+    return null;
+  }
+  render(
+    <MemoryRouter initialEntries={[path]}>
+      <Navigator />
+      <PageRoutes />
+    </MemoryRouter>,
+  );
+  return { navigate: (to: string) => act(async () => void navigateTo(to)) };
 }
 
 describe('routes inside the frame', () => {

@@ -1,7 +1,7 @@
-import { createElement } from 'react';
-import { createBrowserRouter, type RouteObject } from 'react-router';
+import { Suspense, createElement, lazy } from 'react';
+import { Outlet, useRoutes, type RouteObject } from 'react-router';
 import { AppShell } from '../frame/AppShell';
-import { RouteErrorView } from '../frame/RouteErrorView';
+import { RouteErrorBoundary } from '../frame/RouteErrorBoundary';
 import { NotFoundView } from '../frame/NotFoundView';
 import { BoardIndexView, BoardLayout, HomeView } from '../../browse';
 import { loadBenchPages } from '../../reader';
@@ -13,6 +13,21 @@ const lazyRoute = (path: string, name: ViewChunkName): RouteObject => ({
   element: withViewFallback(createElement(lazyView(name))),
 });
 
+// Demo builds only: the benchmarks' idle page and baselines.
+const BenchPages = __DW_TEST_HOOKS__ ? lazy(async () => ({ default: (await loadBenchPages()).BenchPages })) : null;
+const benchRoutes: RouteObject[] = BenchPages
+  ? [
+      {
+        path: '__bench/*',
+        element: (
+          <Suspense fallback={null}>
+            <BenchPages />
+          </Suspense>
+        ),
+      },
+    ]
+  : [];
+
 /**
  * The route table. Every page renders inside the frame: a pathless route
  * between the frame and the pages catches what a page throws and shows the
@@ -22,11 +37,18 @@ const lazyRoute = (path: string, name: ViewChunkName): RouteObject => ({
 export const pageRoutes: RouteObject[] = [
   {
     path: '/',
-    element: <AppShell />,
-    errorElement: <RouteErrorView standalone />,
+    element: (
+      <RouteErrorBoundary standalone>
+        <AppShell />
+      </RouteErrorBoundary>
+    ),
     children: [
       {
-        errorElement: <RouteErrorView />,
+        element: (
+          <RouteErrorBoundary>
+            <Outlet />
+          </RouteErrorBoundary>
+        ),
         children: [
           { index: true, element: <HomeView /> },
           lazyRoute('foryou', 'ForYouView'),
@@ -47,10 +69,7 @@ export const pageRoutes: RouteObject[] = [
           lazyRoute('filter-watcher', 'FilterWatcherView'),
           lazyRoute('blocked', 'BlockedUsersView'),
           lazyRoute('settings', 'SettingsView'),
-          // Demo builds only: the benchmarks' idle page and baselines.
-          ...(__DW_TEST_HOOKS__
-            ? [{ path: '__bench/*', lazy: async () => ({ Component: (await loadBenchPages()).BenchPages }) }]
-            : []),
+          ...benchRoutes,
           { path: '*', element: <NotFoundView /> },
         ],
       },
@@ -58,6 +77,7 @@ export const pageRoutes: RouteObject[] = [
   },
 ];
 
-export function createPageRouter() {
-  return createBrowserRouter(pageRoutes);
+/** The pages at the current location, under a router. */
+export function PageRoutes() {
+  return useRoutes(pageRoutes);
 }

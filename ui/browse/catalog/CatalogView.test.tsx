@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { MemoryRouter, Route, Routes, useNavigate } from 'react-router';
 import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakePlatform, flushPlatform } from '../../test/fakePlatform';
@@ -154,7 +154,10 @@ describe('catalog view', { timeout: 20_000 }, () => {
   it('list mode: each row is the OP as a post card; a click on the card or Enter opens the thread, its own controls and menu stay its own', async () => {
     const { ui } = await mountWithUi({ defaultBoardViewMode: 'list' });
     const row = (no: number) => document.querySelector<HTMLElement>(`[data-testid=list-row][data-thread="${no}"]`)!;
-    expect([...document.querySelectorAll('[data-testid=list-row] > article')].map((a) => a.id)).toEqual(['p2', 'p1', 'p3', 'p4']);
+    // The post card comes with its own chunk.
+    await waitFor(() => expect([...document.querySelectorAll('[data-testid=list-row] > article')].map((a) => a.id)).toEqual(['p2', 'p1', 'p3', 'p4']), {
+      timeout: 5000,
+    });
     expect(row(1).textContent).toContain('Cats & dogs');
     expect(row(1).querySelector('a[href]')).toBeNull();
 
