@@ -7,6 +7,7 @@ export { PostCard, type PostCardProps } from './post/PostCard';
 export { PostMedia, type PostMediaProps } from './post/PostMedia';
 export { ReplyTree } from './post/ReplyTree';
 export { postFlagCodes, threadWebUrl } from './postLinks';
+export { parseThreadNo } from './thread/threadModel';
 export { pictureInPictureSupported, togglePictureInPicture } from './viewer/pictureInPicture';
 
 export const loadThreadView = () => import('./thread/ThreadView');
