@@ -129,6 +129,11 @@ function mapsOf(posts: Post[]): Promise<void> | undefined {
   return pending?.posts === posts ? pending.done : undefined;
 }
 
+/** Whether setting `next` would change nothing in `state`. */
+function changesNothing(state: ThreadState, next: Partial<ThreadState>): boolean {
+  return (Object.keys(next) as (keyof ThreadState)[]).every((k) => Object.is(state[k], next[k]));
+}
+
 /** Whether two lists hold the same posts in the same order. */
 function sameList(a: readonly Post[], b: readonly Post[]): boolean {
   return a.length === b.length && a.every((p, i) => p === b[i]);
@@ -162,14 +167,9 @@ export const useThreadStore = create<ThreadState>()((set, get) => ({
     if (entry) {
       // Opening the thread that is still shown keeps its list, so nothing built from it is built again.
       const posts = shownKey && sameList(s.posts, entry.value) ? s.posts : entry.value;
-      set({
-        ...identity,
-        ...withMaps(posts, shownKey),
-        isLoading: false,
-        isRefreshing: !fresh,
-        lastLoadedThreadKey: key,
-        error: null,
-      });
+      const next = { ...identity, ...withMaps(posts, shownKey), isLoading: false, isRefreshing: !fresh, lastLoadedThreadKey: key, error: null };
+      // The thread on screen opened again as it stands is left alone, so nothing renders for it.
+      if (!changesNothing(s, next)) set(next);
       if (fresh) return mapsOf(posts);
     } else {
       set({
