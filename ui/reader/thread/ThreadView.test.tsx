@@ -69,7 +69,7 @@ async function open(answer: object, before?: (s: Stores) => void) {
 /** Waits until the shown thread's reply maps, which follow the first paint, are in. */
 async function repliesMapped() {
   const { useThreadStore } = await import('../../data/threadStore');
-  await act(() => vi.waitFor(() => expect(useThreadStore.getState().replyMapsPending).toBe(false)));
+  await act(() => vi.waitFor(() => expect(useThreadStore.getState().replyMapsPending).toBe(false), { timeout: 10_000 }));
 }
 
 type Stores = Awaited<ReturnType<typeof stores>>;

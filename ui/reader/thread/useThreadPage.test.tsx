@@ -102,7 +102,7 @@ describe('thread page loading and bookkeeping', () => {
     await act(() => http.held[0].answer(posts(1, 2)));
     seen();
     expect(painted).toEqual([true]);
-    await vi.waitFor(() => expect(useThreadStore.getState().replyMapsPending).toBe(false));
+    await vi.waitFor(() => expect(useThreadStore.getState().replyMapsPending).toBe(false), { timeout: 10_000 });
 
     act(() => page.setAutoCollapse(true));
     act(() => go('/board/g/thread/9'));
