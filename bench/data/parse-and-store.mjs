@@ -1,7 +1,10 @@
 // Benchmark: the page's processing of a 150-thread catalog and a 3,000-post
 // thread (request path, JSON parsing, unpacking, the catalog and thread
 // caches, the stores and the reply maps), against a plain JSON.parse of the
-// same bytes, run side by side. Prints the time per post and the ratio.
+// same bytes, run side by side. Prints the time per post and the ratio. The
+// thread runs twice: refreshed while shown (the answer compared with the
+// posts on screen), and opened anew with nothing cached (its reply maps built
+// from scratch; the time runs until they are in).
 //
 //   node bench/data/parse-and-store.mjs [--rounds N]
 import { dirname, resolve } from 'node:path';
@@ -20,6 +23,7 @@ try {
   const { answers } = await server.ssrLoadModule(stubPath);
   const { useBoardStore } = await load('data/boardStore.ts');
   const { useThreadStore } = await load('data/threadStore.ts');
+  const { threadCache } = await load('data/threadCache.ts');
 
   // The fixture's own synthetic data: its /g/ catalog and its 3,000-post thread.
   const data = createBoardData({ seed: 'driftwell', origins, anchor: 1_700_000_000 });
@@ -47,6 +51,18 @@ try {
         else await useThreadStore.getState().refreshThread();
       },
     },
+    {
+      name: 'thread, opened anew + reply maps',
+      bytes: threadBytes,
+      posts: () => useThreadStore.getState().posts.length,
+      ours: async () => {
+        threadCache.clear();
+        useThreadStore.setState({ boardId: null, threadNo: null, lastLoadedThreadKey: null, posts: [] });
+        await useThreadStore.getState().fetchThread('g', 100010000);
+        const { posts, replyMap } = useThreadStore.getState();
+        if (posts.length > 1 && replyMap.size === 0) throw new Error('the reply maps are not built');
+      },
+    },
   ];
 
   const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -70,10 +86,12 @@ try {
     }
     const o = median(ours);
     const b = median(base);
+    const perRound = ours.map((x, i) => x / base[i]);
     const us = (ms) => ((ms * 1000) / posts).toFixed(2);
     console.log(
       `${c.name.padEnd(34)} ${(c.bytes.length / 1024).toFixed(0).padStart(6)} KiB  ` +
-        `ours ${us(o).padStart(7)} µs/post  JSON.parse ${us(b).padStart(7)} µs/post  ratio ${(o / b).toFixed(2)}`,
+        `ours ${us(o).padStart(7)} µs/post  JSON.parse ${us(b).padStart(7)} µs/post  ratio ${(o / b).toFixed(2)}` +
+        `  (per round ${Math.min(...perRound).toFixed(2)}–${Math.max(...perRound).toFixed(2)})`,
     );
   }
 } finally {

@@ -5,6 +5,7 @@ import { installChunkRecovery } from './boot/chunkRecovery';
 import { installPageExit } from './boot/pageExit';
 import { applyPreviewQuery } from './boot/previewQuery';
 import { PageRoot } from './PageRoot';
+import { installPageLinkEntry } from './routes/pageRoutes';
 import { platformService } from '../core/platformService';
 import { loadDownloadsTestHooks } from '../downloads';
 import { loadLibraryTestHooks } from '../library';
@@ -14,6 +15,7 @@ installPageExit();
 applyPreviewQuery();
 platformService.installOpenLinks();
 installChunkRecovery();
+installPageLinkEntry();
 // The demo build's test hooks (never in product builds): the personal stores
 // and the data path, the reader's services, the library's stores and the
 // download queue.

@@ -157,7 +157,7 @@ describe('threadStore', () => {
     expect(after[1].com).toBe('a (edited)');
   });
 
-  it('opening the shown thread again from the cache keeps the shown list (after a refresh too); another thread in between does not', async () => {
+  it('opening the shown thread again from the cache keeps the shown list (after a refresh too), also with another thread in between', async () => {
     const store = await freshStore();
     const http = scriptHttp();
     const open = store.getState().fetchThread('g', 1);
@@ -178,7 +178,83 @@ describe('threadStore', () => {
     await http.held[2].answer(thread([5, 'other']));
     await other;
     await store.getState().fetchThread('g', 1);
+    expect(store.getState().posts).toBe(shown);
+  });
+
+  it('shows a newly opened thread before its reply maps, which follow; a refresh extends them and never empties them', async () => {
+    const store = await freshStore();
+    const http = scriptHttp();
+    const states: { posts: number; pending: boolean; repliesTo1?: number[] }[] = [];
+    store.subscribe((s) => states.push({ posts: s.posts.length, pending: s.replyMapsPending, repliesTo1: s.replyMap.get(1) }));
+    const open = store.getState().fetchThread('g', 1);
+    await settle();
+    await http.held[0].answer(thread([1], [2, '>>1']));
+    await open;
+    const shown = states.filter((s) => s.posts === 2);
+    expect(shown[0]).toEqual({ posts: 2, pending: true, repliesTo1: undefined });
+    expect(shown.at(-1)).toEqual({ posts: 2, pending: false, repliesTo1: [2] });
+
+    const before = store.getState().replyMap;
+    states.length = 0;
+    const refresh = store.getState().refreshThread();
+    await settle();
+    await http.held[1].answer(thread([1], [2, '>>1'], [3, '>>2']));
+    await refresh;
+    expect(states.every((s) => !s.pending && s.repliesTo1?.[0] === 2)).toBe(true);
+    expect(store.getState().replyMap.get(2)).toEqual([3]);
+    expect(store.getState().replyMap.get(1)).toBe(before.get(1));
+    expect(store.getState().quoteMap.get(3)).toEqual([2]);
+  });
+
+  it('builds pending maps at once when asked, and never hands one thread the maps of another', async () => {
+    const store = await freshStore();
+    const http = scriptHttp();
+    const a = store.getState().fetchThread('g', 1);
+    await settle();
+    // A reader that needs the maps the moment the posts arrive.
+    let flushed: unknown = null;
+    const stop = store.subscribe((s) => {
+      if (flushed || !s.replyMapsPending) return;
+      s.flushReplyMaps();
+      const now = store.getState();
+      flushed = { pending: now.replyMapsPending, replyMap: now.replyMap };
+    });
+    await http.held[0].answer(thread([1], [2, '>>1']));
+    await a;
+    stop();
+    expect(flushed).toEqual({ pending: false, replyMap: new Map([[1, [2]]]) });
+
+    const b = store.getState().fetchThread('g', 5);
+    await settle();
+    // Back to the first thread from the cache before the second's maps are in.
+    let again: Promise<void> | null = null;
+    const back = store.subscribe((s) => {
+      if (!again && s.threadNo === 5 && s.replyMapsPending) again = s.fetchThread('g', 1);
+    });
+    await http.held[1].answer(thread([5], [6, '>>5'], [7, '>>5 >>1']));
+    back();
+    expect(again).not.toBeNull();
+    await Promise.all([b, again]);
     expect(nosOf(store.getState().posts)).toEqual([1, 2]);
-    expect(store.getState().posts).not.toBe(shown);
+    expect(store.getState()).toMatchObject({ replyMapsPending: false, replyMap: new Map([[1, [2]]]), quoteMap: new Map([[2, [1]]]) });
+  });
+
+  it('keeps one copy of a refreshed thread: the cache holds the list the store shows', async () => {
+    const store = await freshStore();
+    const { threadCache } = await import('./threadCache');
+    const http = scriptHttp();
+    const open = store.getState().fetchThread('g', 1);
+    await settle();
+    await http.held[0].answer(thread([1, 'op'], [2, 'a']));
+    await open;
+    const first = store.getState().posts;
+    expect(threadCache.get('4chan:appstore:g:1')!.value).toBe(first);
+    const refresh = store.getState().refreshThread();
+    await settle();
+    await http.held[1].answer(thread([1, 'op'], [2, 'a'], [3, 'b']));
+    await refresh;
+    const { posts } = store.getState();
+    expect(threadCache.get('4chan:appstore:g:1')!.value).toBe(posts);
+    expect(posts.slice(0, 2).every((p, i) => p === first[i])).toBe(true);
   });
 });

@@ -1,11 +1,16 @@
 // The one thread the thread page shows, with its reply and quote maps. Not
 // persisted. Only the answer of the latest fetchThread or refreshThread
 // reaches the state; earlier answers still fill the cache.
+//
+// A newly shown thread's posts reach the state first and its maps follow:
+// they are built in slices once the posts have painted (`replyMapsPending`
+// says so meanwhile; `flushReplyMaps` builds them at once). A refresh of the
+// thread on screen extends the maps it had, so they never go missing.
 import { create } from 'zustand';
 import { errorMessage } from './errorMessage';
 import { DEFAULT_SOURCE_ID } from './imageboardSources';
 import type { Post } from './imageboardTypes';
-import { buildReplyMaps, emptyReplyMaps, type ReplyMaps } from './replyMaps';
+import { buildReplyMaps, emptyReplyMaps, extendReplyMaps, startReplyMaps, type ReplyMaps, type ReplyMapsBuild } from './replyMaps';
 import { loadThread, threadCache, threadKey } from './threadCache';
 
 export interface ThreadState {
@@ -17,6 +22,8 @@ export interface ThreadState {
   posts: Post[];
   replyMap: Map<number, number[]>;
   quoteMap: Map<number, number[]>;
+  /** The maps of `posts` are still being built; until then they are empty. */
+  replyMapsPending: boolean;
   searchText: string;
   isLoading: boolean;
   isRefreshing: boolean;
@@ -26,47 +33,110 @@ export interface ThreadState {
   refreshThread(): Promise<void>;
   prefetchThread(boardId: string, threadNo: number, showNsfw?: boolean, source?: string): Promise<void>;
   setSearchText(text: string): void;
+  /** Builds the pending maps now, for a reader that cannot wait for them. */
+  flushReplyMaps(): void;
 }
 
 let threadSeq = 0;
 
-/**
- * The new answer's posts, with the objects of the shown posts whose content
- * did not change, so rows that compare posts by identity do not re-render
- * after a refresh that brought nothing new. The list itself is always new.
- */
-export function keepUnchangedPosts(previous: readonly Post[], next: readonly Post[]): Post[] {
-  if (previous.length === 0) return next.slice();
-  const byNo = new Map(previous.map((p) => [p.no, p]));
-  return next.map((p) => {
-    const old = byNo.get(p.no);
-    return old && samePost(old, p) ? old : p;
-  });
+/** How long one slice of a map build may run before it gives the page its turn. */
+const SLICE_MS = 8;
+
+/** The latest built maps and the list they describe (the shown list, or the one before it). */
+let built: { posts: readonly Post[]; maps: ReplyMaps } | null = null;
+
+interface PendingMaps {
+  posts: Post[];
+  build: ReplyMapsBuild;
+  done: Promise<void>;
+  settle(): void;
 }
+let pending: PendingMaps | null = null;
 
-/** The shown list itself when the answer changed none of its posts, else the list keepUnchangedPosts makes. */
-function keepShownPosts(shown: Post[], next: readonly Post[]): Post[] {
-  const kept = keepUnchangedPosts(shown, next);
-  return kept.length === shown.length && kept.every((p, i) => p === shown[i]) ? shown : kept;
-}
-
-function samePost(a: Post, b: Post): boolean {
-  if (a === b) return true;
-  const keys = Object.keys(a);
-  if (keys.length !== Object.keys(b).length) return false;
-  return keys.every((k) => Object.is(a[k], b[k]));
-}
-
-/** Reply maps per posts list, so showing the same cached list again does not rebuild them. */
-const mapsByPosts = new WeakMap<Post[], ReplyMaps>();
-
-function withMaps(posts: Post[]) {
-  let maps = mapsByPosts.get(posts);
-  if (!maps) {
-    maps = buildReplyMaps(posts);
-    mapsByPosts.set(posts, maps);
+/** Runs `run` once the frame after now has painted (or soon, where no frames come). */
+function afterPaint(run: () => void): void {
+  let ran = false;
+  const once = () => {
+    if (ran) return;
+    ran = true;
+    run();
+  };
+  const visible = typeof document !== 'undefined' && document.visibilityState !== 'hidden';
+  if (visible && typeof requestAnimationFrame === 'function') {
+    requestAnimationFrame(() => setTimeout(once, 0));
+    // A frame that never comes (a window not drawn) does not hold the maps back.
+    setTimeout(once, 250);
+  } else {
+    setTimeout(once, 0);
   }
-  return { posts, replyMap: maps.replyMap, quoteMap: maps.quoteMap };
+}
+
+function completePending(maps: ReplyMaps): void {
+  const p = pending!;
+  pending = null;
+  built = { posts: p.posts, maps };
+  if (useThreadStore.getState().posts === p.posts) useThreadStore.setState({ ...maps, replyMapsPending: false });
+  p.settle();
+}
+
+function dropPending(): void {
+  const p = pending;
+  pending = null;
+  p?.settle();
+}
+
+function startPending(posts: Post[]): void {
+  dropPending();
+  const build = startReplyMaps(posts);
+  let settle = () => {};
+  const done = new Promise<void>((resolve) => (settle = resolve));
+  const mine: PendingMaps = { posts, build, done, settle };
+  pending = mine;
+  const slice = () => {
+    if (pending !== mine) return;
+    if (build.step(performance.now() + SLICE_MS)) completePending(build.finish());
+    else setTimeout(slice, 0);
+  };
+  afterPaint(slice);
+}
+
+/**
+ * The state of showing `posts` with their maps: the maps kept or extended
+ * from those built last when the lists allow it, built at once for a list of
+ * the thread already shown, else empty and pending until built after paint.
+ */
+function withMaps(posts: Post[], sameThread: boolean): Pick<ThreadState, 'posts' | 'replyMap' | 'quoteMap' | 'replyMapsPending'> {
+  if (pending?.posts === posts) return { posts, ...emptyReplyMaps(), replyMapsPending: true };
+  if (pending && sameThread) completePending(pending.build.finish());
+  else dropPending();
+  if (posts.length === 0) {
+    built = null;
+    return { posts, ...emptyReplyMaps(), replyMapsPending: false };
+  }
+  const kept = built && (built.posts === posts ? built.maps : extendReplyMaps(built.posts, built.maps, posts));
+  if (kept || sameThread) {
+    const maps = kept ?? buildReplyMaps(posts);
+    built = { posts, maps };
+    return { posts, ...maps, replyMapsPending: false };
+  }
+  built = null;
+  startPending(posts);
+  return { posts, ...emptyReplyMaps(), replyMapsPending: true };
+}
+
+/** Settles once the maps of `posts` are in (or the store has moved on to other posts). */
+function mapsOf(posts: Post[]): Promise<void> | undefined {
+  return pending?.posts === posts ? pending.done : undefined;
+}
+
+/** Whether setting `next` would change nothing in `state`. */
+function changesNothing(state: ThreadState, next: Partial<ThreadState>): boolean {
+  return (Object.keys(next) as (keyof ThreadState)[]).every((k) => Object.is(state[k], next[k]));
+}
+
+/** Whether two lists hold the same posts in the same order. */
+function sameList(a: readonly Post[], b: readonly Post[]): boolean {
+  return a.length === b.length && a.every((p, i) => p === b[i]);
 }
 
 export const useThreadStore = create<ThreadState>()((set, get) => ({
@@ -77,6 +147,7 @@ export const useThreadStore = create<ThreadState>()((set, get) => ({
   lastLoadedThreadKey: null,
   posts: [],
   ...emptyReplyMaps(),
+  replyMapsPending: false,
   searchText: '',
   isLoading: false,
   isRefreshing: false,
@@ -87,43 +158,35 @@ export const useThreadStore = create<ThreadState>()((set, get) => ({
     const entry = threadCache.get(key);
     const fresh = threadCache.isFresh(entry);
     const s = get();
+    const shownKey = s.lastLoadedThreadKey === key;
     const sameThread =
-      s.posts.length > 0 &&
-      s.boardId === boardId &&
-      s.threadNo === threadNo &&
-      s.showNsfw === showNsfw &&
-      s.source === source &&
-      s.lastLoadedThreadKey === key;
+      s.posts.length > 0 && s.boardId === boardId && s.threadNo === threadNo && s.showNsfw === showNsfw && s.source === source && shownKey;
     const seq = ++threadSeq;
     const identity = { boardId, threadNo, showNsfw, source };
 
     if (entry) {
       // Opening the thread that is still shown keeps its list, so nothing built from it is built again.
-      set({
-        ...identity,
-        ...withMaps(s.lastLoadedThreadKey === key ? keepShownPosts(s.posts, entry.value) : entry.value),
-        isLoading: false,
-        isRefreshing: !fresh,
-        lastLoadedThreadKey: key,
-        error: null,
-      });
-      if (fresh) return;
+      const posts = shownKey && sameList(s.posts, entry.value) ? s.posts : entry.value;
+      const next = { ...identity, ...withMaps(posts, shownKey), isLoading: false, isRefreshing: !fresh, lastLoadedThreadKey: key, error: null };
+      // The thread on screen opened again as it stands is left alone, so nothing renders for it.
+      if (!changesNothing(s, next)) set(next);
+      if (fresh) return mapsOf(posts);
     } else {
       set({
         ...identity,
-        ...(sameThread ? {} : { posts: [], ...emptyReplyMaps() }),
+        ...(sameThread ? {} : { posts: [], ...emptyReplyMaps(), replyMapsPending: false }),
         isLoading: !sameThread,
         isRefreshing: sameThread,
         error: null,
       });
+      if (!sameThread) dropPending();
     }
 
     try {
-      const answer = await loadThread(boardId, threadNo, showNsfw, source, false);
+      const posts = await loadThread(boardId, threadNo, showNsfw, source, false);
       if (seq !== threadSeq) return;
-      const shown = get();
-      const posts = shown.lastLoadedThreadKey === key ? keepUnchangedPosts(shown.posts, answer) : answer;
-      set({ ...withMaps(posts), isLoading: false, isRefreshing: false, error: null, lastLoadedThreadKey: key });
+      set({ ...withMaps(posts, get().lastLoadedThreadKey === key), isLoading: false, isRefreshing: false, error: null, lastLoadedThreadKey: key });
+      return mapsOf(posts);
     } catch (e) {
       if (seq !== threadSeq) return;
       set({ error: errorMessage(e), isLoading: false, isRefreshing: false });
@@ -137,11 +200,10 @@ export const useThreadStore = create<ThreadState>()((set, get) => ({
     set({ isRefreshing: true });
     const seq = ++threadSeq;
     try {
-      const answer = await loadThread(boardId, threadNo, showNsfw, source, true);
+      const posts = await loadThread(boardId, threadNo, showNsfw, source, true);
       if (seq !== threadSeq) return;
-      const s = get();
-      const posts = s.lastLoadedThreadKey === key ? keepUnchangedPosts(s.posts, answer) : answer;
-      set({ ...withMaps(posts), isRefreshing: false, error: null, lastLoadedThreadKey: key });
+      set({ ...withMaps(posts, get().lastLoadedThreadKey === key), isRefreshing: false, error: null, lastLoadedThreadKey: key });
+      return mapsOf(posts);
     } catch (e) {
       if (seq !== threadSeq) return;
       set({ error: errorMessage(e), isRefreshing: false });
@@ -157,7 +219,11 @@ export const useThreadStore = create<ThreadState>()((set, get) => ({
   },
 
   setSearchText: (searchText) => set({ searchText }),
+
+  flushReplyMaps() {
+    if (pending) completePending(pending.build.finish());
+  },
 }));
 
 export { buildReplyMaps } from './replyMaps';
-export { loadThread } from './threadCache';
+export { keepUnchangedPosts, loadThread } from './threadCache';

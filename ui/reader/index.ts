@@ -6,6 +6,7 @@
 export { LazyPostCard as PostCard, loadPostCard } from './post/LazyPostCard';
 export type { PostCardProps } from './post/PostCard';
 export { postFlagCodes, threadWebUrl } from './postLinks';
+export { parseThreadNo } from './thread/threadModel';
 export { pictureInPictureSupported, togglePictureInPicture } from './viewer/pictureInPicture';
 
 export const loadThreadView = () => import('./thread/ThreadView');

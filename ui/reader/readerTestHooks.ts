@@ -26,7 +26,7 @@ if (__DW_TEST_HOOKS__ && typeof window !== 'undefined') {
     rowRenders,
     clearThreadCache: () => {
       threadCache.clear();
-      useThreadStore.setState({ boardId: null, threadNo: null, lastLoadedThreadKey: null, posts: [], replyMap: new Map(), quoteMap: new Map() });
+      useThreadStore.setState({ boardId: null, threadNo: null, lastLoadedThreadKey: null, posts: [], replyMap: new Map(), quoteMap: new Map(), replyMapsPending: false });
     },
     settings: useSettingsStore,
     thread: useThreadStore,

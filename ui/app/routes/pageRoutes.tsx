@@ -6,6 +6,7 @@ import { NotFoundView } from '../frame/NotFoundView';
 import { BoardIndexView, BoardLayout, HomeView } from '../../browse';
 import { loadBenchPages } from '../../reader';
 import { lazyView, withViewFallback } from './lazyView';
+import { installThreadEntry, useThreadRouteEntry } from './threadEntry';
 import type { ViewChunkName } from './viewChunks';
 
 const lazyRoute = (path: string, name: ViewChunkName): RouteObject => ({
@@ -79,5 +80,11 @@ export const pageRoutes: RouteObject[] = [
 
 /** The pages at the current location, under a router. */
 export function PageRoutes() {
+  useThreadRouteEntry(pageRoutes);
   return useRoutes(pageRoutes);
+}
+
+/** Starts a thread's request when a link to it is pressed or rested on; once, at start-up. */
+export function installPageLinkEntry(): () => void {
+  return installThreadEntry(pageRoutes);
 }

@@ -62,7 +62,14 @@ async function open(answer: object, before?: (s: Stores) => void) {
     for (let i = 0; i < 20 && http.held.length === 0; i++) await settle();
   });
   await act(() => http.held[0].answer(answer));
+  await repliesMapped();
   return http;
+}
+
+/** Waits until the shown thread's reply maps, which follow the first paint, are in. */
+async function repliesMapped() {
+  const { useThreadStore } = await import('../../data/threadStore');
+  await act(() => vi.waitFor(() => expect(useThreadStore.getState().replyMapsPending).toBe(false), { timeout: 10_000 }));
 }
 
 type Stores = Awaited<ReturnType<typeof stores>>;

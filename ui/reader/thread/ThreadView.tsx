@@ -7,6 +7,7 @@ import { useBlockedUsersStore } from '../../data/blockedUsersStore';
 import { useFiltersStore } from '../../data/filtersStore';
 import { useHiddenPostsStore } from '../../data/hiddenPostsStore';
 import type { Post } from '../../data/imageboardTypes';
+import { postHasFile } from '../../data/postFile';
 import { EmptyState } from '../../core/controls/EmptyState';
 import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
 import { useSettingsStore } from '../../core/settings/settingsStore';
@@ -105,7 +106,7 @@ export function ThreadView() {
       computeVisibility({ posts, filters, hiddenNos, blockedIds, hideRead: page.hideRead, marker, searchText, searchIndex, opShown: page.opShown }),
     [posts, filters, hiddenNos, blockedIds, page.hideRead, marker, searchText, searchIndex, page.opShown],
   );
-  const shown = useMemo(() => shownCounts(posts, visibility.shownPosts, page.media.items), [posts, visibility, page.media.items]);
+  const shown = useMemo(() => shownCounts(posts, visibility.shownPosts, postHasFile), [posts, visibility]);
   const counts = useMemo(() => quickFilterCounts(visibility.visiblePosts, replyMap), [visibility, replyMap]);
   const displayed = useMemo(
     () => displayedPostsOf(visibility.visiblePosts, page.quickFilter, page.reversed, replyMap),
@@ -185,9 +186,10 @@ export function ThreadView() {
   }, []);
   const navigate = useNavigate();
   const openBoardLink = useCallback((board: string, threadId?: string) => void navigate(boardLinkRoute(board, threadId)), [navigate]);
-  const mediaRef = useRef(page.media.items);
-  mediaRef.current = page.media.items;
-  const getMedia = useCallback(() => mediaRef.current, []);
+  // The viewer's list is made when a card opens it.
+  const mediaRef = useRef(page.media);
+  mediaRef.current = page.media;
+  const getMedia = useCallback(() => mediaRef.current.items, []);
 
   const ctx: PostRowContext = useMemo(
     () => ({

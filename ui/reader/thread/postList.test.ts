@@ -75,7 +75,7 @@ describe('the visibility pass', () => {
 
 describe('a removed opening post', () => {
   const thread = [post(OP, { id: 'op1', com: 'opening' }), post(101, { id: 'op1' }), post(102, { id: 'x', tim: 2, ext: '.png' })];
-  const media = [{ post: { no: OP } }, { post: { no: 102 } }];
+  const hasFile = (p: { no: number }) => p.no === OP || p.no === 102;
 
   it.each<[string, Partial<VisibilityInput>, string]>([
     ['hidden', { hiddenNos: new Set([OP]) }, 'The opening post is hidden: you hid it.'],
@@ -85,7 +85,7 @@ describe('a removed opening post', () => {
     const v = visibility(thread, over);
     expect(v.removedOp).toBe(reason);
     expect(opRemovalNotice(v.removedOp!)).toBe(notice);
-    const counts = shownCounts(thread, v.shownPosts, media);
+    const counts = shownCounts(thread, v.shownPosts, hasFile);
     expect([counts.posts, counts.files, counts.removed]).toEqual(reason === 'blocked' ? [1, 1, 2] : [2, 1, 1]);
     expect(counts.perPosterId.get('op1') ?? 0).toBe(reason === 'blocked' ? 0 : 1);
 

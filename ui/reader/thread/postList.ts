@@ -142,9 +142,10 @@ export interface ShownCounts {
   perPosterId: Map<string, number>;
 }
 
-export function shownCounts(all: readonly Post[], shown: readonly Post[], media: readonly { post: { no: number } }[]): ShownCounts {
-  const nos = new Set(shown.map((p) => p.no));
-  const files = media.reduce((n, m) => (nos.has(m.post.no) ? n + 1 : n), 0);
+/** `hasFile` tells the posts whose file the thread's media list holds. */
+export function shownCounts(all: readonly Post[], shown: readonly Post[], hasFile: (post: Post) => boolean): ShownCounts {
+  let files = 0;
+  for (const p of shown) if (hasFile(p)) files++;
   return { posts: shown.length, files, removed: all.length - shown.length, perPosterId: postsPerPosterId(shown) };
 }
 

@@ -52,7 +52,9 @@ export function buildThreadMedia(posts: readonly Post[], boardId: string): Threa
 }
 
 export function buildPostIndex(posts: readonly Post[]): Map<number, Post> {
-  return new Map(posts.map((p) => [p.no, p]));
+  const index = new Map<number, Post>();
+  for (const p of posts) index.set(p.no, p);
+  return index;
 }
 
 export function postsPerPosterId(posts: readonly Post[]): Map<string, number> {

@@ -88,6 +88,30 @@ describe('thread page loading and bookkeeping', () => {
     expect(history.getState().entries.map((e) => [e.id, e.lastReadPostNo])).toEqual([['g/1', 2]]);
   });
 
+  it('has the reply maps before the first paint where auto-collapse needs them, and builds them after it otherwise', async () => {
+    const http = scriptHttp();
+    await mount('/board/g/thread/1');
+    const { useThreadStore } = await import('../../data/threadStore');
+    await act(async () => {
+      await flushPlatform();
+      await settle();
+    });
+    // Painted states: what the page holds at each commit with the posts in.
+    const painted: boolean[] = [];
+    const seen = () => page.thread.posts.length > 0 && painted.push(page.thread.replyMapsPending);
+    await act(() => http.held[0].answer(posts(1, 2)));
+    seen();
+    expect(painted).toEqual([true]);
+    await vi.waitFor(() => expect(useThreadStore.getState().replyMapsPending).toBe(false), { timeout: 10_000 });
+
+    act(() => page.setAutoCollapse(true));
+    act(() => go('/board/g/thread/9'));
+    await act(() => settle());
+    await act(() => http.waiting('/thread/9.json')[0].answer(posts(9, 10)));
+    expect(page.thread.posts).toHaveLength(2);
+    expect(page.thread.replyMapsPending).toBe(false);
+  });
+
   it('counts the growth of the latest automatic refresh only, and resets it on a manual refresh', async () => {
     const http = scriptHttp();
     await mount('/board/g/thread/1');

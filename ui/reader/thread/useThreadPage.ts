@@ -1,7 +1,7 @@
 // The thread page's data side: reads the route, loads and refreshes the
 // thread, holds the page state that each load resets, and keeps the history
 // entry, the watched mark, the view count and the dying-thread snapshot.
-import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useParams } from 'react-router';
 import { useBoardStore } from '../../data/boardStore';
 import { historyEntryFor, useHistoryStore } from '../../data/historyStore';
@@ -33,12 +33,13 @@ export function eventTargetsThread(event: Event): boolean {
   return target === undefined || target === 'thread' || target === 'global';
 }
 
+const lastReadOf = (boardId: string, threadNo: number) => useHistoryStore.getState().getEntry(boardId, threadNo)?.lastReadPostNo || null;
+const historyLoaded = () => useHistoryStore.hydration.phase() !== 'pending';
+
 /** Reads the history entry once the history store has loaded, so a queued write cannot overwrite it first. */
 function readLastRead(boardId: string, threadNo: number): Promise<number | null> {
-  const read = () => useHistoryStore.getState().getEntry(boardId, threadNo)?.lastReadPostNo || null;
-  const { hydration } = useHistoryStore;
-  if (hydration.phase() !== 'pending') return Promise.resolve(read());
-  return hydration.settled.then(read, read);
+  const read = () => lastReadOf(boardId, threadNo);
+  return useHistoryStore.hydration.settled.then(read, read);
 }
 
 export function useThreadPage() {
@@ -61,9 +62,10 @@ export function useThreadPage() {
 
   const [viewMode, setViewMode] = useState<ThreadViewMode>(() => normalizeThreadViewMode(viewModeSetting));
   const [newPostCount, setNewPostCount] = useState(0);
-  const [marker, setMarker] = useState<number | null>(null);
+  // With the history loaded, the marker is known from the first render, so the rows never draw without it first.
+  const [marker, setMarker] = useState<number | null>(() => (routeOk && historyLoaded() ? lastReadOf(boardId, threadNo) : null));
   /** The route whose history entry has been read; history writes wait for it. */
-  const [markerReadFor, setMarkerReadFor] = useState<string | null>(null);
+  const [markerReadFor, setMarkerReadFor] = useState<string | null>(() => (routeOk && historyLoaded() ? routeKey : null));
   const [selectedPostNo, setSelectedPostNo] = useState<number | null>(null);
   const [quickFilter, setQuickFilter] = useState<QuickFilter>('all');
   const [expanded, setExpanded] = useState<ReadonlySet<number>>(() => new Set());
@@ -82,6 +84,7 @@ export function useThreadPage() {
 
   const routeRef = useRef(routeKey);
   routeRef.current = routeKey;
+  const loadsStarted = useRef(0);
 
   // Load: the thread again on a change of route or of the settings that shape the request.
   useEffect(() => {
@@ -91,12 +94,19 @@ export function useThreadPage() {
     setSelectedPostNo(null);
     setQuickFilter('all');
     setViewMode(normalizeThreadViewMode(viewModeSetting));
-    setExpanded(new Set());
+    // Values that are already as a load leaves them cause no render.
+    setExpanded((s) => (s.size === 0 ? s : new Set()));
     setOpShown(false);
+    // The page is fresh at its first load.
+    if (loadsStarted.current++ > 0) setLoadSeq((n) => n + 1);
+    const key = `${boardId}/${threadNo}`;
+    if (historyLoaded()) {
+      setMarker(lastReadOf(boardId, threadNo));
+      setMarkerReadFor(key);
+      return;
+    }
     setMarker(null);
     setMarkerReadFor(null);
-    setLoadSeq((n) => n + 1);
-    const key = `${boardId}/${threadNo}`;
     let live = true;
     void readLastRead(boardId, threadNo).then((lastRead) => {
       if (!live || routeRef.current !== key) return;
@@ -169,14 +179,33 @@ export function useThreadPage() {
     return () => window.removeEventListener('driftwell:refresh', onRefresh);
   }, [refreshNow]);
 
+  // The reply maps follow the first paint; what cannot show without them asks for them before it paints.
+  const needsReplyMaps = autoCollapse || quickFilter === 'unanswered';
+  useLayoutEffect(() => {
+    if (needsReplyMaps && thread.replyMapsPending) useThreadStore.getState().flushReplyMaps();
+  }, [needsReplyMaps, thread.replyMapsPending]);
+
   const postIndex = useMemo(() => buildPostIndex(posts), [posts]);
-  // The same files keep the same list, so rows holding it need not re-render after a refresh.
+  // The thread's files as viewer items, made when first asked for (the gallery, the viewer), not with each load.
+  // The same files keep the same list, so what holds it need not re-render after a refresh.
   const mediaRef = useRef<ThreadMedia | null>(null);
-  const media = useMemo(() => {
-    const next = buildThreadMedia(posts, boardId);
-    const prev = mediaRef.current;
-    const same = prev && prev.items.length === next.items.length && prev.items.every((m, i) => m.post === next.items[i].post && m.boardId === next.items[i].boardId);
-    return (mediaRef.current = same ? prev : next);
+  const media = useMemo((): ThreadMedia => {
+    let made: ThreadMedia | null = null;
+    const get = () => {
+      if (made) return made;
+      const next = buildThreadMedia(posts, boardId);
+      const prev = mediaRef.current;
+      const same = prev && prev.items.length === next.items.length && prev.items.every((m, i) => m.post === next.items[i].post && m.boardId === next.items[i].boardId);
+      return (made = mediaRef.current = same ? prev : next);
+    };
+    return {
+      get items() {
+        return get().items;
+      },
+      get index() {
+        return get().index;
+      },
+    };
   }, [posts, boardId]);
   const firstUnreadNo = useMemo(() => firstUnreadPostNo(posts, marker), [posts, marker]);
 
