@@ -1,49 +1,37 @@
 // Memory at Home: the total proportional set size (PSS) of every process of
 // our host (the UI process, its web and network processes) once Home has
 // settled, against the smallest WebKitGTK host (bench/startup/baseline_host.c)
-// showing a plain page of the same board list, under one Xvfb, alternating
-// rounds. Prints the medians and the ratio (median, min, max of the rounds).
+// showing a plain page of the same board list, under one Xvfb, in the same
+// environment, alternating rounds after one untimed round of each.
 //
 //   xvfb-run -a -s "-screen 0 1400x900x24" node bench/memory/pss-home.mjs [--rounds N]
-// DW_TEST_BUILD names the test build (default build/test); DW_FIXTURE_BASE_PORT
-// the fixture's ports the build was made for. Our host runs without the
-// automation driver, so nothing of the test harness is counted.
+// DW_TEST_BUILD names the test build (default build/test), DW_HOST_BINARY
+// another build of the host; DW_FIXTURE_BASE_PORT the fixture's ports the
+// build was made for. Our host runs without the automation driver, so
+// nothing of the test harness is counted.
 import { execFileSync, spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { startFixture } from '../../tests/e2e/harness.mjs';
 import { boardList } from '../../tests/fixtures/data/boards.mjs';
+import { report, samplePss, sleep } from './pss-lib.mjs';
 
 const repo = resolve(import.meta.dirname, '..', '..');
 const build = resolve(repo, process.env.DW_TEST_BUILD || 'build/test');
+const ourBinary = process.env.DW_HOST_BINARY || join(build, 'driftwell');
 const rounds = Number(process.argv[process.argv.indexOf('--rounds') + 1]) || 5;
 // Home fetches its boards and previews, then sits idle: sampled after this.
 const SETTLE_MS = Number(process.env.DW_BENCH_SETTLE_MS || 8000);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 const work = mkdtempSync(join(tmpdir(), 'dw-bench-pss-'));
 const baseline = join(work, 'baseline');
 execFileSync('sh', ['-c', `cc -O2 -o '${baseline}' '${repo}/bench/startup/baseline_host.c' $(pkg-config --cflags --libs webkit2gtk-4.1 gtk+-3.0)`]);
 // The plain page: Home's board list as bare text and links.
 const plain = join(work, 'plain');
-execFileSync('mkdir', ['-p', plain]);
+mkdirSync(plain);
 const rows = boardList('4chan').map((b) => `<li><a href="/board/${b.board}">/${b.board}/</a> ${b.title}</li>`);
 writeFileSync(join(plain, 'index.html'), `<!doctype html><meta charset="utf-8"><title>Boards</title><h1>Boards</h1><ul>${rows.join('')}</ul>`);
-
-/** Total PSS (KiB) of the processes whose HOME is `home`. */
-function totalPss(home) {
-  let total = 0;
-  for (const pid of readdirSync('/proc')) {
-    if (!/^\d+$/.test(pid)) continue;
-    try {
-      if (!readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`HOME=${home}`)) continue;
-      const m = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-      if (m) total += Number(m[1]);
-    } catch {}
-  }
-  return total;
-}
 
 /** Runs one side in a fresh home, samples once it has settled, then ends it. */
 async function sample(name, command, args) {
@@ -56,14 +44,12 @@ async function sample(name, command, args) {
   try {
     await sleep(SETTLE_MS);
     if (child.exitCode !== null) throw new Error(`${name} exited early (${child.exitCode})`);
-    const kib = totalPss(home);
-    if (!kib) throw new Error(`no process of ${name} found`);
-    return kib;
+    return await samplePss(home, command.split('/').pop());
   } finally {
     try {
       process.kill(-child.pid, 'SIGKILL');
     } catch {}
-    await sleep(300);
+    await sleep(500);
   }
 }
 
@@ -71,8 +57,12 @@ const fixture = await startFixture();
 try {
   const ours = [];
   const base = [];
-  const runOurs = async () => ours.push(await sample('ours', join(build, 'driftwell'), []));
+  const runOurs = async () => ours.push(await sample('ours', ourBinary, []));
   const runBase = async () => base.push(await sample('bare', baseline, [plain]));
+  // Untimed: the libraries, fonts and the fixture's answers are warm for both.
+  await runOurs();
+  await runBase();
+  ours.length = base.length = 0;
   for (let round = 0; round < rounds; round++) {
     if (round % 2 === 0) {
       await runOurs();
@@ -82,11 +72,7 @@ try {
       await runOurs();
     }
   }
-  const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-  const ratios = ours.map((o, i) => o / base[i]).sort((a, b) => a - b);
-  const mib = (k) => (k / 1024).toFixed(1);
-  console.log(`total PSS at Home, ${rounds} rounds alternating: ours median ${mib(median(ours))} MiB, bare host median ${mib(median(base))} MiB`);
-  console.log(`ratio ours/bare: median ${median(ratios).toFixed(3)} (min ${ratios[0].toFixed(3)}, max ${ratios.at(-1).toFixed(3)}; goal <= 1.1)`);
+  report('total PSS at Home, ours vs the bare host showing a plain page of the boards', ours, base, 1.1);
 } finally {
   await fixture.stop();
   rmSync(work, { recursive: true, force: true });

@@ -1,0 +1,101 @@
+// What the memory benches share: the proportional set size (PSS) of every
+// process of one host (its UI process, web and network processes, and any
+// helper WebKit starts for it; never the automation driver), found by the
+// HOME it runs with and read from /proc/<pid>/smaps_rollup, sampled a few
+// times once the host has settled; and the summary of alternating rounds.
+//
+// PSS splits a shared page between the processes that map it, so the
+// file-backed part (WebKit's libraries, fonts) shrinks while other WebKit
+// processes run on the machine and grows when they end. The summary prints
+// the part that is not file-backed (anonymous and shared memory: the host's
+// own) beside the total.
+import { readFileSync, readdirSync } from 'node:fs';
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export function loadavg() {
+  return readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+}
+
+const KINDS = ['ui', 'web', 'network', 'other'];
+
+function kindOf(comm, uiName) {
+  if (comm === uiName.slice(0, 15)) return 'ui';
+  if (comm.startsWith('WebKitWebProc')) return 'web';
+  if (comm.startsWith('WebKitNetwork')) return 'network';
+  // The automation driver belongs to the harness, not to the host.
+  return comm.startsWith('WebKitWebDriv') ? null : 'other';
+}
+
+function field(text, name) {
+  const m = new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(text);
+  return m ? Number(m[1]) : 0;
+}
+
+/**
+ * The processes running with HOME=`home`, by kind ("ui": the process named
+ * `uiName`, "web", "network", "other"), each { pss, file, n }: PSS and its
+ * file-backed part in KiB summed over the `n` processes of that kind.
+ */
+export function readPss(home, uiName) {
+  const out = Object.fromEntries(KINDS.map((k) => [k, { pss: 0, file: 0, n: 0 }]));
+  for (const pid of readdirSync('/proc')) {
+    if (!/^\d+$/.test(pid)) continue;
+    try {
+      if (!readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`HOME=${home}`)) continue;
+      const kind = kindOf(readFileSync(`/proc/${pid}/comm`, 'utf8').trim(), uiName);
+      if (!kind) continue;
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+      out[kind].pss += field(rollup, 'Pss');
+      out[kind].file += field(rollup, 'Pss_File');
+      out[kind].n += 1;
+    } catch {}
+  }
+  return out;
+}
+
+export const totalPss = (s) => KINDS.reduce((n, k) => n + s[k].pss, 0);
+const ownPss = (s) => KINDS.reduce((n, k) => n + s[k].pss - s[k].file, 0);
+
+/** Samples `count` times `gapMs` apart and keeps the sample with the median total. */
+export async function samplePss(home, uiName, { count = 3, gapMs = 700 } = {}) {
+  const samples = [];
+  for (let i = 0; i < count; i++) {
+    if (i) await sleep(gapMs);
+    samples.push(readPss(home, uiName));
+  }
+  samples.sort((a, b) => totalPss(a) - totalPss(b));
+  const s = samples[Math.floor(samples.length / 2)];
+  if (!s.ui.n || !s.web.n) throw new Error(`no UI or web process of ${uiName} found (ui ${s.ui.n}, web ${s.web.n})`);
+  return s;
+}
+
+export function median(xs) {
+  const v = [...xs].sort((a, b) => a - b);
+  const m = Math.floor(v.length / 2);
+  return v.length % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+const mib = (k) => (k / 1024).toFixed(1);
+const spread = (xs, f = mib) => `${f(median(xs))} (${f(Math.min(...xs))}–${f(Math.max(...xs))})`;
+
+/**
+ * Prints both sides over the rounds, per process kind, and the ratio of each
+ * round's totals: median (min–max). `ours` and `base` hold one samplePss
+ * result per round, in round order. Returns the median ratio of the totals.
+ */
+export function report(label, ours, base, goal) {
+  console.log(`${label}; ${ours.length} alternating rounds; MiB, median (min–max); load ${loadavg()}`);
+  for (const [name, side] of [
+    ['ours', ours],
+    ['bare', base],
+  ]) {
+    const parts = KINDS.filter((k) => side.some((s) => s[k].n)).map((k) => `${k} ${spread(side.map((s) => s[k].pss))}`);
+    console.log(`  ${name}: total ${spread(side.map(totalPss))}; ${parts.join(', ')}; not file-backed ${spread(side.map(ownPss))}`);
+  }
+  const ratios = ours.map((o, i) => totalPss(o) / totalPss(base[i]));
+  const ownRatios = ours.map((o, i) => ownPss(o) / ownPss(base[i]));
+  const r = (x) => x.toFixed(3);
+  console.log(`  ratio ours/bare: total PSS ${spread(ratios, r)} (goal <= ${goal}); not file-backed ${spread(ownRatios, r)}`);
+  return median(ratios);
+}
