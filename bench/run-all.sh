@@ -27,5 +27,7 @@ run "saved searches: one scan of 20 searches over 10 catalogs vs fetching and pa
 run "page size: the product page's files in Brotli as the host embeds them, all files and the main chunk" node bench/page/page-size.mjs
 run "memory: total PSS at Home, ours vs the bare WebKitGTK host showing a plain page of the boards (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" xvfb-run -a -s "-screen 0 1400x900x24" node bench/memory/pss-home.mjs
 run "media viewer open: a click on a thread's thumbnail to the picture and to the full image shown vs a plain overlay of the same image (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" xvfb-run -a -s "-screen 0 1400x900x24" node bench/reader/viewer-open.mjs
+run "memory: total PSS with the 3,000-post thread open at its middle, ours vs the bare WebKitGTK host showing its posts as a static page (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" xvfb-run -a -s "-screen 0 1400x900x24" node bench/memory/pss-thread.mjs
+run "memory: PSS left behind by opening 20 threads one after another, on the board's catalog before and after (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" xvfb-run -a -s "-screen 0 1400x900x24" node bench/memory/pss-threads-opened.mjs
 run "media viewer: 100 steps to the full image vs a plain page of the host; web process memory after 500 vs 10 steps (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" xvfb-run -a -s "-screen 0 1400x900x24" node bench/reader/viewer-steps.mjs
 exit $status

@@ -231,6 +231,10 @@ class GtkWindowHost final : public WindowHost {
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
     webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
     webkit_settings_set_enable_fullscreen(settings, TRUE);
+    // The page is one document that routes inside itself, so the back/forward
+    // cache has nothing to restore; off, it never keeps an earlier copy of the
+    // whole page alive after the main frame has loaded another.
+    webkit_settings_set_enable_page_cache(settings, FALSE);
 
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     serve_bulk_reads(view, &scheme_ctx_);
