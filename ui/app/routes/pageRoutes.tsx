@@ -3,7 +3,7 @@ import { createBrowserRouter, type RouteObject } from 'react-router';
 import { AppShell } from '../frame/AppShell';
 import { RouteErrorView } from '../frame/RouteErrorView';
 import { NotFoundView } from '../frame/NotFoundView';
-import { BoardIndexView, BoardLayout, HomeView } from '../../browse';
+import { BoardIndexView, BoardLayout, HomeView, loadCatalogBenchPages } from '../../browse';
 import { loadBenchPages } from '../../reader';
 import { lazyView, withViewFallback } from './lazyView';
 import type { ViewChunkName } from './viewChunks';
@@ -49,7 +49,10 @@ export const pageRoutes: RouteObject[] = [
           lazyRoute('settings', 'SettingsView'),
           // Demo builds only: the benchmarks' idle page and baselines.
           ...(__DW_TEST_HOOKS__
-            ? [{ path: '__bench/*', lazy: async () => ({ Component: (await loadBenchPages()).BenchPages }) }]
+            ? [
+                { path: '__bench/*', lazy: async () => ({ Component: (await loadBenchPages()).BenchPages }) },
+                { path: '__bench/plain-catalog/:boardId/:mode?', lazy: async () => ({ Component: (await loadCatalogBenchPages()).CatalogBenchPages }) },
+              ]
             : []),
           { path: '*', element: <NotFoundView /> },
         ],
