@@ -15,7 +15,7 @@ export const LargeThreadCard = memo(function LargeThreadCard({ thread, blurNsfw 
   return (
     <CardLink
       thread={thread}
-      className={'block overflow-hidden rounded-xl bg-white shadow-sm transition-shadow hover:shadow-lg dark:bg-zinc-900 ' + (highlighted ? highlightRing : '')}
+      className={'block overflow-hidden rounded-xl bg-white shadow-[0_1px_0_rgb(0_0_0/0.07)] hover:shadow-lg dark:bg-zinc-900 ' + (highlighted ? highlightRing : '')}
     >
       {media.showsImage ? (
         <div className="relative min-h-[250px] overflow-hidden bg-zinc-200 dark:bg-zinc-800">

@@ -22,7 +22,7 @@ export const ThreadCard = memo(function ThreadCard({ thread, blurNsfw = false, h
     <CardLink
       thread={thread}
       className={
-        'flex flex-col overflow-hidden rounded-xl bg-white shadow-sm transition-shadow hover:shadow-lg hover:outline hover:outline-1 hover:outline-[color-mix(in_oklab,var(--accent)_30%,transparent)] dark:bg-zinc-900 ' +
+        'flex flex-col overflow-hidden rounded-xl bg-white shadow-[0_1px_0_rgb(0_0_0/0.07)] hover:shadow-lg hover:outline hover:outline-1 hover:outline-[color-mix(in_oklab,var(--accent)_30%,transparent)] dark:bg-zinc-900 ' +
         (highlighted ? highlightRing : '')
       }
     >
