@@ -6,7 +6,7 @@
 // with the web view's compositing off (as the end-to-end runs) and on
 // (software GL). Goal: median and p95 within 1.5x of the plain page.
 // Runs the test build of the host under Xvfb:
-//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/browse/catalog-scroll.mjs [--rounds N] [--modes catalog,gallery,large,list,compact] [--compositing off,on]
+//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/browse/catalog-scroll.mjs [--rounds N] [--modes catalog,gallery,large,list,compact] [--compositing off,on] [--css <style sheet>]
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
 import { openIdlePage, roundsFrom, sleep, timedNavigation } from '../lib/host-page.mjs';
 import { compositingEnv, medianRatio, scrollFrames, spread } from '../lib/scroll-frames.mjs';
@@ -19,6 +19,9 @@ const arg = (name, fallback) => {
   return (i >= 0 ? process.argv[i + 1] : fallback).split(',');
 };
 const modes = arg('--modes', MODES.join(','));
+// For profiling: a style sheet laid over both pages before they scroll (e.g. --css '[data-testid=catalog-header]{display:none}').
+const cssArg = process.argv.indexOf('--css');
+const CSS = cssArg >= 0 ? process.argv[cssArg + 1] : '';
 const compositing = arg('--compositing', 'off,on');
 // The compact rows are short: a smaller step keeps four seconds inside the list.
 const stepFor = (mode) => (mode === 'compact' ? 12 : 40);
@@ -29,6 +32,7 @@ async function measure(session, name, mode) {
   await timedFill(session, v, mode);
   // Let pictures, later cards and the idle work after the first paint settle.
   await sleep(1500);
+  if (CSS) await session.execute('let s = document.getElementById("bench-css"); if (!s) { s = document.createElement("style"); s.id = "bench-css"; document.head.append(s); } s.textContent = arguments[0]; return true', CSS);
   return scrollFrames(session, v.scroller, { step: stepFor(mode), ms: SCROLL_MS });
 }
 
