@@ -26,13 +26,13 @@ const threadNo = (t: CatalogThread) => t.op.no;
 function drawSteps(mode: BoardViewMode, columns: number): { first: number; step: number } {
   switch (mode) {
     case 'large':
-      return { first: 4, step: 2 };
+      return { first: 4, step: 3 };
     case 'list':
-      return { first: 8, step: 4 };
+      return { first: 8, step: 6 };
     case 'compact':
-      return { first: 40, step: 30 };
+      return { first: 40, step: 40 };
     default:
-      return { first: columns * 5, step: columns * 2 };
+      return { first: columns * 5, step: columns * 3 };
   }
 }
 

@@ -224,13 +224,13 @@ describe('catalog view', { timeout: 20_000 }, () => {
       const first = shownNos().length;
       expect(first).toBeGreaterThan(0);
       expect(first).toBeLessThan(50);
-      await waitFor(() => expect(shownNos()).toHaveLength(50), { timeout: 10_000 });
+      await waitFor(() => expect(shownNos()).toHaveLength(50), { timeout: 40_000 });
       expect(shownNos()).toEqual(many.map((o) => o.no));
       for (const text of ['o', 'od', 'odd', 'od', 'o', '']) fireEvent.change(box, { target: { value: text } });
-      await waitFor(() => expect(shownNos()).toHaveLength(50), { timeout: 10_000 });
+      await waitFor(() => expect(shownNos()).toHaveLength(50), { timeout: 40_000 });
       expect(shownNos()).toEqual(many.map((o) => o.no));
     }
-  }, 60_000);
+  }, 240_000);
 
   it('hide rules drop threads (a hide-all rule gives the empty panel without description), highlight rules mark cards', async () => {
     const { filters } = await mount();

@@ -1,4 +1,4 @@
-import { startTransition, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState } from 'react';
 
 /**
  * How many leading items a new list may draw at once: every item that was on
@@ -56,8 +56,7 @@ export function useDrawnPrefix<T>(items: readonly T[], keyOf: (item: T) => numbe
 
   useEffect(() => {
     if (shown >= items.length) return;
-    // A transition: a keystroke or a click that comes meanwhile goes first.
-    return afterPaint(() => startTransition(() => setState((s) => (s.items === items ? { ...s, count: s.count + step } : s))));
+    return afterPaint(() => setState((s) => (s.items === items ? { ...s, count: s.count + step } : s)));
   }, [items, shown, step]);
 
   return shown;
