@@ -1,7 +1,9 @@
 // Typing in the two searches: the thread's "Search in thread..." on the
 // 3,000-post thread and the catalog's search on /g/ (150 cards), each against
-// a plain page filtering the same texts into a plain list at every keystroke
-// ("/__bench/plain-search/..."), alternating rounds. A keystroke is set into
+// a plain page filtering the same texts at every keystroke (the thread's
+// comments into a plain list, "/__bench/plain-search/thread/..."; the
+// catalog's cards as plain cards with their thumbnail,
+// "/__bench/plain-catalog/<board>/catalog"), alternating rounds. A keystroke is set into
 // the field as typing does (an input event); "field" is the time to the end of
 // the second animation frame after it (the field painted), "result" the time
 // until the page shows that keystroke's result (its list marked with the text)
@@ -29,7 +31,8 @@ const searches = {
   },
   catalog: {
     ours: { path: '/board/g', ready: '[data-testid=catalog-body] [data-thread]', input: '[data-testid=catalog-header] input[type=text]', shown: '[data-testid=catalog-body]' },
-    plain: { path: '/__bench/plain-search/catalog/g', ready: '[data-testid=plain-search][data-ready]', input: '[data-testid=plain-search-input]', shown: '[data-testid=plain-search]' },
+    // The plain page of the same cards (thumbnail and texts), filtered at every keystroke.
+    plain: { path: '/__bench/plain-catalog/g/catalog', ready: '[data-testid=plain-catalog][data-ready]', input: '[data-testid=plain-catalog-input]', shown: '[data-testid=plain-catalog]' },
   },
 };
 

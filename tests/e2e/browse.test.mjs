@@ -122,10 +122,14 @@ test('Home for another source: one grid of its boards, no group headings; light 
   }
 });
 
-/** Opens /diy/'s catalog and waits for its cards. */
+/** Opens /diy/'s catalog and waits for all its cards (the first screens come first, the rest after they have painted). */
 async function openDiyCatalog(session) {
   await session.get(`${appOrigin}/board/diy`);
-  await session.waitFor('return document.querySelectorAll("[data-testid=thread-card]").length >= 100', { timeout: 20000 });
+  await session.waitFor(
+    `const n = document.querySelectorAll("[data-testid=thread-card]").length;
+    return n >= 100 && document.querySelector("[data-testid=thread-count]")?.textContent === n + " threads"`,
+    { timeout: 20000 },
+  );
 }
 
 test("a board's catalog in each view mode, with search and sort", async () => {

@@ -7,3 +7,5 @@ export { BoardLayout } from './layout/BoardLayout';
 export { BoardIndexView } from './layout/BoardIndexView';
 export { ThreadCard, type CatalogCardProps } from './cards/ThreadCard';
 export { openThreadCardMenu } from './cards/threadCardMenu';
+/** The demo build's baseline page of the catalog for the benchmarks. */
+export const loadCatalogBenchPages = () => import('./catalog/catalogBenchPages');

@@ -14,9 +14,34 @@ const comparators = new Map<string, Compare>([
   ['oldest', (a, b) => (a.time ?? 0) - (b.time ?? 0)],
 ]);
 
+export interface OpTexts {
+  /** The decoded subject. */
+  subject: string;
+  /** The comment as plain text. */
+  comment: string;
+  /** Both lower-cased, for the search. */
+  subjectLower: string;
+  commentLower: string;
+}
+
+// An opening post's texts, cleaned once per post object: the search runs at
+// every keystroke and the cards are built again whenever they come back.
+const opTexts = new WeakMap<Post, OpTexts>();
+
+export function catalogOpTexts(op: Post): OpTexts {
+  let texts = opTexts.get(op);
+  if (!texts) {
+    const subject = decodeEntities(op.sub);
+    const comment = htmlToText(op.com);
+    texts = { subject, comment, subjectLower: subject.toLowerCase(), commentLower: comment.toLowerCase() };
+    opTexts.set(op, texts);
+  }
+  return texts;
+}
+
 function matches(thread: CatalogThread, needle: string): boolean {
-  const { sub, com } = thread.op;
-  return decodeEntities(sub).toLowerCase().includes(needle) || htmlToText(com).toLowerCase().includes(needle);
+  const { subjectLower, commentLower } = catalogOpTexts(thread.op);
+  return subjectLower.includes(needle) || commentLower.includes(needle);
 }
 
 export function filterCatalog(threads: readonly CatalogThread[], searchText: string, sortOption: string): CatalogThread[] {

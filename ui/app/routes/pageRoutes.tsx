@@ -3,7 +3,7 @@ import { Outlet, useRoutes, type RouteObject } from 'react-router';
 import { AppShell } from '../frame/AppShell';
 import { RouteErrorBoundary } from '../frame/RouteErrorBoundary';
 import { NotFoundView } from '../frame/NotFoundView';
-import { BoardIndexView, BoardLayout, HomeView } from '../../browse';
+import { BoardIndexView, BoardLayout, HomeView, loadCatalogBenchPages } from '../../browse';
 import { loadBenchPages } from '../../reader';
 import { lazyView, withViewFallback } from './lazyView';
 import { installThreadEntry, useThreadRouteEntry } from './threadEntry';
@@ -16,18 +16,30 @@ const lazyRoute = (path: string, name: ViewChunkName): RouteObject => ({
 
 // Demo builds only: the benchmarks' idle page and baselines.
 const BenchPages = __DW_TEST_HOOKS__ ? lazy(async () => ({ default: (await loadBenchPages()).BenchPages })) : null;
-const benchRoutes: RouteObject[] = BenchPages
-  ? [
-      {
-        path: '__bench/*',
-        element: (
-          <Suspense fallback={null}>
-            <BenchPages />
-          </Suspense>
-        ),
-      },
-    ]
-  : [];
+const CatalogBenchPages = __DW_TEST_HOOKS__
+  ? lazy(async () => ({ default: (await loadCatalogBenchPages()).CatalogBenchPages }))
+  : null;
+const benchRoutes: RouteObject[] =
+  BenchPages && CatalogBenchPages
+    ? [
+        {
+          path: '__bench/*',
+          element: (
+            <Suspense fallback={null}>
+              <BenchPages />
+            </Suspense>
+          ),
+        },
+        {
+          path: '__bench/plain-catalog/:boardId/:mode?',
+          element: (
+            <Suspense fallback={null}>
+              <CatalogBenchPages />
+            </Suspense>
+          ),
+        },
+      ]
+    : [];
 
 /**
  * The route table. Every page renders inside the frame: a pathless route

@@ -1,6 +1,7 @@
 import { NavLink } from 'react-router';
 import type { Board } from '../../data/imageboardTypes';
 import { BoardIcon } from '../boardIcon/BoardIcon';
+import { prefetchBoardCatalog } from '../../data/prefetch';
 import { boardPath } from '../../core/routes/paths';
 
 export interface BoardIconSettings {
@@ -16,6 +17,8 @@ export function BoardRow({ board, icon }: { board: Board; icon: BoardIconSetting
   return (
     <NavLink
       to={boardPath(board.board)}
+      onMouseEnter={() => prefetchBoardCatalog(board.board)}
+      onFocus={() => prefetchBoardCatalog(board.board)}
       className={({ isActive }) =>
         'flex items-center gap-2 rounded-lg px-2.5 py-1 transition-colors ' +
         (isActive ? activeClass : 'text-zinc-600 hover:bg-zinc-100 dark:text-zinc-400 dark:hover:bg-zinc-900')
@@ -35,6 +38,8 @@ export function BoardTile({ board, icon }: { board: Board; icon: BoardIconSettin
   return (
     <NavLink
       to={boardPath(board.board)}
+      onMouseEnter={() => prefetchBoardCatalog(board.board)}
+      onFocus={() => prefetchBoardCatalog(board.board)}
       title={`/${board.board}/ ${board.title ?? ''}`}
       aria-label={`/${board.board}/`}
       className={({ isActive }) =>

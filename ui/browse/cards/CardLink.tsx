@@ -1,5 +1,5 @@
-import type { ReactNode } from 'react';
-import { Link } from 'react-router';
+import type { AnchorHTMLAttributes, MouseEvent, ReactNode } from 'react';
+import { useNavigate } from 'react-router';
 import type { CatalogThread } from '../../data/imageboardTypes';
 import { prefetchPostMedia, prefetchThreadData } from '../../data/prefetch';
 import { threadPath } from '../../core/routes/paths';
@@ -11,10 +11,30 @@ export function prefetchCatalogThread(thread: CatalogThread): void {
   prefetchPostMedia(thread.boardId, thread.op);
 }
 
+/**
+ * A link to a thread that opens it inside the page on a plain primary click,
+ * as the router's own link does, without following the page's location: a
+ * catalog draws one per card, and a router link renders again on every
+ * navigation (a thread opened beside the catalog would rebuild all of them).
+ */
+export function ThreadAnchor({ to, children, ...rest }: { to: string; children: ReactNode } & AnchorHTMLAttributes<HTMLAnchorElement>) {
+  const navigate = useNavigate();
+  const onClick = (e: MouseEvent<HTMLAnchorElement>) => {
+    if (e.defaultPrevented || e.button !== 0 || e.metaKey || e.altKey || e.ctrlKey || e.shiftKey) return;
+    e.preventDefault();
+    void navigate(to);
+  };
+  return (
+    <a href={to} onClick={onClick} {...rest}>
+      {children}
+    </a>
+  );
+}
+
 /** The whole card is a link to its thread; pointing at it fetches ahead, a right click opens its menu. */
 export function CardLink({ thread, className, children }: { thread: CatalogThread; className: string; children: ReactNode }) {
   return (
-    <Link
+    <ThreadAnchor
       to={threadPath(thread.boardId, thread.op.no)}
       data-testid="thread-card"
       data-thread={thread.op.no}
@@ -24,7 +44,7 @@ export function CardLink({ thread, className, children }: { thread: CatalogThrea
       onContextMenu={(e) => openThreadCardMenu(e, thread)}
     >
       {children}
-    </Link>
+    </ThreadAnchor>
   );
 }
 

@@ -1,4 +1,5 @@
 import { memo } from 'react';
+import type { CatalogThread } from '../../data/imageboardTypes';
 import { CardImage, CountIcon, MediaBadge, NoImageBlock, RevealOverlay } from './cardParts';
 import { CardLink, highlightRing } from './CardLink';
 import type { CatalogCardProps } from './ThreadCard';
@@ -34,3 +35,14 @@ export const GalleryThreadCard = memo(function GalleryThreadCard({ thread, blurN
     </CardLink>
   );
 });
+
+/** The place of a gallery card not drawn yet: its shape and background, nothing in it. */
+export function GalleryPlaceholder({ thread }: { thread: CatalogThread }) {
+  return (
+    <div
+      aria-hidden="true"
+      className="mb-2 break-inside-avoid rounded-lg bg-zinc-200 dark:bg-zinc-800"
+      style={{ aspectRatio: galleryAspect(thread.op.tn_w, thread.op.tn_h) }}
+    />
+  );
+}

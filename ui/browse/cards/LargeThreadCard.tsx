@@ -6,7 +6,7 @@ import { CardLink, highlightRing } from './CardLink';
 import type { CatalogCardProps } from './ThreadCard';
 import { useCardMedia } from './useCardMedia';
 
-/** The wide card: a big picture, the subject or poster, time, a long excerpt and counts. */
+/** The wide card: a big picture, the subject or poster, time, a long excerpt and counts; clipped and shaded as the grid card. */
 export const LargeThreadCard = memo(function LargeThreadCard({ thread, blurNsfw = false, highlighted = false }: CatalogCardProps) {
   const media = useCardMedia(thread, blurNsfw);
   const { op } = media;
@@ -15,16 +15,16 @@ export const LargeThreadCard = memo(function LargeThreadCard({ thread, blurNsfw 
   return (
     <CardLink
       thread={thread}
-      className={'block overflow-hidden rounded-xl bg-white shadow-sm transition-shadow hover:shadow-lg dark:bg-zinc-900 ' + (highlighted ? highlightRing : '')}
+      className={'block rounded-xl border border-zinc-200 bg-white hover:shadow-lg dark:border-zinc-800 dark:bg-zinc-900 ' + (highlighted ? highlightRing : '')}
     >
       {media.showsImage ? (
-        <div className="relative min-h-[250px] overflow-hidden bg-zinc-200 dark:bg-zinc-800">
+        <div className="relative min-h-[250px] overflow-hidden rounded-t-[11px] bg-zinc-200 dark:bg-zinc-800">
           <CardImage media={media} zoom="slight" className="min-h-[250px]" />
           {!media.blurred && media.kind && <MediaBadge ext={op.ext!} large className="bottom-3 left-3" />}
           {media.blurred && <RevealOverlay media={media} hint large />}
         </div>
       ) : (
-        <div className="min-h-[220px] bg-zinc-200 dark:bg-zinc-800">
+        <div className="min-h-[220px] rounded-t-[11px] bg-zinc-200 dark:bg-zinc-800">
           <NoImageBlock media={media} retryLabel="Retry image" className="min-h-[220px]" />
         </div>
       )}

@@ -12,7 +12,12 @@ export interface CatalogCardProps {
   highlighted?: boolean;
 }
 
-/** The grid card: picture, subject, excerpt, counts and marks. */
+/**
+ * The grid card: picture, subject, excerpt, counts and marks. The card itself
+ * clips nothing and casts no shadow until pointed at (a thin border draws its
+ * edge): painting in software, a rounded clip and a shadow under every card
+ * were most of a scrolled frame. Only the picture's box clips, to its corners.
+ */
 export const ThreadCard = memo(function ThreadCard({ thread, blurNsfw = false, highlighted = false }: CatalogCardProps) {
   const media = useCardMedia(thread, blurNsfw);
   const { op } = media;
@@ -22,11 +27,11 @@ export const ThreadCard = memo(function ThreadCard({ thread, blurNsfw = false, h
     <CardLink
       thread={thread}
       className={
-        'flex flex-col overflow-hidden rounded-xl bg-white shadow-sm transition-shadow hover:shadow-lg hover:outline hover:outline-1 hover:outline-[color-mix(in_oklab,var(--accent)_30%,transparent)] dark:bg-zinc-900 ' +
+        'flex flex-col rounded-xl border border-zinc-200 bg-white hover:shadow-lg hover:outline hover:outline-1 hover:outline-[color-mix(in_oklab,var(--accent)_30%,transparent)] dark:border-zinc-800 dark:bg-zinc-900 ' +
         (highlighted ? highlightRing : '')
       }
     >
-      <div className="relative aspect-[4/3] overflow-hidden bg-zinc-200 dark:bg-zinc-800">
+      <div className="relative aspect-[4/3] overflow-hidden rounded-t-[11px] bg-zinc-200 dark:bg-zinc-800">
         {media.showsImage ? <CardImage media={media} zoom="normal" /> : <NoImageBlock media={media} />}
         {media.showsImage && !media.blurred && media.kind && <MediaBadge ext={op.ext!} className="bottom-2 left-2" />}
         {media.showsImage && media.blurred && <RevealOverlay media={media} hint />}

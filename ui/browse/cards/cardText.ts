@@ -1,7 +1,8 @@
 // What a catalog card reads from its opening post, as plain text and flags.
 import type { Post } from '../../data/imageboardTypes';
 import { mediaTypeFromExt } from '../../data/mediaType';
-import { decodeEntities, htmlToText } from '../../data/textUtils';
+import { catalogOpTexts } from '../../data/catalogSearch';
+import { decodeEntities } from '../../data/textUtils';
 
 export type MediaKind = 'video' | 'gif' | 'pdf' | null;
 
@@ -21,7 +22,7 @@ export function hasLiveMedia(op: Post): boolean {
   return op.tim !== undefined && op.tim !== null && !!op.ext && op.filedeleted !== 1;
 }
 
-export const cardSubject = (op: Post): string => decodeEntities(op.sub);
-export const cardComment = (op: Post): string => htmlToText(op.com);
+export const cardSubject = (op: Post): string => catalogOpTexts(op).subject;
+export const cardComment = (op: Post): string => catalogOpTexts(op).comment;
 /** The poster's name as text (the boards send it entity-encoded). */
 export const cardName = (op: Post): string => decodeEntities(op.name) || 'Anonymous';

@@ -1,11 +1,13 @@
+import { memo, useMemo } from 'react';
 import type { CatalogThread } from '../../data/imageboardTypes';
 import type { BoardViewMode } from '../../core/settings/normalizers';
-import { GalleryThreadCard } from '../cards/GalleryThreadCard';
+import { GalleryPlaceholder, GalleryThreadCard } from '../cards/GalleryThreadCard';
 import { LargeThreadCard } from '../cards/LargeThreadCard';
 import { ThreadCard } from '../cards/ThreadCard';
-import { catalogGridClass, galleryColumnsClass, galleryColumnsStyle, gridColumnsStyle } from './catalogGrids';
+import { catalogGridClass, galleryCardHeight, galleryColumns, galleryColumnsClass, galleryColumnsStyle, gridColumnsStyle, rowsFirst } from './catalogGrids';
 import { CompactThreadRow } from './CompactThreadRow';
 import { ListThreadRow } from './ListThreadRow';
+import { useDrawnPrefix } from './useDrawnPrefix';
 
 export interface CatalogThreadsProps {
   mode: BoardViewMode;
@@ -16,22 +18,53 @@ export interface CatalogThreadsProps {
   columns: number;
 }
 
-/** The shown threads in one of the five modes, in their shown order. */
-export function CatalogThreads({ mode, threads, highlighted, blurNsfw, columns }: CatalogThreadsProps) {
-  const card = (t: CatalogThread) => ({ thread: t, blurNsfw, highlighted: highlighted.has(t.op.no) });
+const threadNo = (t: CatalogThread) => t.op.no;
+
+// How many items fill the first screens of each mode (drawn in the first
+// commit), and how many more each later frame draws: rows of cards in the
+// grid and gallery, cards or rows in the single-column modes.
+function drawSteps(mode: BoardViewMode, columns: number): { first: number; step: number } {
   switch (mode) {
-    case 'gallery':
+    case 'large':
+      return { first: 4, step: 3 };
+    case 'list':
+      return { first: 8, step: 6 };
+    case 'compact':
+      return { first: 40, step: 40 };
+    default:
+      return { first: columns * 5, step: columns * 3 };
+  }
+}
+
+/** The shown threads in one of the five modes, in their shown order; the first screens first, the rest after they have painted. */
+export const CatalogThreads = memo(function CatalogThreads({ mode, threads, highlighted, blurNsfw, columns }: CatalogThreadsProps) {
+  const card = (t: CatalogThread) => ({ thread: t, blurNsfw, highlighted: highlighted.has(t.op.no) });
+  // The gallery's cards flow through its columns in their order, so it draws
+  // the top of every column first; a card not drawn yet holds its place with
+  // its own shape, and the columns stand as they will.
+  const order = useMemo(
+    () => (mode === 'gallery' ? rowsFirst(galleryColumns(threads, columns, (t) => galleryCardHeight(t.op.tn_w, t.op.tn_h))) : threads),
+    [mode, threads, columns],
+  );
+  const { first, step } = drawSteps(mode, columns);
+  const count = useDrawnPrefix(order, threadNo, first, step, mode);
+  const drawn = count === order.length ? threads : order.slice(0, count);
+
+  switch (mode) {
+    case 'gallery': {
+      const ready = count === order.length ? null : new Set(drawn.map(threadNo));
       return (
         <div data-mode="gallery" className={galleryColumnsClass} style={galleryColumnsStyle(columns)}>
-          {threads.map((t) => (
-            <GalleryThreadCard key={t.op.no} {...card(t)} />
-          ))}
+          {threads.map((t) =>
+            !ready || ready.has(t.op.no) ? <GalleryThreadCard key={t.op.no} {...card(t)} /> : <GalleryPlaceholder key={t.op.no} thread={t} />,
+          )}
         </div>
       );
+    }
     case 'large':
       return (
         <div data-mode="large" className="mx-auto flex max-w-[672px] flex-col gap-4">
-          {threads.map((t) => (
+          {drawn.map((t) => (
             <LargeThreadCard key={t.op.no} {...card(t)} />
           ))}
         </div>
@@ -39,7 +72,7 @@ export function CatalogThreads({ mode, threads, highlighted, blurNsfw, columns }
     case 'list':
       return (
         <div data-mode="list" className="flex flex-col gap-2">
-          {threads.map((t) => (
+          {drawn.map((t) => (
             <ListThreadRow key={t.op.no} thread={t} blurNsfw={blurNsfw} />
           ))}
         </div>
@@ -47,7 +80,7 @@ export function CatalogThreads({ mode, threads, highlighted, blurNsfw, columns }
     case 'compact':
       return (
         <div data-mode="compact" className="flex flex-col">
-          {threads.map((t) => (
+          {drawn.map((t) => (
             <CompactThreadRow key={t.op.no} thread={t} />
           ))}
         </div>
@@ -55,10 +88,10 @@ export function CatalogThreads({ mode, threads, highlighted, blurNsfw, columns }
     default:
       return (
         <div data-mode="catalog" className={catalogGridClass} style={gridColumnsStyle(columns)}>
-          {threads.map((t) => (
+          {drawn.map((t) => (
             <ThreadCard key={t.op.no} {...card(t)} />
           ))}
         </div>
       );
   }
-}
+});

@@ -217,6 +217,24 @@ describe('catalog view', { timeout: 20_000 }, () => {
     }
   });
 
+  it('a long catalog draws its first screens at once and the rest after painting, in every mode; a search taken back ends with every card', async () => {
+    const many = Array.from({ length: 50 }, (_, i) => ({ no: 1000 + i, sub: i % 2 ? `odd ${i}` : `even ${i}`, tim: 1700000000000 + i, ext: '.jpg' }));
+    catalogs = { g: many };
+    await mount();
+    const box = screen.getByPlaceholderText('Search /g/...');
+    for (const label of ['Grid', 'Gallery', 'Large', 'List', 'Compact']) {
+      fireEvent.click(modeButton(label));
+      const first = shownNos().length;
+      expect(first).toBeGreaterThan(0);
+      expect(first).toBeLessThan(50);
+      await waitFor(() => expect(shownNos()).toHaveLength(50), { timeout: 40_000 });
+      expect(shownNos()).toEqual(many.map((o) => o.no));
+      for (const text of ['o', 'od', 'odd', 'od', 'o', '']) fireEvent.change(box, { target: { value: text } });
+      await waitFor(() => expect(shownNos()).toHaveLength(50), { timeout: 40_000 });
+      expect(shownNos()).toEqual(many.map((o) => o.no));
+    }
+  }, 240_000);
+
   it('hide rules drop threads (a hide-all rule gives the empty panel without description), highlight rules mark cards', async () => {
     const { filters } = await mount();
     act(() => void filters.getState().addFilter({ enabled: true, type: 'keyword', action: 'highlight', pattern: 'birds' }));

@@ -17,6 +17,7 @@ import { CatalogSkeleton } from './CatalogSkeleton';
 import { CatalogThreads } from './CatalogThreads';
 import { usePaneColumns } from './catalogGrids';
 import { useCatalogHeader } from './useCatalogHeader';
+import { useCatalogRequestAtEntry } from './useCatalogRequestAtEntry';
 
 /** One board's catalog: header, then the threads in the chosen mode, or its loading, error or empty state. */
 export function CatalogView() {
@@ -50,6 +51,7 @@ export function CatalogView() {
   const scroller = useCatalogScrollElement();
   const { headerRef, headerHeight, headerVisible } = useCatalogHeader(scroller, boardId);
   const columns = usePaneColumns(scroller);
+  useCatalogRequestAtEntry(hasHydrated, boardId, showNsfw, source);
 
   useEffect(() => {
     if (hasHydrated && boardId) void fetchCatalog(boardId, showNsfw, source);

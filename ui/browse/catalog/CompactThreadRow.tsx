@@ -1,18 +1,17 @@
 import { memo } from 'react';
-import { Link } from 'react-router';
 import type { CatalogThread } from '../../data/imageboardTypes';
 import { truncate } from '../../data/textUtils';
 import { threadPath } from '../../core/routes/paths';
 import { cardComment, cardSubject } from '../cards/cardText';
 import { openThreadCardMenu } from '../cards/threadCardMenu';
-import { prefetchCatalogThread } from '../cards/CardLink';
+import { ThreadAnchor, prefetchCatalogThread } from '../cards/CardLink';
 
 /** One line of the compact mode: counts, subject and the start of the comment. */
 export const CompactThreadRow = memo(function CompactThreadRow({ thread }: { thread: CatalogThread }) {
   const { op } = thread;
   const subject = cardSubject(op);
   return (
-    <Link
+    <ThreadAnchor
       to={threadPath(thread.boardId, op.no)}
       data-testid="compact-row"
       data-thread={op.no}
@@ -26,6 +25,6 @@ export const CompactThreadRow = memo(function CompactThreadRow({ thread }: { thr
       </span>
       {subject && <span className="shrink-0 font-medium text-[var(--accent)]">{truncate(subject, 40)}</span>}
       <span className="min-w-0 flex-1 truncate text-zinc-500">{truncate(cardComment(op), 100)}</span>
-    </Link>
+    </ThreadAnchor>
   );
 });
