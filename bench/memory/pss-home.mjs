@@ -9,13 +9,13 @@
 // another build of the host; DW_FIXTURE_BASE_PORT the fixture's ports the
 // build was made for. Our host runs without the automation driver, so
 // nothing of the test harness is counted.
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { startFixture } from '../../tests/e2e/harness.mjs';
 import { boardList } from '../../tests/fixtures/data/boards.mjs';
-import { report, samplePss, sleep } from './pss-lib.mjs';
+import { report, sampleRun } from './pss-lib.mjs';
 
 const repo = resolve(import.meta.dirname, '..', '..');
 const build = resolve(repo, process.env.DW_TEST_BUILD || 'build/test');
@@ -34,24 +34,8 @@ const rows = boardList('4chan').map((b) => `<li><a href="/board/${b.board}">/${b
 writeFileSync(join(plain, 'index.html'), `<!doctype html><meta charset="utf-8"><title>Boards</title><h1>Boards</h1><ul>${rows.join('')}</ul>`);
 
 /** Runs one side in a fresh home, samples once it has settled, then ends it. */
-async function sample(name, command, args) {
-  const home = mkdtempSync(join(work, `${name}-`));
-  const child = spawn(command, args, {
-    env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache'), XDG_CONFIG_HOME: join(home, 'config'), NO_AT_BRIDGE: '1', GTK_A11Y: 'none' },
-    stdio: 'ignore',
-    detached: true,
-  });
-  try {
-    await sleep(SETTLE_MS);
-    if (child.exitCode !== null) throw new Error(`${name} exited early (${child.exitCode})`);
-    return await samplePss(home, command.split('/').pop());
-  } finally {
-    try {
-      process.kill(-child.pid, 'SIGKILL');
-    } catch {}
-    await sleep(500);
-  }
-}
+const sample = (name, command, args) =>
+  sampleRun(work, name, command, args, { settleMs: SETTLE_MS, uiName: command.split('/').pop(), env: { NO_AT_BRIDGE: '1', GTK_A11Y: 'none' } });
 
 const fixture = await startFixture();
 try {

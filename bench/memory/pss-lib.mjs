@@ -9,7 +9,9 @@
 // processes run on the machine and grows when they end. The summary prints
 // the part that is not file-backed (anonymous and shared memory: the host's
 // own) beside the total.
-import { readFileSync, readdirSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -98,4 +100,28 @@ export function report(label, ours, base, goal) {
   const r = (x) => x.toFixed(3);
   console.log(`  ratio ours/bare: total PSS ${spread(ratios, r)} (goal <= ${goal}); not file-backed ${spread(ownRatios, r)}`);
   return median(ratios);
+}
+
+/**
+ * Starts `command` in a fresh home under `work` (its own HOME and XDG
+ * folders, with `env` added), waits `settleMs`, samples its processes' PSS
+ * (the UI process found by `uiName`), then ends it with its whole group.
+ */
+export async function sampleRun(work, label, command, args, { settleMs, uiName, env = {} }) {
+  const home = mkdtempSync(join(work, `${label}-`));
+  const child = spawn(command, args, {
+    env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache'), XDG_CONFIG_HOME: join(home, 'config'), ...env },
+    stdio: 'ignore',
+    detached: true,
+  });
+  try {
+    await sleep(settleMs);
+    if (child.exitCode !== null) throw new Error(`${label} exited early (${child.exitCode})`);
+    return await samplePss(home, uiName);
+  } finally {
+    try {
+      process.kill(-child.pid, 'SIGKILL');
+    } catch {}
+    await sleep(500);
+  }
 }

@@ -12,14 +12,14 @@
 // DW_TEST_BUILD names the test build (default build/test), DW_HOST_BINARY
 // another build of the host; DW_FIXTURE_BASE_PORT the fixture's ports the
 // build was made for.
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
 import { escapeHtml, plainText } from '../../tests/fixtures/data/comments.mjs';
 import { inPage, timedNavigation } from '../lib/host-page.mjs';
-import { report, samplePss, sleep } from './pss-lib.mjs';
+import { report, samplePss, sampleRun, sleep } from './pss-lib.mjs';
 
 const repo = resolve(import.meta.dirname, '..', '..');
 const build = resolve(repo, process.env.DW_TEST_BUILD || 'build/test');
@@ -91,24 +91,12 @@ function writePlainPage(posts, thumb, middle) {
 }
 
 /** The bare host on the static page (which scrolls itself to the middle post), sampled once settled. */
-async function runBare() {
-  const home = mkdtempSync(join(work, 'bare-'));
-  const child = spawn(baseline, [plain], {
-    env: { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache'), XDG_CONFIG_HOME: join(home, 'config'), ...Object.fromEntries(Object.entries(ENV).filter(([, v]) => v !== undefined)) },
-    stdio: 'ignore',
-    detached: true,
+const runBare = () =>
+  sampleRun(work, 'bare', baseline, [plain], {
+    settleMs: SETTLE_MS + 4000,
+    uiName: 'baseline',
+    env: Object.fromEntries(Object.entries(ENV).filter(([, v]) => v !== undefined)),
   });
-  try {
-    await sleep(SETTLE_MS + 4000);
-    if (child.exitCode !== null) throw new Error(`the bare host exited early (${child.exitCode})`);
-    return await samplePss(home, 'baseline');
-  } finally {
-    try {
-      process.kill(-child.pid, 'SIGKILL');
-    } catch {}
-    await sleep(500);
-  }
-}
 
 const fixture = await startFixture();
 try {
