@@ -1,5 +1,5 @@
 import type { WatcherPattern } from '../data/filterWatcherStore';
-import { render } from '@testing-library/react';
+import { render, waitFor } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakePlatform, flushPlatform } from '../test/fakePlatform';
 import { localDateKey } from '../data/statsStore';
@@ -124,4 +124,17 @@ describe('App start-up work', () => {
     spy.mockRestore();
     expect(scanAll).toHaveBeenCalledTimes(calls);
   });
+  it('mounts the closed media viewer at the first idle moment, before any opening', async () => {
+    const idle = vi.fn((run: () => void) => (run(), 1));
+    vi.stubGlobal('requestIdleCallback', idle);
+    try {
+      const { App } = await loadApp();
+      const { container } = render(<App />);
+      expect(container.querySelector('[data-viewer-host]')).toBeNull();
+      await waitFor(() => expect(container.querySelector('[data-viewer-host]')).not.toBeNull(), { timeout: 15_000 });
+      expect(container.querySelector('[role=dialog]')).toBeNull();
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  }, 30_000);
 });

@@ -72,11 +72,22 @@ export function App() {
     };
   }, []);
 
-  useEffect(() => {
-    if (isOpen && !mediaViewerMounted) setMediaViewerMounted(true);
-  }, [isOpen, mediaViewerMounted]);
+  // The viewer is mounted (closed, it draws nothing) once its code has loaded
+  // at the first idle moment, so that the first opening costs what a later
+  // one does; an opening before that mounts it in the same render.
+  if (isOpen && !mediaViewerMounted) setMediaViewerMounted(true);
 
-  useEffect(() => scheduleIdle(() => prefetchAll([...idlePrefetchChunks.map((name) => viewChunks[name]), loadOpenPalette, loadPostCard])), []);
+  useEffect(
+    () =>
+      scheduleIdle(() => {
+        prefetchAll([...idlePrefetchChunks.map((name) => viewChunks[name]), loadOpenPalette, loadPostCard]);
+        viewChunks.MediaViewer().then(
+          () => setMediaViewerMounted(true),
+          () => {},
+        );
+      }),
+    [],
+  );
 
   return (
     <>
