@@ -6,18 +6,13 @@
 // the tri-pane layout with a thread open.
 //
 //   flock /tmp/dw-e2e.lock xvfb-run -a -s "-screen 0 1400x900x24" node --test tests/e2e/browse.test.mjs
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { appOrigin, homeWithSettings, launchApp, makeHome, saveShot, startFixture, storeFile } from './harness.mjs';
+import { appOrigin, homeWithSettings, launchApp, makeHome, saveShot, storeFile } from './harness.mjs';
+import { fixtureForFile } from './perFile.mjs';
 
-let fixture;
-before(async () => {
-  fixture = await startFixture();
-});
-after(async () => {
-  await fixture?.stop();
-});
+const fixture = fixtureForFile();
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 

@@ -2,19 +2,12 @@
 // whatever its resource id: forged, freed, of a body another read is
 // waiting on, read again at once, or not an id at all. A page that asks
 // wrongly gets an error it can show, never a read that hangs.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchApp, startFixture } from './harness.mjs';
+import { fixtureForFile, appForFile } from './perFile.mjs';
 
-let fixture, app;
-before(async () => {
-  fixture = await startFixture();
-  app = await launchApp();
-});
-after(async () => {
-  await app?.close();
-  await fixture?.stop();
-});
+const fixture = fixtureForFile();
+const app = appForFile();
 
 // Sends the batch and answers, after `within` ms, every call with what it
 // got so far ({answered, error?, bytes, last}); calls still unanswered then

@@ -2,12 +2,13 @@
 // path (the web process extension beside the executable) and, with the
 // extension's folder refused, over the ipc scheme; each body checked by
 // checksum. The bulk API exists only in our page's main frame.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { hostBinary, launchApp, startFixture, testBuild } from './harness.mjs';
+import { hostBinary, launchApp, testBuild } from './harness.mjs';
+import { fixtureForFile } from './perFile.mjs';
 
 const BIG = 16 * 1024 * 1024;
 // The fixture's /files/large pattern, summed as the page's hook sums it.
@@ -17,13 +18,7 @@ function expectedSum(size) {
   return sum;
 }
 
-let fixture;
-before(async () => {
-  fixture = await startFixture();
-});
-after(async () => {
-  await fixture?.stop();
-});
+const fixture = fixtureForFile();
 
 const CALL = `
   const [name, args, done] = arguments;

@@ -1,18 +1,9 @@
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchApp, startFixture } from './harness.mjs';
+import { fixtureForFile, appForFile } from './perFile.mjs';
 
-let fixture;
-let app;
-before(async () => {
-  fixture = await startFixture();
-  app = await launchApp();
-  await app.session.waitFor('return !!window.__DW_TEST_DATA__');
-});
-after(async () => {
-  await app?.close();
-  await fixture?.stop();
-});
+const fixture = fixtureForFile();
+const app = appForFile({ testData: true });
 
 // Runs one hook call in the page; answers {value} or {message}.
 const CALL = `

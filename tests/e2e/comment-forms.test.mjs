@@ -6,19 +6,14 @@
 // Screenshots: the forms in dark and light, at 1400x900 and 800x600.
 //
 //   xvfb-run -a -s "-screen 0 1400x900x24" node --test tests/e2e/comment-forms.test.mjs
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { appOrigin, homeWithSettings, launchApp, saveShot, startFixture } from './harness.mjs';
+import { appOrigin, homeWithSettings, launchApp, saveShot } from './harness.mjs';
+import { fixtureForFile } from './perFile.mjs';
 
-let fixture;
-before(async () => {
-  fixture = await startFixture();
-});
-after(async () => {
-  await fixture?.stop();
-});
+const fixture = fixtureForFile();
 
 const SHOWCASE = 100040000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

@@ -1,19 +1,14 @@
 // The download queue and the Downloads page in the real host, against the
 // fixture's download files: two at a time, cancel and retry, a relayed file
 // fetched with the proxy's token, and a chosen folder kept across runs.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { dataFolderName, launchApp, makeHome, saveShot, startFixture } from './harness.mjs';
+import { dataFolderName, launchApp, makeHome, saveShot } from './harness.mjs';
+import { fixtureForFile } from './perFile.mjs';
 
-let fixture;
-before(async () => {
-  fixture = await startFixture();
-});
-after(async () => {
-  await fixture?.stop();
-});
+const fixture = fixtureForFile();
 
 const origin = () => `http://127.0.0.1:${fixture.ports.proxy}`;
 const stallUrl = (name, size = 300000) => `${origin()}/files/stall/${name}?size=${size}&after=4096`;

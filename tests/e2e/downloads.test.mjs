@@ -1,17 +1,12 @@
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchApp, startFixture } from './harness.mjs';
+import { launchApp } from './harness.mjs';
+import { fixtureForFile } from './perFile.mjs';
 import { callCommand, RECORD_EVENTS } from './channel-client.mjs';
 
-let fixture;
-before(async () => {
-  fixture = await startFixture();
-});
-after(async () => {
-  await fixture?.stop();
-});
+const fixture = fixtureForFile();
 
 test('a download started from the page streams into the Downloads folder and reports its events', async () => {
   const app = await launchApp();

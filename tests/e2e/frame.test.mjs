@@ -6,19 +6,14 @@
 // sidebar (both forms), the palette, the shortcut help and a context menu.
 //
 //   DW_FIXTURE_BASE_PORT=49100 DW_TEST_BUILD=build-frame xvfb-run -a node --test tests/e2e/frame.test.mjs
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
-import { launchApp, makeHome, saveShot, startFixture, storeFile } from './harness.mjs';
+import { launchApp, makeHome, saveShot, storeFile } from './harness.mjs';
+import { fixtureForFile } from './perFile.mjs';
 import { Keys } from './webdriver.mjs';
 
-let fixture;
-before(async () => {
-  fixture = await startFixture();
-});
-after(async () => {
-  await fixture?.stop();
-});
+const fixture = fixtureForFile();
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 

@@ -5,19 +5,14 @@
 // media viewer. Saves screenshots of both pages, filled and empty.
 //
 //   DW_TEST_BUILD=build/test xvfb-run -a node --test tests/e2e/library-files.test.mjs
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { launchApp, makeHome, runInPage, saveShot, startFixture } from './harness.mjs';
+import { launchApp, makeHome, runInPage, saveShot } from './harness.mjs';
+import { fixtureForFile } from './perFile.mjs';
 
-let fixture;
-before(async () => {
-  fixture = await startFixture();
-});
-after(async () => {
-  await fixture?.stop();
-});
+const fixture = fixtureForFile();
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 

@@ -7,18 +7,13 @@
 // empty.
 //
 //   DW_TEST_BUILD=build/test xvfb-run -a node --test tests/e2e/library-pages.test.mjs
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
-import { launchApp, makeHome, runInPage, saveShot, startFixture, storeFile } from './harness.mjs';
+import { launchApp, makeHome, runInPage, saveShot, storeFile } from './harness.mjs';
+import { fixtureForFile } from './perFile.mjs';
 
-let fixture;
-before(async () => {
-  fixture = await startFixture();
-});
-after(async () => {
-  await fixture?.stop();
-});
+const fixture = fixtureForFile();
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 

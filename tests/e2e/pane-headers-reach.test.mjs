@@ -4,19 +4,13 @@
 // catalog's view-mode menu where the modes are folded into one, lies inside its
 // pane and is the element under the pointer there. Saves screenshots of the
 // tri-pane at that size, light and dark.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appOrigin, homeWithSettings, launchApp, saveShot, startFixture } from './harness.mjs';
+import { appOrigin, homeWithSettings, launchApp, saveShot } from './harness.mjs';
+import { fixtureForFile } from './perFile.mjs';
 
-let fixture;
-before(async () => {
-  fixture = await startFixture();
-  // No update banner over the panes' lower corner.
-  await fixture.post('update', { mode: 'none' });
-});
-after(async () => {
-  await fixture?.stop();
-});
+// No update banner over the panes' lower corner.
+const fixture = fixtureForFile({ updateBanner: false });
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 

@@ -9,19 +9,14 @@
 // 800x600, the video feed, the quote card.
 //
 //   DW_TEST_BUILD=build/test xvfb-run -a node --test tests/e2e/playback-overlays.test.mjs
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { appOrigin, homeWithSettings, launchApp, runInPage, saveShot, startFixture } from './harness.mjs';
+import { appOrigin, homeWithSettings, launchApp, runInPage, saveShot } from './harness.mjs';
+import { fixtureForFile } from './perFile.mjs';
 import { brightest, decodePng, differingPixels } from './png.mjs';
 
-let fixture;
-before(async () => {
-  fixture = await startFixture();
-});
-after(async () => {
-  await fixture?.stop();
-});
+const fixture = fixtureForFile();
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const basePort = Number(process.env.DW_FIXTURE_BASE_PORT || 28100);

@@ -1,21 +1,12 @@
 // Relayed media in the real host: an image and a video of another source,
 // fetched through the relay with the page's fetch and shown from blob: URLs
 // (a custom-scheme URL cannot be a video's source in this web view).
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchApp, startFixture } from './harness.mjs';
+import { fixtureForFile, appForFile } from './perFile.mjs';
 
-let fixture;
-let app;
-before(async () => {
-  fixture = await startFixture();
-  app = await launchApp();
-  await app.session.waitFor('return !!window.__DW_TEST_DATA__');
-});
-after(async () => {
-  await app?.close();
-  await fixture?.stop();
-});
+const fixture = fixtureForFile();
+const app = appForFile({ testData: true });
 
 const SHOW = `
   const [url, kind, done] = arguments;

@@ -8,19 +8,14 @@
 // and the grant is remembered across a restart; a refusal delivers nothing.
 //
 //   DW_TEST_BUILD=build/test xvfb-run -a node --test tests/e2e/saved-searches.test.mjs
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { dataFolderName, launchApp, makeHome, saveShot, startFixture, startNotificationBus } from './harness.mjs';
+import { dataFolderName, launchApp, makeHome, saveShot, startNotificationBus } from './harness.mjs';
+import { fixtureForFile } from './perFile.mjs';
 
-let fixture;
-before(async () => {
-  fixture = await startFixture();
-});
-after(async () => {
-  await fixture?.stop();
-});
+const fixture = fixtureForFile();
 
 async function openPage(session) {
   await session.waitFor('return !!document.querySelector("nav, aside")');

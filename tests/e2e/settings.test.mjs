@@ -5,33 +5,16 @@
 // and, like a backup, exported into Downloads and imported into a fresh home;
 // a refused file is announced as an alert.
 // Screenshots of the page in each look.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { resolveConfig } from '../../tools/config/resolve.mjs';
-import {
-  appOrigin,
-  launchApp,
-  makeHome,
-  openedUrls,
-  readClipboard,
-  saveShot,
-  setInputFiles,
-  startFixture,
-  storeFile,
-  waitForOpenedUrls,
-  waitScale,
-} from './harness.mjs';
+import { appOrigin, launchApp, makeHome, openedUrls, readClipboard, saveShot, setInputFiles, storeFile, waitForOpenedUrls, waitScale } from './harness.mjs';
+import { fixtureForFile } from './perFile.mjs';
 import { callCommand } from './channel-client.mjs';
 
-let fixture;
-before(async () => {
-  fixture = await startFixture();
-});
-after(async () => {
-  await fixture?.stop();
-});
+const fixture = fixtureForFile();
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 

@@ -3,17 +3,12 @@
 // of it can be brought into view by the user (scrolling only what scrolls) and
 // is the element under the pointer there; the source names are not cut off.
 // Saves screenshots of both forms at that size.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchApp, saveShot, startFixture } from './harness.mjs';
+import { launchApp, saveShot } from './harness.mjs';
+import { fixtureForFile } from './perFile.mjs';
 
-let fixture;
-before(async () => {
-  fixture = await startFixture();
-});
-after(async () => {
-  await fixture?.stop();
-});
+const fixture = fixtureForFile();
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 

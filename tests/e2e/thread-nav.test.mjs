@@ -6,20 +6,14 @@
 // 800x600), and the poster timeline.
 //
 //   xvfb-run -a -s "-screen 0 1400x900x24" node --test --test-concurrency=1 tests/e2e/thread-nav.test.mjs
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appOrigin, homeWithSettings, launchApp, makeHome, saveShot, startFixture, storedState } from './harness.mjs';
+import { appOrigin, homeWithSettings, launchApp, makeHome, saveShot, storedState } from './harness.mjs';
+import { fixtureForFile } from './perFile.mjs';
 import { Keys } from './webdriver.mjs';
 
-let fixture;
-before(async () => {
-  fixture = await startFixture();
-  // No update banner over the bottom-right corner, where the scroll buttons are.
-  await fixture.post('update', { mode: 'none' });
-});
-after(async () => {
-  await fixture?.stop();
-});
+// No update banner over the bottom-right corner, where the scroll buttons are.
+const fixture = fixtureForFile({ updateBanner: false });
 
 const SHOWCASE = 100040000;
 const LONG = 100010000;

@@ -6,19 +6,13 @@
 // header leaves the list most of the pane; the list's scroll bar is the 12 px
 // one of its style. Screenshots of each case, the measured one (1200x800 at
 // 1.5) light and dark.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appOrigin, homeWithSettings, launchApp, saveShot, startFixture } from './harness.mjs';
+import { appOrigin, homeWithSettings, launchApp, saveShot } from './harness.mjs';
+import { fixtureForFile } from './perFile.mjs';
 
-let fixture;
-before(async () => {
-  fixture = await startFixture();
-  // No update banner over the pane's lower corner.
-  await fixture.post('update', { mode: 'none' });
-});
-after(async () => {
-  await fixture?.stop();
-});
+// No update banner over the pane's lower corner.
+const fixture = fixtureForFile({ updateBanner: false });
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 

@@ -5,18 +5,13 @@
 // renders as text only. Screenshots: each view mode and the hostile thread.
 //
 //   xvfb-run -a -s "-screen 0 1400x900x24" node --test --test-concurrency=1 tests/e2e/thread.test.mjs
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appOrigin, homeWithStores, launchApp, saveShot, startFixture, storedState } from './harness.mjs';
+import { appOrigin, homeWithStores, launchApp, saveShot, storedState } from './harness.mjs';
+import { fixtureForFile } from './perFile.mjs';
 import { showcaseReplies } from '../fixtures/data/threads.mjs';
 
-let fixture;
-before(async () => {
-  fixture = await startFixture();
-});
-after(async () => {
-  await fixture?.stop();
-});
+const fixture = fixtureForFile();
 
 const SHOWCASE = 100040000;
 const HOSTILE = 100020000;

@@ -2,22 +2,17 @@
 // update replaces the running executable) against the fixture's update feed.
 // The fixture's package is a small shell script that appends a line to
 // $DW_UPDATE_MARKER; after the restart that script is what runs.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { copyFileSync, existsSync, mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { hostBinary, launchApp, saveShot, startFixture, storeFile, waitScale } from './harness.mjs';
+import { hostBinary, launchApp, saveShot, storeFile, waitScale } from './harness.mjs';
+import { fixtureForFile } from './perFile.mjs';
 
 const OFFERED = '0.1.47';
 
-let fixture;
-before(async () => {
-  fixture = await startFixture();
-});
-after(async () => {
-  await fixture?.stop();
-});
+const fixture = fixtureForFile();
 
 // A private copy of the host and the marker path its update will write.
 function copyHost() {

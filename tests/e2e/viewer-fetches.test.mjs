@@ -5,17 +5,12 @@
 // keep what it has fetched.
 //
 //   DW_TEST_BUILD=build/test xvfb-run -a node --test tests/e2e/viewer-fetches.test.mjs
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchApp, makeHome, runInPage, startFixture } from './harness.mjs';
+import { launchApp, makeHome, runInPage } from './harness.mjs';
+import { fixtureForFile } from './perFile.mjs';
 
-let fixture;
-before(async () => {
-  fixture = await startFixture();
-});
-after(async () => {
-  await fixture?.stop();
-});
+const fixture = fixtureForFile();
 
 const imageHost = `http://127.0.0.1:${Number(process.env.DW_FIXTURE_BASE_PORT || 28100) + 2}`;
 const COUNT = 10;

@@ -4,19 +4,14 @@
 // and a video in the viewer.
 //
 //   DW_TEST_BUILD=build/test xvfb-run -a node --test tests/e2e/viewer.test.mjs
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { appOrigin, launchApp, makeHome, openedUrls, runInPage, saveShot, startFixture } from './harness.mjs';
+import { appOrigin, launchApp, makeHome, openedUrls, runInPage, saveShot } from './harness.mjs';
+import { fixtureForFile } from './perFile.mjs';
 
-let fixture;
-before(async () => {
-  fixture = await startFixture();
-});
-after(async () => {
-  await fixture?.stop();
-});
+const fixture = fixtureForFile();
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const basePort = Number(process.env.DW_FIXTURE_BASE_PORT || 28100);
