@@ -1,11 +1,13 @@
 // The filter engine: pure functions that judge one post against the rule
 // list. A rule list is treated as a value (the store replaces it whole on
 // every change), so its preparation (trimmed and folded patterns, compiled
-// expressions) is done once per list and reused for every post. For one post
-// the filter text and its lower-cased form are built at most once, and each
-// rule's test, its compiled expression included, runs at most once.
+// expressions, the needle sets of the keyword rules) is done once per list and
+// reused for every post. For one post the filter text and its lower-cased
+// form are built at most once, the needle sets read it at most once, and
+// each other rule's test, its compiled expression included, runs at most once.
 import type { Post } from './imageboardTypes';
 import { javascriptSyntaxError, linearRegexCompiler, type LinearRegex } from './linearRegexLoader';
+import { NeedleSet, type Needle } from './needleSet';
 import { decodeEntities, htmlToText } from './textUtils';
 
 export type FilterType = 'keyword' | 'regex' | 'userId' | 'tripcode' | 'country' | 'imageHash';
@@ -93,21 +95,174 @@ export function validateFilterPattern(type: string, pattern: string | undefined)
 }
 
 // ---- preparation -----------------------------------------------------------
+// Keyword rules (and case-sensitive expressions that stand for a few fixed
+// texts) are not tested one by one: their texts go into two needle sets, one
+// folded for the case-insensitive ones and one exact, and a post's filter text
+// is read once by each. Every other rule keeps a test of its own.
 
-/** One post under examination; its texts and folded fields are built on first use. */
+/** How a prepared rule is tested. */
+const NEEDLES = 0;
+const KEYWORD = 1;
+const KEYWORD_FOLDED = 2;
+const REGEX = 3;
+const USER_ID = 4;
+const TRIP = 5;
+const TRIP_FOLDED = 6;
+const COUNTRY = 7;
+const IMAGE_HASH = 8;
+const NEVER = 9;
+
+interface PreparedRule {
+  rule: FilterRule;
+  kind: number;
+  /** The trimmed pattern, folded as the rule's type asks. */
+  value: string;
+  caseSensitive: boolean;
+  /** For a regex rule: the compiled expression, DOES_NOT_COMPILE, or undefined while the engine is on its way. */
+  expression: LinearRegex | null | undefined;
+}
+
+/** A rule list made ready to judge posts. */
+interface PreparedList {
+  rules: PreparedRule[];
+  /** The texts of the rules of kind NEEDLES. */
+  needles: NeedleSet | null;
+  /** stamp[k] === mark: the needles of rules[k] were found in the post under examination. */
+  stamp: Int32Array;
+  mark: number;
+}
+
+/** The rule made ready, or null for a rule that never counts (disabled or blank). */
+function prepareRule(rule: FilterRule): PreparedRule | null {
+  if (rule.enabled !== true) return null;
+  const p = text(rule.pattern).trim();
+  if (p === '') return null;
+  const cs = rule.caseSensitive === true;
+  const prepared: PreparedRule = { rule, kind: NEVER, value: p, caseSensitive: cs, expression: undefined };
+  switch (rule.type) {
+    case 'keyword':
+      prepared.kind = cs ? KEYWORD : KEYWORD_FOLDED;
+      if (!cs) prepared.value = p.toLowerCase();
+      break;
+    case 'regex':
+      prepared.kind = REGEX;
+      prepared.expression = compiledPattern(rule, p, cs);
+      break;
+    case 'userId':
+      prepared.kind = USER_ID;
+      prepared.value = p.toLowerCase();
+      break;
+    case 'tripcode':
+      prepared.kind = cs ? TRIP : TRIP_FOLDED;
+      if (!cs) prepared.value = p.toLowerCase();
+      break;
+    case 'country':
+      prepared.kind = COUNTRY;
+      prepared.value = p.toUpperCase();
+      break;
+    case 'imageHash':
+      prepared.kind = IMAGE_HASH;
+      break;
+  }
+  return prepared;
+}
+
+/** The fixed texts a rule is matched by as a substring search, or null for a rule tested otherwise. */
+function needlesOf(rule: PreparedRule): readonly string[] | null {
+  if (rule.kind === KEYWORD || rule.kind === KEYWORD_FOLDED) return [rule.value];
+  const literals = rule.kind === REGEX && rule.expression ? rule.expression.literals : undefined;
+  // An empty text is found everywhere, the empty filter text included: that is the expression's own test.
+  return literals && literals.length > 0 && !literals.includes('') ? literals : null;
+}
+
+function prepareRules(rules: readonly FilterRule[]): PreparedList {
+  const prepared: PreparedRule[] = [];
+  for (const rule of rules) {
+    const one = prepareRule(rule);
+    if (one) prepared.push(one);
+  }
+  const folded: Needle[] = [];
+  const exact: Needle[] = [];
+  prepared.forEach((rule, slot) => {
+    const needles = needlesOf(rule);
+    if (needles) for (const t of needles) (rule.kind === KEYWORD_FOLDED ? folded : exact).push({ text: t, slot });
+  });
+  const list: PreparedList = { rules: prepared, needles: null, stamp: new Int32Array(prepared.length), mark: 0 };
+  if (folded.length + exact.length === 0) return list;
+  try {
+    list.needles = new NeedleSet(folded, exact);
+  } catch (error) {
+    if (!(error instanceof RangeError)) throw error;
+    // Too many texts for one automaton: each rule searches on its own.
+    return list;
+  }
+  for (const rule of prepared) if (needlesOf(rule)) rule.kind = NEEDLES;
+  return list;
+}
+
+const preparedLists = new WeakMap<readonly FilterRule[], PreparedList>();
+
+function prepareList(rules: readonly FilterRule[]): PreparedList {
+  let prepared = preparedLists.get(rules);
+  if (!prepared) {
+    prepared = prepareRules(rules);
+    preparedLists.set(rules, prepared);
+  }
+  return prepared;
+}
+
+// ---- the engine --------------------------------------------------------------
+
+/**
+ * The post under examination; its texts and folded fields are built on first
+ * use, and its filter text is read by the needle sets at most once. One is
+ * reused for every post (a judgement runs to its end without yielding).
+ */
 class Subject {
+  private post: Post = { no: 0 };
+  private list: PreparedList | null = null;
   private built: string | null = null;
   private lower: string | null = null;
+  private scanned = false;
   private lowerId: string | null = null;
   private lowerTrip: string | null = null;
   private upperCountry: string | null = null;
   private upperFlag: string | null = null;
-  constructor(readonly post: Post) {}
+
+  reset(post: Post, list: PreparedList): this {
+    this.post = post;
+    this.list = list;
+    this.built = this.lower = this.lowerId = this.lowerTrip = this.upperCountry = this.upperFlag = null;
+    this.scanned = false;
+    return this;
+  }
+
+  /** Lets go of the post once judged. */
+  release(): void {
+    this.post = { no: 0 };
+    this.list = null;
+    this.built = this.lower = null;
+  }
+
   text(): string {
     return (this.built ??= filterText(this.post));
   }
   lowerText(): string {
     return (this.lower ??= this.text().toLowerCase());
+  }
+  /** Whether the needles of the list's rule k are in the filter text. */
+  found(k: number): boolean {
+    const list = this.list!;
+    if (!this.scanned) {
+      this.scanned = true;
+      if (list.mark === 0x7fffffff) {
+        list.stamp.fill(0);
+        list.mark = 0;
+      }
+      const mark = ++list.mark;
+      list.needles!.scan(this.text(), list.stamp, mark);
+    }
+    return list.stamp[k] === list.mark;
   }
   id(): string {
     return (this.lowerId ??= text(this.post.id).toLowerCase());
@@ -124,107 +279,78 @@ class Subject {
   flag(): string {
     return (this.upperFlag ??= text(this.post.board_flag).trim().toUpperCase());
   }
+  md5(): string {
+    return text(this.post.md5);
+  }
 }
 
-type Test = (subject: Subject) => boolean;
+const subject = new Subject();
 
-interface PreparedRule {
-  rule: FilterRule;
-  test: Test;
-}
-
-const never: Test = () => false;
-
-function prepareTest(rule: FilterRule, p: string): Test {
-  const cs = rule.caseSensitive === true;
-  switch (rule.type) {
-    case 'keyword': {
-      if (cs) return (s) => s.text().includes(p);
-      const needle = p.toLowerCase();
-      return (s) => s.lowerText().includes(needle);
+/** Whether rule k of the list matches the subject's post. */
+function matches(list: PreparedList, k: number, s: Subject): boolean {
+  const r = list.rules[k];
+  switch (r.kind) {
+    case NEEDLES:
+      return s.found(k);
+    case KEYWORD:
+      return s.text().includes(r.value);
+    case KEYWORD_FOLDED:
+      return s.lowerText().includes(r.value);
+    case REGEX: {
+      // Until the engine is here the rule matches nothing, and the filter
+      // store hands out its list anew once it has come.
+      if (r.expression === undefined) r.expression = compiledPattern(r.rule, r.value, r.caseSensitive);
+      return r.expression ? r.expression.test(s.text()) : false;
     }
-    case 'regex': {
-      const expression = compiledPattern(rule, p, cs);
-      if (expression === DOES_NOT_COMPILE) return never;
-      if (expression) return (s) => expression.test(s.text());
-      // The engine is on its way: until it is here the rule matches nothing,
-      // and the filter store hands out its list anew once it has come.
-      let late: LinearRegex | null | undefined;
-      return (s) => {
-        if (late === undefined) late = compiledPattern(rule, p, cs);
-        return late ? late.test(s.text()) : false;
-      };
-    }
-    case 'userId': {
-      const needle = p.toLowerCase();
-      return (s) => s.id() === needle;
-    }
-    case 'tripcode': {
-      if (cs) return (s) => s.trip().includes(p);
-      const needle = p.toLowerCase();
-      return (s) => s.foldedTrip().includes(needle);
-    }
-    case 'country': {
-      const code = p.toUpperCase();
-      return (s) => s.country() === code || s.flag() === code;
-    }
-    case 'imageHash':
-      return ({ post }) => {
-        const md5 = text(post.md5);
-        return md5 !== '' && md5 === p;
-      };
+    case USER_ID:
+      return s.id() === r.value;
+    case TRIP:
+      return s.trip().includes(r.value);
+    case TRIP_FOLDED:
+      return s.foldedTrip().includes(r.value);
+    case COUNTRY:
+      return s.country() === r.value || s.flag() === r.value;
+    case IMAGE_HASH:
+      return s.md5() === r.value;
     default:
-      return never;
+      return false;
   }
 }
-
-/** The rule's test, or null for a rule that never counts (disabled or blank). */
-function prepareRule(rule: FilterRule): PreparedRule | null {
-  if (rule.enabled !== true) return null;
-  const p = text(rule.pattern).trim();
-  if (p === '') return null;
-  return { rule, test: prepareTest(rule, p) };
-}
-
-const preparedLists = new WeakMap<readonly FilterRule[], PreparedRule[]>();
-
-function prepareList(rules: readonly FilterRule[]): PreparedRule[] {
-  let prepared = preparedLists.get(rules);
-  if (!prepared) {
-    prepared = [];
-    for (const rule of rules) {
-      const one = prepareRule(rule);
-      if (one) prepared.push(one);
-    }
-    preparedLists.set(rules, prepared);
-  }
-  return prepared;
-}
-
-// ---- the engine --------------------------------------------------------------
 
 /** Whether one rule matches one post. */
 export function ruleMatches(post: Post, rule: FilterRule): boolean {
-  const prepared = prepareRule(rule);
-  return prepared !== null && prepared.test(new Subject(post));
+  const list = prepareRules([rule]);
+  if (list.rules.length === 0) return false;
+  const s = subject.reset(post, list);
+  try {
+    return matches(list, 0, s);
+  } finally {
+    s.release();
+  }
 }
 
 /** The verdict on one post: every matching rule, in list order, and what they ask for. */
 export function evaluateFilters(post: Post, rules: readonly FilterRule[]): FilterEvaluation {
   const result: FilterEvaluation = { hide: false, highlight: false, matches: [], hideMatches: [], highlightMatches: [] };
-  const prepared = prepareList(rules);
-  if (prepared.length === 0) return result;
-  const subject = new Subject(post);
-  for (const { rule, test } of prepared) {
-    if (!test(subject)) continue;
-    result.matches.push(rule);
-    if (rule.action === 'hide') {
-      result.hide = true;
-      result.hideMatches.push(rule);
-    } else if (rule.action === 'highlight') {
-      result.highlight = true;
-      result.highlightMatches.push(rule);
+  const list = prepareList(rules);
+  const n = list.rules.length;
+  if (n === 0) return result;
+  const s = subject.reset(post, list);
+  try {
+    for (let k = 0; k < n; k++) {
+      if (!matches(list, k, s)) continue;
+      const rule = list.rules[k].rule;
+      result.matches.push(rule);
+      if (rule.action === 'hide') {
+        result.hide = true;
+        result.hideMatches.push(rule);
+      } else if (rule.action === 'highlight') {
+        result.highlight = true;
+        result.highlightMatches.push(rule);
+      }
     }
+  } finally {
+    s.release();
   }
   return result;
 }
@@ -233,15 +359,21 @@ export function evaluateFilters(post: Post, rules: readonly FilterRule[]): Filte
 export function filterVerdict(post: Post, rules: readonly FilterRule[]): FilterVerdict {
   let hide = false;
   let highlight = false;
-  const prepared = prepareList(rules);
-  if (prepared.length === 0) return { hide, highlight };
-  const subject = new Subject(post);
-  for (const { rule, test } of prepared) {
-    if (rule.action === 'hide' ? hide : rule.action === 'highlight' ? highlight : true) continue;
-    if (!test(subject)) continue;
-    if (rule.action === 'hide') hide = true;
-    else highlight = true;
-    if (hide && highlight) break;
+  const list = prepareList(rules);
+  const n = list.rules.length;
+  if (n === 0) return { hide, highlight };
+  const s = subject.reset(post, list);
+  try {
+    for (let k = 0; k < n; k++) {
+      const action = list.rules[k].rule.action;
+      if (action === 'hide' ? hide : action === 'highlight' ? highlight : true) continue;
+      if (!matches(list, k, s)) continue;
+      if (action === 'hide') hide = true;
+      else highlight = true;
+      if (hide && highlight) break;
+    }
+  } finally {
+    s.release();
   }
   return { hide, highlight };
 }

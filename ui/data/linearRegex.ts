@@ -25,6 +25,8 @@ export type Strategy = 'literal' | 'native' | 'linear';
 
 interface Matcher {
   test(text: string): boolean;
+  /** The texts of a literal pattern, for whoever searches for many at once. */
+  readonly literals?: readonly string[];
 }
 
 /** The cheapest safe way to run the pattern's tree. */
@@ -38,9 +40,9 @@ function build(pattern: string, tree: Node, caseSensitive: boolean, strategy: St
     const texts = literalTexts(tree)!;
     if (texts.length === 1) {
       const [needle] = texts;
-      return { test: (text) => text.includes(needle) };
+      return { test: (text) => text.includes(needle), literals: texts };
     }
-    return { test: (text) => texts.some((needle) => text.includes(needle)) };
+    return { test: (text) => texts.some((needle) => text.includes(needle)), literals: texts };
   }
   if (strategy === 'native') {
     // ^ and $ anchor at the ends of the whole text (no multi-line mode), and

@@ -9,6 +9,8 @@ import { reportRuntimeError } from '../core/errors/errorLog';
 /** A compiled user pattern: whether it matches anywhere in a text. */
 export interface LinearRegex {
   test(text: string): boolean;
+  /** Present when the pattern matches exactly where one of these texts is a substring (test says the same). */
+  readonly literals?: readonly string[];
 }
 
 /** The compiled pattern, or why it cannot be a filter. */
