@@ -113,13 +113,14 @@ describe('evaluateFilters', () => {
   });
 
   it('compiles an expression once per rule, pattern and case mode, and runs it once per post', () => {
-    const r = rule('regex', 'gre+n');
+    // No run of literal characters, so no required text lets a post skip the test.
+    const r = rule('regex', 'g.e+n');
     const rules = [r, rule('keyword', 'x')];
     const sizeBefore = compiledPatternCache.size;
     const posts = Array.from({ length: 20 }, (_, i) => ({ no: i, com: i % 2 ? 'green' : 'blue' }));
     evaluateFilters(posts[0], rules);
     expect(compiledPatternCache.size).toBe(sizeBefore + 1);
-    const test = vi.spyOn(compiledPatternCache.get(`${r.id}:gre+n:ci`)!, 'test');
+    const test = vi.spyOn(compiledPatternCache.get(`${r.id}:g.e+n:ci`)!, 'test');
     for (const p of posts.slice(1)) evaluateFilters(p, rules);
     for (const p of posts) filterVerdict(p, [...rules]);
     expect(compiledPatternCache.size).toBe(sizeBefore + 1);

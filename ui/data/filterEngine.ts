@@ -111,6 +111,8 @@ const TRIP_FOLDED = 6;
 const COUNTRY = 7;
 const IMAGE_HASH = 8;
 const NEVER = 9;
+/** A regex rule whose expression runs only when the needle sets found every text it requires. */
+const GATED_REGEX = 10;
 
 interface PreparedRule {
   rule: FilterRule;
@@ -120,6 +122,8 @@ interface PreparedRule {
   caseSensitive: boolean;
   /** For a regex rule: the compiled expression, DOES_NOT_COMPILE, or undefined while the engine is on its way. */
   expression: LinearRegex | null | undefined;
+  /** For GATED_REGEX: the stamp slots of the texts required. */
+  gate: number[];
 }
 
 /** A rule list made ready to judge posts. */
@@ -138,7 +142,7 @@ function prepareRule(rule: FilterRule): PreparedRule | null {
   const p = text(rule.pattern).trim();
   if (p === '') return null;
   const cs = rule.caseSensitive === true;
-  const prepared: PreparedRule = { rule, kind: NEVER, value: p, caseSensitive: cs, expression: undefined };
+  const prepared: PreparedRule = { rule, kind: NEVER, value: p, caseSensitive: cs, expression: undefined, gate: [] };
   switch (rule.type) {
     case 'keyword':
       prepared.kind = cs ? KEYWORD : KEYWORD_FOLDED;
@@ -183,11 +187,22 @@ function prepareRules(rules: readonly FilterRule[]): PreparedList {
   }
   const folded: Needle[] = [];
   const exact: Needle[] = [];
+  // Slots 0 .. n-1 stand for the rules, the ones past them for required texts.
+  let slots = prepared.length;
+  const gates: number[][] = prepared.map(() => []);
   prepared.forEach((rule, slot) => {
     const needles = needlesOf(rule);
-    if (needles) for (const t of needles) (rule.kind === KEYWORD_FOLDED ? folded : exact).push({ text: t, slot });
+    if (needles) {
+      for (const t of needles) (rule.kind === KEYWORD_FOLDED ? folded : exact).push({ text: t, slot });
+      return;
+    }
+    const required = rule.kind === REGEX ? rule.expression?.required : undefined;
+    for (const t of required ?? []) {
+      gates[slot].push(slots);
+      (rule.caseSensitive ? exact : folded).push({ text: t, slot: slots++ });
+    }
   });
-  const list: PreparedList = { rules: prepared, needles: null, stamp: new Int32Array(prepared.length), mark: 0 };
+  const list: PreparedList = { rules: prepared, needles: null, stamp: new Int32Array(slots), mark: 0 };
   if (folded.length + exact.length === 0) return list;
   try {
     list.needles = new NeedleSet(folded, exact);
@@ -196,7 +211,14 @@ function prepareRules(rules: readonly FilterRule[]): PreparedList {
     // Too many texts for one automaton: each rule searches on its own.
     return list;
   }
-  for (const rule of prepared) if (needlesOf(rule)) rule.kind = NEEDLES;
+  prepared.forEach((rule, slot) => {
+    if (needlesOf(rule)) {
+      rule.kind = NEEDLES;
+    } else if (gates[slot].length > 0) {
+      rule.kind = GATED_REGEX;
+      rule.gate = gates[slot];
+    }
+  });
   return list;
 }
 
@@ -250,7 +272,7 @@ class Subject {
   lowerText(): string {
     return (this.lower ??= this.text().toLowerCase());
   }
-  /** Whether the needles of the list's rule k are in the filter text. */
+  /** Whether the needles of stamp slot k (rule k, or a required text) are in the filter text. */
   found(k: number): boolean {
     const list = this.list!;
     if (!this.scanned) {
@@ -302,6 +324,9 @@ function matches(list: PreparedList, k: number, s: Subject): boolean {
       if (r.expression === undefined) r.expression = compiledPattern(r.rule, r.value, r.caseSensitive);
       return r.expression ? r.expression.test(s.text()) : false;
     }
+    case GATED_REGEX:
+      for (const slot of r.gate) if (!s.found(slot)) return false;
+      return r.expression!.test(s.text());
     case USER_ID:
       return s.id() === r.value;
     case TRIP:

@@ -108,6 +108,10 @@ class Automaton {
     return this.other[s * this.otherWidth + (this.otherClass.get(c) ?? 0)];
   }
 
+  slotsOf(s: number): Int32Array {
+    return this.slots.subarray(this.outStart[s], this.outStart[s + 1]);
+  }
+
   report(s: number, stamp: Int32Array, mark: number): void {
     const end = this.outStart[s + 1];
     for (let j = this.outStart[s]; j < end; j++) stamp[this.slots[j]] = mark;
@@ -126,19 +130,101 @@ class Automaton {
   }
 }
 
+/** The most pairs of states the joint automaton may have before the two are run side by side instead. */
+const MAX_PAIRS = 4096;
+
+/**
+ * The folded and the exact automaton as one, for ASCII code units: its
+ * states are the pairs of their states met, and ASCII code units that both
+ * read alike share a column.
+ */
+class Joint {
+  readonly asciiClass = new Int32Array(128);
+  readonly width: number;
+  /** By pair × width + class: the next pair × 2, plus 1 when it ends a needle of either. */
+  readonly delta: Int32Array;
+  /** The exact automaton's state in each pair. */
+  readonly exactState: Int32Array;
+  readonly outStart: Int32Array;
+  readonly slots: Int32Array;
+
+  /** Throws RangeError when there would be too many pairs. */
+  constructor(folded: Automaton, exact: Automaton, foldedNeedles: readonly Needle[], exactNeedles: readonly Needle[]) {
+    const inFolded = new Set<number>();
+    const inExact = new Set<number>();
+    for (const { text } of foldedNeedles) for (let i = 0; i < text.length; i++) inFolded.add(text.charCodeAt(i));
+    for (const { text } of exactNeedles) for (let i = 0; i < text.length; i++) inExact.add(text.charCodeAt(i));
+    // A code unit is read by the folded automaton as its lower case.
+    const classes = new Map<string, number>([['0:0', 0]]);
+    const representative = [0x7f];
+    for (let c = 0; c < 128; c++) {
+      const lower = c >= 65 && c <= 90 ? c + 32 : c;
+      const key = `${inFolded.has(lower) ? lower : 0}:${inExact.has(c) ? c : 0}`;
+      let k = classes.get(key);
+      if (k === undefined) {
+        k = classes.size;
+        classes.set(key, k);
+        representative.push(c);
+      }
+      this.asciiClass[c] = k;
+    }
+    // The code unit 0x7f is in no needle or shares its class with others that are not.
+    representative[0] = [...Array(128).keys()].find((c) => this.asciiClass[c] === 0) ?? 0x7f;
+    const width = (this.width = classes.size);
+
+    const pairs: [number, number][] = [[0, 0]];
+    const index = new Map<number, number>([[0, 0]]);
+    const rows: number[][] = [];
+    for (let p = 0; p < pairs.length; p++) {
+      const [f, e] = pairs[p];
+      const row: number[] = [];
+      for (let k = 0; k < width; k++) {
+        const c = representative[k];
+        const nf = folded.ascii[(f << 7) | c] >> 1;
+        const ne = exact.ascii[(e << 7) | c] >> 1;
+        const key = nf * 0x10000 + ne;
+        let q = index.get(key);
+        if (q === undefined) {
+          q = pairs.length;
+          if (q >= MAX_PAIRS || (q + 1) * width > 1 << 22) throw new RangeError('too many pairs');
+          pairs.push([nf, ne]);
+          index.set(key, q);
+        }
+        row.push(q);
+      }
+      rows.push(row);
+    }
+    const out = pairs.map(([f, e]) => [...folded.slotsOf(f), ...exact.slotsOf(e)]);
+    this.delta = new Int32Array(pairs.length * width);
+    rows.forEach((row, p) => row.forEach((q, k) => (this.delta[p * width + k] = q * 2 + (out[q].length > 0 ? 1 : 0))));
+    this.exactState = Int32Array.from(pairs, ([, e]) => e);
+    this.outStart = new Int32Array(pairs.length + 1);
+    for (let p = 0; p < pairs.length; p++) this.outStart[p + 1] = this.outStart[p] + out[p].length;
+    this.slots = Int32Array.from(out.flat());
+  }
+}
+
 /** Folded and exact needles, found in one pass. Throws RangeError when they make too large an automaton. */
 export class NeedleSet {
   private readonly folded: Automaton | null;
   private readonly exact: Automaton | null;
+  private readonly joint: Joint | null = null;
 
   constructor(folded: readonly Needle[], exact: readonly Needle[]) {
     this.folded = folded.length > 0 ? new Automaton(folded, true) : null;
     this.exact = exact.length > 0 ? new Automaton(exact, false) : null;
+    if (this.folded && this.exact) {
+      try {
+        this.joint = new Joint(this.folded, this.exact, folded, exact);
+      } catch (error) {
+        if (!(error instanceof RangeError)) throw error;
+      }
+    }
   }
 
   /** Sets stamp[slot] = mark for the slot of every needle found. */
   scan(text: string, stamp: Int32Array, mark: number): void {
-    const { folded, exact } = this;
+    const { folded, exact, joint } = this;
     if (!folded) {
       exact?.scan(text, stamp, mark);
       return;
@@ -147,23 +233,41 @@ export class NeedleSet {
       if (!this.foldedAscii(text, stamp, mark)) folded.scan(text.toLowerCase(), stamp, mark);
       return;
     }
-    const fa = folded.ascii;
-    const ea = exact.ascii;
-    let f = 0;
     let e = 0;
     let i = 0;
-    for (; i < text.length; i++) {
-      const c = text.charCodeAt(i);
-      if (c >= 128) break;
-      const v = fa[(f << 7) | c];
-      f = v >> 1;
-      if ((v & 1) !== 0) folded.report(f, stamp, mark);
-      const w = ea[(e << 7) | c];
-      e = w >> 1;
-      if ((w & 1) !== 0) exact.report(e, stamp, mark);
+    if (joint) {
+      const { asciiClass, delta, width, outStart, slots } = joint;
+      let p = 0;
+      for (; i < text.length; i++) {
+        const c = text.charCodeAt(i);
+        if (c >= 128) break;
+        const v = delta[p * width + asciiClass[c]];
+        p = v >> 1;
+        if ((v & 1) !== 0) {
+          const end = outStart[p + 1];
+          for (let j = outStart[p]; j < end; j++) stamp[slots[j]] = mark;
+        }
+      }
+      if (i === text.length) return;
+      e = joint.exactState[p];
+    } else {
+      const fa = folded.ascii;
+      const ea = exact.ascii;
+      let f = 0;
+      for (; i < text.length; i++) {
+        const c = text.charCodeAt(i);
+        if (c >= 128) break;
+        const v = fa[(f << 7) | c];
+        f = v >> 1;
+        if ((v & 1) !== 0) folded.report(f, stamp, mark);
+        const w = ea[(e << 7) | c];
+        e = w >> 1;
+        if ((w & 1) !== 0) exact.report(e, stamp, mark);
+      }
+      if (i === text.length) return;
     }
-    if (i === text.length) return;
     // Past ASCII: the exact set reads on, the folded one starts again on the lower-cased text.
+    const ea = exact.ascii;
     for (; i < text.length; i++) {
       const c = text.charCodeAt(i);
       const w = c < 128 ? ea[(e << 7) | c] : exact.stepOther(e, c);
