@@ -183,3 +183,45 @@ describe('validateFilterPattern', () => {
     else expect(error).toMatch(expected);
   });
 });
+
+describe('keyword and regex rules judged together agree with String.includes and RegExp', () => {
+  // Patterns whose literal runs go into the needle sets, beside ones that run
+  // on their own; case-insensitive runs meet the long s, the Kelvin sign,
+  // dotted and dotless i and the final sigma.
+  const keywords: [string, boolean][] = [
+    ['post', false], ['POST', true], ['İstanbul', false], ['ΟΔΟΣ', false], ['straße', false], ['\u{1F431}', false],
+    ['kelvin', false], ['>>', true], ['e', false],
+  ];
+  const expressions: [string, boolean][] = [
+    ['\\bpost(s|ing)?\\b', false], ['\\bpost(s|ing)?\\b', true], ['kelvin\\d', false], ['^what is', false],
+    ['https?://\\S+', false], ['the\\s+end$', true], ['(?:foo|bar)baz', true], ['(?:foo|bar)baz', false],
+    ['x(?:ab)+cd', false],
+    ['x(?:ab)*cd', false], ['a(?:bc|de)f', false], ['(?<=dog )cats', false], ['(?:)', true], ['istanbul', false],
+    ['ab*c', true], ['\\u{1F431}\\u{1F436}', true], ['ΣΑ', false], ['.*', false],
+  ];
+  let n = 0;
+  const rules: FilterRule[] = [
+    ...keywords.map(([pattern, caseSensitive]) => rule('keyword', pattern, { id: `kw${n++}`, caseSensitive })),
+    ...expressions.map(([pattern, caseSensitive]) => rule('regex', pattern, { id: `re${n++}`, caseSensitive })),
+  ];
+  const texts = [
+    'a post about posting', 'a POST', 'poſt', 'POſTING', '\u212Aelvin1', 'KELVIN2', 'what is this', 'What is', 'see HTTP://x.y',
+    'httpſ://x', 'to the   end', 'the end.', 'FOOBAZ', 'barbaz', 'xababcd', 'xABcd',
+    'xcd', 'abf adef', 'dog cats', 'DOG CATS',
+    'İSTANBUL', 'Istanbul', 'ıstanbul', 'ΟΔΟΣ ΠΑΝΩ', 'σα',
+    'ςα', 'STRASSE', 'ac abbbc', '\u{1F431}\u{1F436}', '\uD83D\uDC31', '>>12', '',
+  ];
+  it.each(texts)('%j', (com) => {
+    const p: Post = { no: 9, com };
+    const t = filterText(p);
+    const expectedIds = rules
+      .filter((r) => {
+        const cs = r.caseSensitive === true;
+        if (r.type === 'keyword') return cs ? t.includes(r.pattern) : t.toLowerCase().includes(r.pattern.toLowerCase());
+        return new RegExp(r.pattern, cs ? 'u' : 'iu').test(t);
+      })
+      .map((r) => r.id);
+    expect(evaluateFilters(p, rules).matches.map((r) => r.id)).toEqual(expectedIds);
+    expect(rules.filter((r) => ruleMatches(p, r)).map((r) => r.id)).toEqual(expectedIds);
+  });
+});

@@ -131,7 +131,7 @@ class Automaton {
 }
 
 /** The most pairs of states the joint automaton may have before the two are run side by side instead. */
-const MAX_PAIRS = 4096;
+export const MAX_PAIRS = 4096;
 
 /**
  * The folded and the exact automaton as one, for ASCII code units: its
@@ -149,7 +149,7 @@ class Joint {
   readonly slots: Int32Array;
 
   /** Throws RangeError when there would be too many pairs. */
-  constructor(folded: Automaton, exact: Automaton, foldedNeedles: readonly Needle[], exactNeedles: readonly Needle[]) {
+  constructor(folded: Automaton, exact: Automaton, foldedNeedles: readonly Needle[], exactNeedles: readonly Needle[], maxPairs: number) {
     const inFolded = new Set<number>();
     const inExact = new Set<number>();
     for (const { text } of foldedNeedles) for (let i = 0; i < text.length; i++) inFolded.add(text.charCodeAt(i));
@@ -186,7 +186,7 @@ class Joint {
         let q = index.get(key);
         if (q === undefined) {
           q = pairs.length;
-          if (q >= MAX_PAIRS || (q + 1) * width > 1 << 22) throw new RangeError('too many pairs');
+          if (q >= maxPairs || (q + 1) * width > 1 << 22) throw new RangeError('too many pairs');
           pairs.push([nf, ne]);
           index.set(key, q);
         }
@@ -210,12 +210,13 @@ export class NeedleSet {
   private readonly exact: Automaton | null;
   private readonly joint: Joint | null = null;
 
-  constructor(folded: readonly Needle[], exact: readonly Needle[]) {
+  /** `maxPairs` bounds the joint automaton (0: none, the two run side by side). */
+  constructor(folded: readonly Needle[], exact: readonly Needle[], maxPairs = MAX_PAIRS) {
     this.folded = folded.length > 0 ? new Automaton(folded, true) : null;
     this.exact = exact.length > 0 ? new Automaton(exact, false) : null;
     if (this.folded && this.exact) {
       try {
-        this.joint = new Joint(this.folded, this.exact, folded, exact);
+        this.joint = new Joint(this.folded, this.exact, folded, exact, maxPairs);
       } catch (error) {
         if (!(error instanceof RangeError)) throw error;
       }
