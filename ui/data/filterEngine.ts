@@ -190,13 +190,16 @@ function prepareRules(rules: readonly FilterRule[]): PreparedList {
   // Slots 0 .. n-1 stand for the rules, the ones past them for required texts.
   let slots = prepared.length;
   const gates: number[][] = prepared.map(() => []);
+  const hasNeedles = prepared.some((rule) => needlesOf(rule) !== null);
   prepared.forEach((rule, slot) => {
     const needles = needlesOf(rule);
     if (needles) {
       for (const t of needles) (rule.kind === KEYWORD_FOLDED ? folded : exact).push({ text: t, slot });
       return;
     }
-    const required = rule.kind === REGEX ? rule.expression?.required : undefined;
+    // Required texts ride along only where the pass is made anyway: on its
+    // own it would cost more than most expressions.
+    const required = rule.kind === REGEX && hasNeedles ? rule.expression?.required : undefined;
     for (const t of required ?? []) {
       gates[slot].push(slots);
       (rule.caseSensitive ? exact : folded).push({ text: t, slot: slots++ });
@@ -240,8 +243,10 @@ function prepareList(rules: readonly FilterRule[]): PreparedList {
  * use, and its filter text is read by the needle sets at most once. One is
  * reused for every post (a judgement runs to its end without yielding).
  */
+const NO_POST: Post = { no: 0 };
+
 class Subject {
-  private post: Post = { no: 0 };
+  private post: Post = NO_POST;
   private list: PreparedList | null = null;
   private built: string | null = null;
   private lower: string | null = null;
@@ -261,7 +266,7 @@ class Subject {
 
   /** Lets go of the post once judged. */
   release(): void {
-    this.post = { no: 0 };
+    this.post = NO_POST;
     this.list = null;
     this.built = this.lower = null;
   }

@@ -141,10 +141,15 @@ export const MAX_PAIRS = 4096;
 class Joint {
   readonly asciiClass = new Int32Array(128);
   readonly width: number;
-  /** By pair × width + class: the next pair × 2, plus 1 when it ends a needle of either. */
+  /**
+   * By pair × width + class: where the next pair's row starts (pair × width),
+   * × 2, plus 1 when it ends a needle of either; a row start saves a
+   * multiplication on the path from one code unit to the next.
+   */
   readonly delta: Int32Array;
-  /** The exact automaton's state in each pair. */
+  /** The exact automaton's state in each pair, by row start. */
   readonly exactState: Int32Array;
+  /** By row start, like exactState. */
   readonly outStart: Int32Array;
   readonly slots: Int32Array;
 
@@ -196,10 +201,17 @@ class Joint {
     }
     const out = pairs.map(([f, e]) => [...folded.slotsOf(f), ...exact.slotsOf(e)]);
     this.delta = new Int32Array(pairs.length * width);
-    rows.forEach((row, p) => row.forEach((q, k) => (this.delta[p * width + k] = q * 2 + (out[q].length > 0 ? 1 : 0))));
-    this.exactState = Int32Array.from(pairs, ([, e]) => e);
-    this.outStart = new Int32Array(pairs.length + 1);
-    for (let p = 0; p < pairs.length; p++) this.outStart[p + 1] = this.outStart[p] + out[p].length;
+    rows.forEach((row, p) => row.forEach((q, k) => (this.delta[p * width + k] = q * width * 2 + (out[q].length > 0 ? 1 : 0))));
+    // Indexed by row start: pair p at p × width, its end of outputs at p × width + 1.
+    this.exactState = new Int32Array(pairs.length * width);
+    this.outStart = new Int32Array(pairs.length * width + 2);
+    let at = 0;
+    pairs.forEach(([, e], p) => {
+      this.exactState[p * width] = e;
+      this.outStart[p * width] = at;
+      at += out[p].length;
+      this.outStart[p * width + 1] = at;
+    });
     this.slots = Int32Array.from(out.flat());
   }
 }
@@ -237,12 +249,13 @@ export class NeedleSet {
     let e = 0;
     let i = 0;
     if (joint) {
-      const { asciiClass, delta, width, outStart, slots } = joint;
+      const { asciiClass, delta, outStart, slots } = joint;
+      // The row start of the current pair.
       let p = 0;
       for (; i < text.length; i++) {
         const c = text.charCodeAt(i);
         if (c >= 128) break;
-        const v = delta[p * width + asciiClass[c]];
+        const v = delta[p + asciiClass[c]];
         p = v >> 1;
         if ((v & 1) !== 0) {
           const end = outStart[p + 1];
