@@ -152,6 +152,38 @@ describe('evaluateFilters', () => {
   });
 });
 
+describe('every rule type at once, found by look-ups, the needle pass and tests of their own', () => {
+  const mark = 'mark' as FilterRule['action'];
+  const rules: FilterRule[] = [
+    rule('userId', 'abcd1234', { action: 'highlight' }),
+    rule('userId', 'ABCD1234'),
+    rule('country', 'kek', { action: mark }),
+    rule('country', 'de', { action: 'highlight' }),
+    rule('imageHash', 'Zm9vYmFy=='),
+    rule('tripcode', 'tripcode', { action: 'highlight' }),
+    rule('keyword', 'green'),
+    rule('keyword', 'Green', { caseSensitive: true, action: mark }),
+    rule('regex', 'first\\s+line', { action: 'highlight' }),
+    rule('regex', '(?:Cats|Dogs) &', { caseSensitive: true }),
+    rule('keyword', 'absent'),
+    rule('userId', 'nobody'),
+  ];
+  const posts: [string, Post, string[]][] = [
+    ['all of them but the absent ones', post, rules.slice(0, 10).map((r) => r.id)],
+    ['none', bare, []],
+    ['a poster ID and a flag only', { no: 5, id: 'ABCD1234', board_flag: 'kek' }, [rules[0].id, rules[1].id, rules[2].id]],
+    ['a text only', commentOnly, [rules[6].id, rules[7].id]],
+    ['a highlight only', { no: 6, trip: '!TRIPCODE' }, [rules[5].id]],
+  ];
+  it.each(posts)('%s: the matches in list order, and a verdict that agrees', (_name, p, ids) => {
+    const evaluation = evaluateFilters(p, rules);
+    expect(evaluation.matches.map((r) => r.id)).toEqual(ids);
+    expect(evaluation.hideMatches.every((r) => r.action === 'hide')).toBe(true);
+    expect(filterVerdict(p, rules)).toEqual({ hide: evaluation.hide, highlight: evaluation.highlight });
+    expect(rules.filter((r) => ruleMatches(p, r)).map((r) => r.id)).toEqual(ids);
+  });
+});
+
 describe('a pattern that backtracks without end on a backtracking engine', () => {
   // (a+)+$ on 34 letters and a mark: about 2^34 steps for a backtracking
   // engine (minutes); one pass here.

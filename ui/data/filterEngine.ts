@@ -129,12 +129,28 @@ interface PreparedRule {
 /** A rule list made ready to judge posts. */
 interface PreparedList {
   rules: PreparedRule[];
-  /** The texts of the rules of kind NEEDLES. */
+  /** The texts of the rules of kind NEEDLES and the texts required by those of kind GATED_REGEX. */
   needles: NeedleSet | null;
-  /** stamp[k] === mark: the needles of rules[k] were found in the post under examination. */
+  /**
+   * For the post under examination, stamp[k] === mark: rule k matched (k
+   * below the number of rules), or a required text was found.
+   */
   stamp: Int32Array;
   mark: number;
+  /** The rules found by the needle pass. */
+  found: number[];
+  /** The rules tested one by one, in list order. */
+  tested: number[];
+  /** The rules of whole-value types, by the value they match. */
+  byId: Map<string, number[]>;
+  byCountry: Map<string, number[]>;
+  byHash: Map<string, number[]>;
+  /** By rule: HIDE, HIGHLIGHT, or 0 for another action. */
+  actions: Int8Array;
 }
+
+const HIDE = 1;
+const HIGHLIGHT = 2;
 
 /** The rule made ready, or null for a rule that never counts (disabled or blank). */
 function prepareRule(rule: FilterRule): PreparedRule | null {
@@ -205,22 +221,43 @@ function prepareRules(rules: readonly FilterRule[]): PreparedList {
       (rule.caseSensitive ? exact : folded).push({ text: t, slot: slots++ });
     }
   });
-  const list: PreparedList = { rules: prepared, needles: null, stamp: new Int32Array(slots), mark: 0 };
-  if (folded.length + exact.length === 0) return list;
+  const list: PreparedList = {
+    rules: prepared,
+    needles: null,
+    stamp: new Int32Array(slots),
+    mark: 0,
+    found: [],
+    tested: [],
+    byId: new Map(),
+    byCountry: new Map(),
+    byHash: new Map(),
+    actions: Int8Array.from(prepared, ({ rule }) => (rule.action === 'hide' ? HIDE : rule.action === 'highlight' ? HIGHLIGHT : 0)),
+  };
   try {
-    list.needles = new NeedleSet(folded, exact);
+    list.needles = folded.length + exact.length > 0 ? new NeedleSet(folded, exact) : null;
   } catch (error) {
     if (!(error instanceof RangeError)) throw error;
     // Too many texts for one automaton: each rule searches on its own.
-    return list;
   }
-  prepared.forEach((rule, slot) => {
-    if (needlesOf(rule)) {
+  const index = (map: Map<string, number[]>, key: string, k: number) => {
+    const known = map.get(key);
+    if (known) known.push(k);
+    else map.set(key, [k]);
+  };
+  prepared.forEach((rule, k) => {
+    if (list.needles && needlesOf(rule)) {
       rule.kind = NEEDLES;
-    } else if (gates[slot].length > 0) {
-      rule.kind = GATED_REGEX;
-      rule.gate = gates[slot];
+      list.found.push(k);
+      return;
     }
+    if (list.needles && gates[k].length > 0) {
+      rule.kind = GATED_REGEX;
+      rule.gate = gates[k];
+    }
+    if (rule.kind === USER_ID) index(list.byId, rule.value, k);
+    else if (rule.kind === COUNTRY) index(list.byCountry, rule.value, k);
+    else if (rule.kind === IMAGE_HASH) index(list.byHash, rule.value, k);
+    else if (rule.kind !== NEVER) list.tested.push(k);
   });
   return list;
 }
@@ -238,13 +275,13 @@ function prepareList(rules: readonly FilterRule[]): PreparedList {
 
 // ---- the engine --------------------------------------------------------------
 
+const NO_POST: Post = { no: 0 };
+
 /**
  * The post under examination; its texts and folded fields are built on first
  * use, and its filter text is read by the needle sets at most once. One is
  * reused for every post (a judgement runs to its end without yielding).
  */
-const NO_POST: Post = { no: 0 };
-
 class Subject {
   private post: Post = NO_POST;
   private list: PreparedList | null = null;
@@ -253,14 +290,18 @@ class Subject {
   private scanned = false;
   private lowerId: string | null = null;
   private lowerTrip: string | null = null;
-  private upperCountry: string | null = null;
-  private upperFlag: string | null = null;
 
+  /** Takes up a post; the list's stamps of the one before no longer count. */
   reset(post: Post, list: PreparedList): this {
     this.post = post;
     this.list = list;
-    this.built = this.lower = this.lowerId = this.lowerTrip = this.upperCountry = this.upperFlag = null;
+    this.built = this.lower = this.lowerId = this.lowerTrip = null;
     this.scanned = false;
+    if (list.mark === 0x7fffffff) {
+      list.stamp.fill(0);
+      list.mark = 0;
+    }
+    list.mark += 1;
     return this;
   }
 
@@ -277,18 +318,17 @@ class Subject {
   lowerText(): string {
     return (this.lower ??= this.text().toLowerCase());
   }
-  /** Whether the needles of stamp slot k (rule k, or a required text) are in the filter text. */
-  found(k: number): boolean {
+  /** Stamps what the needle pass finds, once per post. */
+  scan(): void {
+    if (this.scanned) return;
+    this.scanned = true;
     const list = this.list!;
-    if (!this.scanned) {
-      this.scanned = true;
-      if (list.mark === 0x7fffffff) {
-        list.stamp.fill(0);
-        list.mark = 0;
-      }
-      const mark = ++list.mark;
-      list.needles!.scan(this.text(), list.stamp, mark);
-    }
+    list.needles!.scan(this.text(), list.stamp, list.mark);
+  }
+  /** Whether the needles of stamp slot k (a rule found by the pass, or a required text) are in the filter text. */
+  found(k: number): boolean {
+    this.scan();
+    const list = this.list!;
     return list.stamp[k] === list.mark;
   }
   id(): string {
@@ -301,10 +341,10 @@ class Subject {
     return (this.lowerTrip ??= this.trip().toLowerCase());
   }
   country(): string {
-    return (this.upperCountry ??= text(this.post.country).trim().toUpperCase());
+    return text(this.post.country).trim().toUpperCase();
   }
   flag(): string {
-    return (this.upperFlag ??= text(this.post.board_flag).trim().toUpperCase());
+    return text(this.post.board_flag).trim().toUpperCase();
   }
   md5(): string {
     return text(this.post.md5);
@@ -313,12 +353,30 @@ class Subject {
 
 const subject = new Subject();
 
-/** Whether rule k of the list matches the subject's post. */
+/** Stamps the rules keyed by k; returns their actions. */
+function stampAll(list: PreparedList, ks: number[] | undefined): number {
+  if (!ks) return 0;
+  let actions = 0;
+  for (const k of ks) {
+    list.stamp[k] = list.mark;
+    actions |= list.actions[k];
+  }
+  return actions;
+}
+
+/** Stamps the rules of whole-value types that match, each found with one look-up; returns their actions. */
+function stampLookups(list: PreparedList, s: Subject): number {
+  let actions = 0;
+  if (list.byId.size > 0) actions |= stampAll(list, list.byId.get(s.id()));
+  if (list.byCountry.size > 0) actions |= stampAll(list, list.byCountry.get(s.country())) | stampAll(list, list.byCountry.get(s.flag()));
+  if (list.byHash.size > 0) actions |= stampAll(list, list.byHash.get(s.md5()));
+  return actions;
+}
+
+/** Whether rule k of the list, one tested on its own, matches the subject's post. */
 function matches(list: PreparedList, k: number, s: Subject): boolean {
   const r = list.rules[k];
   switch (r.kind) {
-    case NEEDLES:
-      return s.found(k);
     case KEYWORD:
       return s.text().includes(r.value);
     case KEYWORD_FOLDED:
@@ -332,19 +390,20 @@ function matches(list: PreparedList, k: number, s: Subject): boolean {
     case GATED_REGEX:
       for (const slot of r.gate) if (!s.found(slot)) return false;
       return r.expression!.test(s.text());
-    case USER_ID:
-      return s.id() === r.value;
     case TRIP:
       return s.trip().includes(r.value);
     case TRIP_FOLDED:
       return s.foldedTrip().includes(r.value);
-    case COUNTRY:
-      return s.country() === r.value || s.flag() === r.value;
-    case IMAGE_HASH:
-      return s.md5() === r.value;
     default:
       return false;
   }
+}
+
+/** Stamps every rule of the list that matches the subject's post. */
+function stampMatches(list: PreparedList, s: Subject): void {
+  stampLookups(list, s);
+  if (list.found.length > 0) s.scan();
+  for (const k of list.tested) if (matches(list, k, s)) list.stamp[k] = list.mark;
 }
 
 /** Whether one rule matches one post. */
@@ -353,7 +412,8 @@ export function ruleMatches(post: Post, rule: FilterRule): boolean {
   if (list.rules.length === 0) return false;
   const s = subject.reset(post, list);
   try {
-    return matches(list, 0, s);
+    stampMatches(list, s);
+    return list.stamp[0] === list.mark;
   } finally {
     s.release();
   }
@@ -367,43 +427,52 @@ export function evaluateFilters(post: Post, rules: readonly FilterRule[]): Filte
   if (n === 0) return result;
   const s = subject.reset(post, list);
   try {
-    for (let k = 0; k < n; k++) {
-      if (!matches(list, k, s)) continue;
-      const rule = list.rules[k].rule;
-      result.matches.push(rule);
-      if (rule.action === 'hide') {
-        result.hide = true;
-        result.hideMatches.push(rule);
-      } else if (rule.action === 'highlight') {
-        result.highlight = true;
-        result.highlightMatches.push(rule);
-      }
-    }
+    stampMatches(list, s);
   } finally {
     s.release();
+  }
+  const { stamp, mark } = list;
+  for (let k = 0; k < n; k++) {
+    if (stamp[k] !== mark) continue;
+    const rule = list.rules[k].rule;
+    result.matches.push(rule);
+    if (rule.action === 'hide') {
+      result.hide = true;
+      result.hideMatches.push(rule);
+    } else if (rule.action === 'highlight') {
+      result.highlight = true;
+      result.highlightMatches.push(rule);
+    }
   }
   return result;
 }
 
-/** Only the two booleans of evaluateFilters; stops once both are known. */
+/**
+ * Only the two booleans of evaluateFilters: the cheapest tests first, and
+ * none for an action already known; stops once both are known.
+ */
 export function filterVerdict(post: Post, rules: readonly FilterRule[]): FilterVerdict {
-  let hide = false;
-  let highlight = false;
   const list = prepareList(rules);
-  const n = list.rules.length;
-  if (n === 0) return { hide, highlight };
+  if (list.rules.length === 0) return { hide: false, highlight: false };
   const s = subject.reset(post, list);
+  const both = HIDE | HIGHLIGHT;
   try {
-    for (let k = 0; k < n; k++) {
-      const action = list.rules[k].rule.action;
-      if (action === 'hide' ? hide : action === 'highlight' ? highlight : true) continue;
-      if (!matches(list, k, s)) continue;
-      if (action === 'hide') hide = true;
-      else highlight = true;
-      if (hide && highlight) break;
+    let known = stampLookups(list, s);
+    const { stamp, actions } = list;
+    let wanted = 0;
+    for (const k of list.found) wanted |= actions[k];
+    if ((wanted & ~known) !== 0) {
+      s.scan();
+      for (const k of list.found) if (stamp[k] === list.mark) known |= actions[k];
     }
+    for (const k of list.tested) {
+      if (known === both) break;
+      const action = actions[k];
+      if (action === 0 || (known & action) !== 0) continue;
+      if (matches(list, k, s)) known |= action;
+    }
+    return { hide: (known & HIDE) !== 0, highlight: (known & HIGHLIGHT) !== 0 };
   } finally {
     s.release();
   }
-  return { hide, highlight };
 }
