@@ -53,16 +53,31 @@ describe('NeedleSet finds exactly what String.includes finds', () => {
       seed = (seed * 1103515245 + 12345) % 2 ** 31;
       return seed % n;
     };
+    const ascii = alphabet.filter((c) => c.charCodeAt(0) < 128);
+    const asciiWord = (max: number) => Array.from({ length: 64 + random(max) }, () => ascii[random(ascii.length)]).join('');
     const word = (max: number) => Array.from({ length: 1 + random(max) }, () => alphabet[random(alphabet.length)]).join('');
     for (const size of [1, 3, 12, 400]) {
       for (let round = 0; round < 20; round++) {
         const folded = Array.from({ length: random(size) + 1 }, () => word(size > 100 ? 9 : 4).toLowerCase());
         const exact = Array.from({ length: random(size) }, () => word(size > 100 ? 9 : 4));
         const sets = [set(folded, exact), set(folded, exact, 0)];
-        for (let t = 0; t < 20; t++) {
-          const text = word(40);
+        for (let t = 0; t < 40; t++) {
+          // Short texts; long ASCII ones, read as two halves, a needle maybe across the middle; long ones past ASCII.
+          const text = t < 20 ? word(40) : t < 35 ? asciiWord(200) : word(200);
           for (const s of sets) expect([text, found(s, text, folded.length + exact.length)]).toEqual([text, expected(folded, exact, text)]);
         }
+      }
+    }
+  });
+
+  it('finds the longest needle wherever it stands across the middle of a long ASCII text', () => {
+    const folded = ['needle', 'ee'];
+    const exact = ['NEEDLE'];
+    const s = set(folded, exact);
+    for (const needle of ['needle', 'NEEDLE', 'NeEdLe']) {
+      for (let at = 40; at <= 60; at++) {
+        const text = 'x'.repeat(at) + needle + 'y'.repeat(100 - at);
+        expect([text, found(s, text, 3)]).toEqual([text, expected(folded, exact, text)]);
       }
     }
   });

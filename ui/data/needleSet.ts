@@ -130,6 +130,9 @@ class Automaton {
   }
 }
 
+/** The shortest text read as two halves side by side. */
+const DUAL_FROM = 64;
+
 /** The most pairs of states the joint automaton may have before the two are run side by side instead. */
 export const MAX_PAIRS = 4096;
 
@@ -152,9 +155,12 @@ class Joint {
   /** By row start, like exactState. */
   readonly outStart: Int32Array;
   readonly slots: Int32Array;
+  /** The length of the longest needle of either set. */
+  readonly longest: number;
 
   /** Throws RangeError when there would be too many pairs. */
   constructor(folded: Automaton, exact: Automaton, foldedNeedles: readonly Needle[], exactNeedles: readonly Needle[], maxPairs: number) {
+    this.longest = Math.max(...[...foldedNeedles, ...exactNeedles].map(({ text }) => text.length));
     const inFolded = new Set<number>();
     const inExact = new Set<number>();
     for (const { text } of foldedNeedles) for (let i = 0; i < text.length; i++) inFolded.add(text.charCodeAt(i));
@@ -246,6 +252,7 @@ export class NeedleSet {
       if (!this.foldedAscii(text, stamp, mark)) folded.scan(text.toLowerCase(), stamp, mark);
       return;
     }
+    if (joint && text.length >= DUAL_FROM && this.dual(joint, text, stamp, mark)) return;
     let e = 0;
     let i = 0;
     if (joint) {
@@ -289,6 +296,41 @@ export class NeedleSet {
       if ((w & 1) !== 0) exact.report(e, stamp, mark);
     }
     folded.scan(text.toLowerCase(), stamp, mark);
+  }
+
+  /**
+   * The joint automaton over an ASCII text as two halves read side by side
+   * (two chains of look-ups that do not wait for each other): the second
+   * starts early by the longest needle less one, so a needle across the
+   * middle is found whole. False, having read part of it, for a text past ASCII.
+   */
+  private dual(joint: Joint, text: string, stamp: Int32Array, mark: number): boolean {
+    const { asciiClass, delta, outStart, slots } = joint;
+    const n = text.length;
+    const mid = n >> 1;
+    let j = mid - (joint.longest - 1);
+    if (j <= 0) return false;
+    let p = 0;
+    let q = 0;
+    for (let i = 0; i < mid; i++, j++) {
+      const c = text.charCodeAt(i);
+      const d = text.charCodeAt(j);
+      if ((c | d) >= 128) return false;
+      const v = delta[p + asciiClass[c]];
+      const w = delta[q + asciiClass[d]];
+      p = v >> 1;
+      q = w >> 1;
+      if ((v & 1) !== 0) for (let k = outStart[p], end = outStart[p + 1]; k < end; k++) stamp[slots[k]] = mark;
+      if ((w & 1) !== 0) for (let k = outStart[q], end = outStart[q + 1]; k < end; k++) stamp[slots[k]] = mark;
+    }
+    for (; j < n; j++) {
+      const d = text.charCodeAt(j);
+      if (d >= 128) return false;
+      const w = delta[q + asciiClass[d]];
+      q = w >> 1;
+      if ((w & 1) !== 0) for (let k = outStart[q], end = outStart[q + 1]; k < end; k++) stamp[slots[k]] = mark;
+    }
+    return true;
   }
 
   /** The folded set over an ASCII text; false, having read part of it, for any other. */
