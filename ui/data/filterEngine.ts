@@ -96,9 +96,12 @@ export function validateFilterPattern(type: string, pattern: string | undefined)
 
 // ---- preparation -----------------------------------------------------------
 // Keyword rules (and case-sensitive expressions that stand for a few fixed
-// texts) are not tested one by one: their texts go into two needle sets, one
-// folded for the case-insensitive ones and one exact, and a post's filter text
-// is read once by each. Every other rule keeps a test of its own.
+// texts) are not tested one by one: their texts go into a needle set, folded
+// for the case-insensitive ones and exact for the others, which reads a
+// post's filter text once. The texts an expression's every match holds ride
+// along, and the expression runs only on a post that has them all. Poster
+// ID, country and image hash rules are found by one map look-up each. The
+// rest (expressions, tripcodes) keep a test of their own.
 
 /** How a prepared rule is tested. */
 const NEEDLES = 0;
