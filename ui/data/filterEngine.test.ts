@@ -113,13 +113,14 @@ describe('evaluateFilters', () => {
   });
 
   it('compiles an expression once per rule, pattern and case mode, and runs it once per post', () => {
-    const r = rule('regex', 'gre+n');
+    // No run of literal characters, so no required text lets a post skip the test.
+    const r = rule('regex', 'g.e+n');
     const rules = [r, rule('keyword', 'x')];
     const sizeBefore = compiledPatternCache.size;
     const posts = Array.from({ length: 20 }, (_, i) => ({ no: i, com: i % 2 ? 'green' : 'blue' }));
     evaluateFilters(posts[0], rules);
     expect(compiledPatternCache.size).toBe(sizeBefore + 1);
-    const test = vi.spyOn(compiledPatternCache.get(`${r.id}:gre+n:ci`)!, 'test');
+    const test = vi.spyOn(compiledPatternCache.get(`${r.id}:g.e+n:ci`)!, 'test');
     for (const p of posts.slice(1)) evaluateFilters(p, rules);
     for (const p of posts) filterVerdict(p, [...rules]);
     expect(compiledPatternCache.size).toBe(sizeBefore + 1);
@@ -148,6 +149,38 @@ describe('evaluateFilters', () => {
       hideMatches: [],
       highlightMatches: [good],
     });
+  });
+});
+
+describe('every rule type at once, found by look-ups, the needle pass and tests of their own', () => {
+  const mark = 'mark' as FilterRule['action'];
+  const rules: FilterRule[] = [
+    rule('userId', 'abcd1234', { action: 'highlight' }),
+    rule('userId', 'ABCD1234'),
+    rule('country', 'kek', { action: mark }),
+    rule('country', 'de', { action: 'highlight' }),
+    rule('imageHash', 'Zm9vYmFy=='),
+    rule('tripcode', 'tripcode', { action: 'highlight' }),
+    rule('keyword', 'green'),
+    rule('keyword', 'Green', { caseSensitive: true, action: mark }),
+    rule('regex', 'first\\s+line', { action: 'highlight' }),
+    rule('regex', '(?:Cats|Dogs) &', { caseSensitive: true }),
+    rule('keyword', 'absent'),
+    rule('userId', 'nobody'),
+  ];
+  const posts: [string, Post, string[]][] = [
+    ['all of them but the absent ones', post, rules.slice(0, 10).map((r) => r.id)],
+    ['none', bare, []],
+    ['a poster ID and a flag only', { no: 5, id: 'ABCD1234', board_flag: 'kek' }, [rules[0].id, rules[1].id, rules[2].id]],
+    ['a text only', commentOnly, [rules[6].id, rules[7].id]],
+    ['a highlight only', { no: 6, trip: '!TRIPCODE' }, [rules[5].id]],
+  ];
+  it.each(posts)('%s: the matches in list order, and a verdict that agrees', (_name, p, ids) => {
+    const evaluation = evaluateFilters(p, rules);
+    expect(evaluation.matches.map((r) => r.id)).toEqual(ids);
+    expect(evaluation.hideMatches.every((r) => r.action === 'hide')).toBe(true);
+    expect(filterVerdict(p, rules)).toEqual({ hide: evaluation.hide, highlight: evaluation.highlight });
+    expect(rules.filter((r) => ruleMatches(p, r)).map((r) => r.id)).toEqual(ids);
   });
 });
 
@@ -180,5 +213,47 @@ describe('validateFilterPattern', () => {
     const error = validateFilterPattern(type, pattern);
     if (expected === null) expect(error).toBeNull();
     else expect(error).toMatch(expected);
+  });
+});
+
+describe('keyword and regex rules judged together agree with String.includes and RegExp', () => {
+  // Patterns whose literal runs go into the needle sets, beside ones that run
+  // on their own; case-insensitive runs meet the long s, the Kelvin sign,
+  // dotted and dotless i and the final sigma.
+  const keywords: [string, boolean][] = [
+    ['post', false], ['POST', true], ['İstanbul', false], ['ΟΔΟΣ', false], ['straße', false], ['\u{1F431}', false],
+    ['kelvin', false], ['>>', true], ['e', false],
+  ];
+  const expressions: [string, boolean][] = [
+    ['\\bpost(s|ing)?\\b', false], ['\\bpost(s|ing)?\\b', true], ['kelvin\\d', false], ['^what is', false],
+    ['https?://\\S+', false], ['the\\s+end$', true], ['(?:foo|bar)baz', true], ['(?:foo|bar)baz', false],
+    ['x(?:ab)+cd', false],
+    ['x(?:ab)*cd', false], ['a(?:bc|de)f', false], ['(?<=dog )cats', false], ['(?:)', true], ['istanbul', false],
+    ['ab*c', true], ['\\u{1F431}\\u{1F436}', true], ['ΣΑ', false], ['.*', false],
+  ];
+  let n = 0;
+  const rules: FilterRule[] = [
+    ...keywords.map(([pattern, caseSensitive]) => rule('keyword', pattern, { id: `kw${n++}`, caseSensitive })),
+    ...expressions.map(([pattern, caseSensitive]) => rule('regex', pattern, { id: `re${n++}`, caseSensitive })),
+  ];
+  const texts = [
+    'a post about posting', 'a POST', 'poſt', 'POſTING', '\u212Aelvin1', 'KELVIN2', 'what is this', 'What is', 'see HTTP://x.y',
+    'httpſ://x', 'to the   end', 'the end.', 'FOOBAZ', 'barbaz', 'xababcd', 'xABcd',
+    'xcd', 'abf adef', 'dog cats', 'DOG CATS',
+    'İSTANBUL', 'Istanbul', 'ıstanbul', 'ΟΔΟΣ ΠΑΝΩ', 'σα',
+    'ςα', 'STRASSE', 'ac abbbc', '\u{1F431}\u{1F436}', '\uD83D\uDC31', '>>12', '',
+  ];
+  it.each(texts)('%j', (com) => {
+    const p: Post = { no: 9, com };
+    const t = filterText(p);
+    const expectedIds = rules
+      .filter((r) => {
+        const cs = r.caseSensitive === true;
+        if (r.type === 'keyword') return cs ? t.includes(r.pattern) : t.toLowerCase().includes(r.pattern.toLowerCase());
+        return new RegExp(r.pattern, cs ? 'u' : 'iu').test(t);
+      })
+      .map((r) => r.id);
+    expect(evaluateFilters(p, rules).matches.map((r) => r.id)).toEqual(expectedIds);
+    expect(rules.filter((r) => ruleMatches(p, r)).map((r) => r.id)).toEqual(expectedIds);
   });
 });

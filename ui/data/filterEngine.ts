@@ -1,11 +1,13 @@
 // The filter engine: pure functions that judge one post against the rule
 // list. A rule list is treated as a value (the store replaces it whole on
 // every change), so its preparation (trimmed and folded patterns, compiled
-// expressions) is done once per list and reused for every post. For one post
-// the filter text and its lower-cased form are built at most once, and each
-// rule's test, its compiled expression included, runs at most once.
+// expressions, the needle sets of the keyword rules) is done once per list and
+// reused for every post. For one post the filter text and its lower-cased
+// form are built at most once, the needle sets read it at most once, and
+// each other rule's test, its compiled expression included, runs at most once.
 import type { Post } from './imageboardTypes';
 import { javascriptSyntaxError, linearRegexCompiler, type LinearRegex } from './linearRegexLoader';
+import { NeedleSet, type Needle } from './needleSet';
 import { decodeEntities, htmlToText } from './textUtils';
 
 export type FilterType = 'keyword' | 'regex' | 'userId' | 'tripcode' | 'country' | 'imageHash';
@@ -93,21 +95,244 @@ export function validateFilterPattern(type: string, pattern: string | undefined)
 }
 
 // ---- preparation -----------------------------------------------------------
+// Keyword rules (and case-sensitive expressions that stand for a few fixed
+// texts) are not tested one by one: their texts go into a needle set, folded
+// for the case-insensitive ones and exact for the others, which reads a
+// post's filter text once. The texts an expression's every match holds ride
+// along, and the expression runs only on a post that has them all. Poster
+// ID, country and image hash rules are found by one map look-up each. The
+// rest (expressions, tripcodes) keep a test of their own.
 
-/** One post under examination; its texts and folded fields are built on first use. */
+/** How a prepared rule is tested. */
+const NEEDLES = 0;
+const KEYWORD = 1;
+const KEYWORD_FOLDED = 2;
+const REGEX = 3;
+const USER_ID = 4;
+const TRIP = 5;
+const TRIP_FOLDED = 6;
+const COUNTRY = 7;
+const IMAGE_HASH = 8;
+const NEVER = 9;
+/** A regex rule whose expression runs only when the needle sets found every text it requires. */
+const GATED_REGEX = 10;
+
+interface PreparedRule {
+  rule: FilterRule;
+  kind: number;
+  /** The trimmed pattern, folded as the rule's type asks. */
+  value: string;
+  caseSensitive: boolean;
+  /** For a regex rule: the compiled expression, DOES_NOT_COMPILE, or undefined while the engine is on its way. */
+  expression: LinearRegex | null | undefined;
+  /** For GATED_REGEX: the stamp slots of the texts required. */
+  gate: number[];
+}
+
+/** A rule list made ready to judge posts. */
+interface PreparedList {
+  rules: PreparedRule[];
+  /** The texts of the rules of kind NEEDLES and the texts required by those of kind GATED_REGEX. */
+  needles: NeedleSet | null;
+  /**
+   * For the post under examination, stamp[k] === mark: rule k matched (k
+   * below the number of rules), or a required text was found.
+   */
+  stamp: Int32Array;
+  mark: number;
+  /** The rules found by the needle pass. */
+  found: number[];
+  /** The rules tested one by one, in list order. */
+  tested: number[];
+  /** The rules of whole-value types, by the value they match. */
+  byId: Map<string, number[]>;
+  byCountry: Map<string, number[]>;
+  byHash: Map<string, number[]>;
+  /** By rule: HIDE, HIGHLIGHT, or 0 for another action. */
+  actions: Int8Array;
+}
+
+const HIDE = 1;
+const HIGHLIGHT = 2;
+
+/** The rule made ready, or null for a rule that never counts (disabled or blank). */
+function prepareRule(rule: FilterRule): PreparedRule | null {
+  if (rule.enabled !== true) return null;
+  const p = text(rule.pattern).trim();
+  if (p === '') return null;
+  const cs = rule.caseSensitive === true;
+  const prepared: PreparedRule = { rule, kind: NEVER, value: p, caseSensitive: cs, expression: undefined, gate: [] };
+  switch (rule.type) {
+    case 'keyword':
+      prepared.kind = cs ? KEYWORD : KEYWORD_FOLDED;
+      if (!cs) prepared.value = p.toLowerCase();
+      break;
+    case 'regex':
+      prepared.kind = REGEX;
+      prepared.expression = compiledPattern(rule, p, cs);
+      break;
+    case 'userId':
+      prepared.kind = USER_ID;
+      prepared.value = p.toLowerCase();
+      break;
+    case 'tripcode':
+      prepared.kind = cs ? TRIP : TRIP_FOLDED;
+      if (!cs) prepared.value = p.toLowerCase();
+      break;
+    case 'country':
+      prepared.kind = COUNTRY;
+      prepared.value = p.toUpperCase();
+      break;
+    case 'imageHash':
+      prepared.kind = IMAGE_HASH;
+      break;
+  }
+  return prepared;
+}
+
+/** The fixed texts a rule is matched by as a substring search, or null for a rule tested otherwise. */
+function needlesOf(rule: PreparedRule): readonly string[] | null {
+  if (rule.kind === KEYWORD || rule.kind === KEYWORD_FOLDED) return [rule.value];
+  const literals = rule.kind === REGEX && rule.expression ? rule.expression.literals : undefined;
+  // An empty text is found everywhere, the empty filter text included: that is the expression's own test.
+  return literals && literals.length > 0 && !literals.includes('') ? literals : null;
+}
+
+function prepareRules(rules: readonly FilterRule[]): PreparedList {
+  const prepared: PreparedRule[] = [];
+  for (const rule of rules) {
+    const one = prepareRule(rule);
+    if (one) prepared.push(one);
+  }
+  const folded: Needle[] = [];
+  const exact: Needle[] = [];
+  // Slots 0 .. n-1 stand for the rules, the ones past them for required texts.
+  let slots = prepared.length;
+  const gates: number[][] = prepared.map(() => []);
+  const hasNeedles = prepared.some((rule) => needlesOf(rule) !== null);
+  prepared.forEach((rule, slot) => {
+    const needles = needlesOf(rule);
+    if (needles) {
+      for (const t of needles) (rule.kind === KEYWORD_FOLDED ? folded : exact).push({ text: t, slot });
+      return;
+    }
+    // Required texts ride along only where the pass is made anyway: on its
+    // own it would cost more than most expressions.
+    const required = rule.kind === REGEX && hasNeedles ? rule.expression?.required : undefined;
+    for (const t of required ?? []) {
+      gates[slot].push(slots);
+      (rule.caseSensitive ? exact : folded).push({ text: t, slot: slots++ });
+    }
+  });
+  const list: PreparedList = {
+    rules: prepared,
+    needles: null,
+    stamp: new Int32Array(slots),
+    mark: 0,
+    found: [],
+    tested: [],
+    byId: new Map(),
+    byCountry: new Map(),
+    byHash: new Map(),
+    actions: Int8Array.from(prepared, ({ rule }) => (rule.action === 'hide' ? HIDE : rule.action === 'highlight' ? HIGHLIGHT : 0)),
+  };
+  try {
+    list.needles = folded.length + exact.length > 0 ? new NeedleSet(folded, exact) : null;
+  } catch (error) {
+    if (!(error instanceof RangeError)) throw error;
+    // Too many texts for one automaton: each rule searches on its own.
+  }
+  const index = (map: Map<string, number[]>, key: string, k: number) => {
+    const known = map.get(key);
+    if (known) known.push(k);
+    else map.set(key, [k]);
+  };
+  prepared.forEach((rule, k) => {
+    if (list.needles && needlesOf(rule)) {
+      rule.kind = NEEDLES;
+      list.found.push(k);
+      return;
+    }
+    if (list.needles && gates[k].length > 0) {
+      rule.kind = GATED_REGEX;
+      rule.gate = gates[k];
+    }
+    if (rule.kind === USER_ID) index(list.byId, rule.value, k);
+    else if (rule.kind === COUNTRY) index(list.byCountry, rule.value, k);
+    else if (rule.kind === IMAGE_HASH) index(list.byHash, rule.value, k);
+    else if (rule.kind !== NEVER) list.tested.push(k);
+  });
+  return list;
+}
+
+const preparedLists = new WeakMap<readonly FilterRule[], PreparedList>();
+
+function prepareList(rules: readonly FilterRule[]): PreparedList {
+  let prepared = preparedLists.get(rules);
+  if (!prepared) {
+    prepared = prepareRules(rules);
+    preparedLists.set(rules, prepared);
+  }
+  return prepared;
+}
+
+// ---- the engine --------------------------------------------------------------
+
+const NO_POST: Post = { no: 0 };
+
+/**
+ * The post under examination; its texts and folded fields are built on first
+ * use, and its filter text is read by the needle sets at most once. One is
+ * reused for every post (a judgement runs to its end without yielding).
+ */
 class Subject {
+  private post: Post = NO_POST;
+  private list: PreparedList | null = null;
   private built: string | null = null;
   private lower: string | null = null;
+  private scanned = false;
   private lowerId: string | null = null;
   private lowerTrip: string | null = null;
-  private upperCountry: string | null = null;
-  private upperFlag: string | null = null;
-  constructor(readonly post: Post) {}
+
+  /** Takes up a post; the list's stamps of the one before no longer count. */
+  reset(post: Post, list: PreparedList): this {
+    this.post = post;
+    this.list = list;
+    this.built = this.lower = this.lowerId = this.lowerTrip = null;
+    this.scanned = false;
+    if (list.mark === 0x7fffffff) {
+      list.stamp.fill(0);
+      list.mark = 0;
+    }
+    list.mark += 1;
+    return this;
+  }
+
+  /** Lets go of the post once judged. */
+  release(): void {
+    this.post = NO_POST;
+    this.list = null;
+    this.built = this.lower = null;
+  }
+
   text(): string {
     return (this.built ??= filterText(this.post));
   }
   lowerText(): string {
     return (this.lower ??= this.text().toLowerCase());
+  }
+  /** Stamps what the needle pass finds, once per post. */
+  scan(): void {
+    if (this.scanned) return;
+    this.scanned = true;
+    const list = this.list!;
+    list.needles!.scan(this.text(), list.stamp, list.mark);
+  }
+  /** Whether the needles of stamp slot k (a rule found by the pass, or a required text) are in the filter text. */
+  found(k: number): boolean {
+    this.scan();
+    const list = this.list!;
+    return list.stamp[k] === list.mark;
   }
   id(): string {
     return (this.lowerId ??= text(this.post.id).toLowerCase());
@@ -119,104 +344,100 @@ class Subject {
     return (this.lowerTrip ??= this.trip().toLowerCase());
   }
   country(): string {
-    return (this.upperCountry ??= text(this.post.country).trim().toUpperCase());
+    return text(this.post.country).trim().toUpperCase();
   }
   flag(): string {
-    return (this.upperFlag ??= text(this.post.board_flag).trim().toUpperCase());
+    return text(this.post.board_flag).trim().toUpperCase();
+  }
+  md5(): string {
+    return text(this.post.md5);
   }
 }
 
-type Test = (subject: Subject) => boolean;
+const subject = new Subject();
 
-interface PreparedRule {
-  rule: FilterRule;
-  test: Test;
+/** Stamps the rules keyed by k; returns their actions. */
+function stampAll(list: PreparedList, ks: number[] | undefined): number {
+  if (!ks) return 0;
+  let actions = 0;
+  for (const k of ks) {
+    list.stamp[k] = list.mark;
+    actions |= list.actions[k];
+  }
+  return actions;
 }
 
-const never: Test = () => false;
+/** Stamps the rules of whole-value types that match, each found with one look-up; returns their actions. */
+function stampLookups(list: PreparedList, s: Subject): number {
+  let actions = 0;
+  if (list.byId.size > 0) actions |= stampAll(list, list.byId.get(s.id()));
+  if (list.byCountry.size > 0) actions |= stampAll(list, list.byCountry.get(s.country())) | stampAll(list, list.byCountry.get(s.flag()));
+  if (list.byHash.size > 0) actions |= stampAll(list, list.byHash.get(s.md5()));
+  return actions;
+}
 
-function prepareTest(rule: FilterRule, p: string): Test {
-  const cs = rule.caseSensitive === true;
-  switch (rule.type) {
-    case 'keyword': {
-      if (cs) return (s) => s.text().includes(p);
-      const needle = p.toLowerCase();
-      return (s) => s.lowerText().includes(needle);
+/** Whether rule k of the list, one tested on its own, matches the subject's post. */
+function matches(list: PreparedList, k: number, s: Subject): boolean {
+  const r = list.rules[k];
+  switch (r.kind) {
+    case KEYWORD:
+      return s.text().includes(r.value);
+    case KEYWORD_FOLDED:
+      return s.lowerText().includes(r.value);
+    case REGEX: {
+      // Until the engine is here the rule matches nothing, and the filter
+      // store hands out its list anew once it has come.
+      if (r.expression === undefined) r.expression = compiledPattern(r.rule, r.value, r.caseSensitive);
+      return r.expression ? r.expression.test(s.text()) : false;
     }
-    case 'regex': {
-      const expression = compiledPattern(rule, p, cs);
-      if (expression === DOES_NOT_COMPILE) return never;
-      if (expression) return (s) => expression.test(s.text());
-      // The engine is on its way: until it is here the rule matches nothing,
-      // and the filter store hands out its list anew once it has come.
-      let late: LinearRegex | null | undefined;
-      return (s) => {
-        if (late === undefined) late = compiledPattern(rule, p, cs);
-        return late ? late.test(s.text()) : false;
-      };
-    }
-    case 'userId': {
-      const needle = p.toLowerCase();
-      return (s) => s.id() === needle;
-    }
-    case 'tripcode': {
-      if (cs) return (s) => s.trip().includes(p);
-      const needle = p.toLowerCase();
-      return (s) => s.foldedTrip().includes(needle);
-    }
-    case 'country': {
-      const code = p.toUpperCase();
-      return (s) => s.country() === code || s.flag() === code;
-    }
-    case 'imageHash':
-      return ({ post }) => {
-        const md5 = text(post.md5);
-        return md5 !== '' && md5 === p;
-      };
+    case GATED_REGEX:
+      for (const slot of r.gate) if (!s.found(slot)) return false;
+      return r.expression!.test(s.text());
+    case TRIP:
+      return s.trip().includes(r.value);
+    case TRIP_FOLDED:
+      return s.foldedTrip().includes(r.value);
     default:
-      return never;
+      return false;
   }
 }
 
-/** The rule's test, or null for a rule that never counts (disabled or blank). */
-function prepareRule(rule: FilterRule): PreparedRule | null {
-  if (rule.enabled !== true) return null;
-  const p = text(rule.pattern).trim();
-  if (p === '') return null;
-  return { rule, test: prepareTest(rule, p) };
+/** Stamps every rule of the list that matches the subject's post. */
+function stampMatches(list: PreparedList, s: Subject): void {
+  stampLookups(list, s);
+  if (list.found.length > 0) s.scan();
+  for (const k of list.tested) if (matches(list, k, s)) list.stamp[k] = list.mark;
 }
-
-const preparedLists = new WeakMap<readonly FilterRule[], PreparedRule[]>();
-
-function prepareList(rules: readonly FilterRule[]): PreparedRule[] {
-  let prepared = preparedLists.get(rules);
-  if (!prepared) {
-    prepared = [];
-    for (const rule of rules) {
-      const one = prepareRule(rule);
-      if (one) prepared.push(one);
-    }
-    preparedLists.set(rules, prepared);
-  }
-  return prepared;
-}
-
-// ---- the engine --------------------------------------------------------------
 
 /** Whether one rule matches one post. */
 export function ruleMatches(post: Post, rule: FilterRule): boolean {
-  const prepared = prepareRule(rule);
-  return prepared !== null && prepared.test(new Subject(post));
+  const list = prepareRules([rule]);
+  if (list.rules.length === 0) return false;
+  const s = subject.reset(post, list);
+  try {
+    stampMatches(list, s);
+    return list.stamp[0] === list.mark;
+  } finally {
+    s.release();
+  }
 }
 
 /** The verdict on one post: every matching rule, in list order, and what they ask for. */
 export function evaluateFilters(post: Post, rules: readonly FilterRule[]): FilterEvaluation {
   const result: FilterEvaluation = { hide: false, highlight: false, matches: [], hideMatches: [], highlightMatches: [] };
-  const prepared = prepareList(rules);
-  if (prepared.length === 0) return result;
-  const subject = new Subject(post);
-  for (const { rule, test } of prepared) {
-    if (!test(subject)) continue;
+  const list = prepareList(rules);
+  const n = list.rules.length;
+  if (n === 0) return result;
+  const s = subject.reset(post, list);
+  try {
+    stampMatches(list, s);
+  } finally {
+    s.release();
+  }
+  const { stamp, mark } = list;
+  for (let k = 0; k < n; k++) {
+    if (stamp[k] !== mark) continue;
+    const rule = list.rules[k].rule;
     result.matches.push(rule);
     if (rule.action === 'hide') {
       result.hide = true;
@@ -229,19 +450,32 @@ export function evaluateFilters(post: Post, rules: readonly FilterRule[]): Filte
   return result;
 }
 
-/** Only the two booleans of evaluateFilters; stops once both are known. */
+/**
+ * Only the two booleans of evaluateFilters: the cheapest tests first, and
+ * none for an action already known; stops once both are known.
+ */
 export function filterVerdict(post: Post, rules: readonly FilterRule[]): FilterVerdict {
-  let hide = false;
-  let highlight = false;
-  const prepared = prepareList(rules);
-  if (prepared.length === 0) return { hide, highlight };
-  const subject = new Subject(post);
-  for (const { rule, test } of prepared) {
-    if (rule.action === 'hide' ? hide : rule.action === 'highlight' ? highlight : true) continue;
-    if (!test(subject)) continue;
-    if (rule.action === 'hide') hide = true;
-    else highlight = true;
-    if (hide && highlight) break;
+  const list = prepareList(rules);
+  if (list.rules.length === 0) return { hide: false, highlight: false };
+  const s = subject.reset(post, list);
+  const both = HIDE | HIGHLIGHT;
+  try {
+    let known = stampLookups(list, s);
+    const { stamp, actions } = list;
+    let wanted = 0;
+    for (const k of list.found) wanted |= actions[k];
+    if ((wanted & ~known) !== 0) {
+      s.scan();
+      for (const k of list.found) if (stamp[k] === list.mark) known |= actions[k];
+    }
+    for (const k of list.tested) {
+      if (known === both) break;
+      const action = actions[k];
+      if (action === 0 || (known & action) !== 0) continue;
+      if (matches(list, k, s)) known |= action;
+    }
+    return { hide: (known & HIDE) !== 0, highlight: (known & HIGHLIGHT) !== 0 };
+  } finally {
+    s.release();
   }
-  return { hide, highlight };
 }

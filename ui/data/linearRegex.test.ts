@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { chooseStrategy, compileWith, type Strategy } from './linearRegex';
 import { linearWork } from './linearRegexEngine';
 import { linearRegexCompiler } from './linearRegexLoader';
-import { parsePattern } from './linearRegexSyntax';
+import { parsePattern, requiredTexts } from './linearRegexSyntax';
 
 const compileLinearRegex = linearRegexCompiler()!;
 
@@ -176,5 +176,39 @@ describe('a pattern that backtracks without end on a backtracking engine', () =>
     expect(seen.filter((text) => [...text].length !== 1 && text !== comment)).toEqual([]);
     vi.restoreAllMocks();
     expect(compiled.test('a'.repeat(34))).toBe(pattern !== '(a|aa)+b' && !pattern.endsWith('c'));
+  });
+});
+
+describe('texts every match holds', () => {
+  // A case-insensitive run stands for the text lower-cased: every character
+  // that an ASCII letter or sign matches under "iu" lower-cases as it does,
+  // but for the long s, which matches s and is its own lower case.
+  it('lower-casing agrees with "iu" case folding on ASCII, s aside, over every code point', () => {
+    const ascii = /[\0-\x7f]/iu;
+    const breaks: string[] = [];
+    for (let cp = 0; cp <= 0x10ffff; cp++) {
+      if (cp >= 0xd800 && cp < 0xe000) continue;
+      const x = String.fromCodePoint(cp);
+      if (!ascii.test(x)) continue;
+      for (let c = 0; c < 128; c++) {
+        const a = String.fromCharCode(c);
+        if (new RegExp(`^\\x${c.toString(16).padStart(2, '0')}$`, 'iu').test(x) && x.toLowerCase() !== a.toLowerCase()) breaks.push(`${a}:U+${cp.toString(16)}`);
+      }
+    }
+    expect(breaks).toEqual(['S:U+17f', 's:U+17f']);
+  });
+
+  it.each([
+    ['the\\s+end$', true, ['the', 'end']],
+    ['https?://\\S+', false, ['http', '://']],
+    ['\\bPOST(s|ing)?\\b', false, ['po']],
+    ['\\bPOST(s|ing)?\\b', true, ['POST']],
+    ['x(?:ab)+cd', false, ['ab', 'cd']],
+    ['x(?:ab)*cd', false, ['cd']],
+    ['(?:ab|cd)ef', true, ['ef']],
+    ['\\u{1F431}\\u{1F436}', true, ['\u{1F431}\u{1F436}']],
+    ['ÉTÉ', false, []],
+  ])('%s (case-sensitive: %s) -> %j', (pattern, caseSensitive, texts) => {
+    expect(requiredTexts(parsePattern(pattern), caseSensitive)).toEqual(texts);
   });
 });

@@ -19,12 +19,16 @@
 // This module is loaded on demand; linearRegexLoader.ts hands its compiler to
 // the filter engine.
 import { LinearMatcher } from './linearRegexEngine';
-import { literalTexts, parsePattern, Refused, safeForBacktracking, type Node } from './linearRegexSyntax';
+import { literalTexts, parsePattern, Refused, requiredTexts, safeForBacktracking, type Node } from './linearRegexSyntax';
 
 export type Strategy = 'literal' | 'native' | 'linear';
 
 interface Matcher {
   test(text: string): boolean;
+  /** The texts of a literal pattern, for whoever searches for many at once. */
+  readonly literals?: readonly string[];
+  /** Texts every match holds (lower-cased, and held by the lower-cased text, for a case-insensitive pattern). */
+  readonly required?: readonly string[];
 }
 
 /** The cheapest safe way to run the pattern's tree. */
@@ -38,9 +42,9 @@ function build(pattern: string, tree: Node, caseSensitive: boolean, strategy: St
     const texts = literalTexts(tree)!;
     if (texts.length === 1) {
       const [needle] = texts;
-      return { test: (text) => text.includes(needle) };
+      return { test: (text) => text.includes(needle), literals: texts };
     }
-    return { test: (text) => texts.some((needle) => text.includes(needle)) };
+    return { test: (text) => texts.some((needle) => text.includes(needle)), literals: texts };
   }
   if (strategy === 'native') {
     // ^ and $ anchor at the ends of the whole text (no multi-line mode), and
@@ -72,7 +76,10 @@ export function compileLinearRegex(pattern: string, caseSensitive: boolean): Mat
     // The linear matcher is built for every pattern, so that what is refused
     // does not depend on the case mode or on the way it runs.
     const linear = build(pattern, tree, caseSensitive, 'linear');
-    return strategy === 'linear' ? linear : build(pattern, tree, caseSensitive, strategy);
+    const matcher = strategy === 'linear' ? linear : build(pattern, tree, caseSensitive, strategy);
+    if (strategy === 'literal') return matcher;
+    const required = requiredTexts(tree, caseSensitive);
+    return required.length > 0 ? { test: matcher.test, required } : matcher;
   } catch (error) {
     if (error instanceof Refused) return `This pattern cannot be used as a filter: ${error.message}.`;
     throw error;

@@ -437,6 +437,17 @@ export class LinearMatcher {
       while (i < n) {
         // Nothing under way past the start of a pattern that begins with ^.
         if (anchored && (id === 1 || id === 2)) return false;
+        // ASCII through known transitions, the common case, in a loop of its own.
+        const from = i;
+        for (; i < n; i++) {
+          const c = text.charCodeAt(i);
+          if (c >= 128) break;
+          const target = table[(id << 7) | c];
+          if (target < 0 || (anchored && (target === 1 || target === 2))) break;
+          id = target;
+        }
+        reads += i - from;
+        if (i >= n) break;
         let cp = text.charCodeAt(i);
         let width = 1;
         if (cp >= 0xd800 && cp < 0xdc00) {
@@ -444,7 +455,7 @@ export class LinearMatcher {
           if (cp > 0xffff) width = 2;
         }
         reads += 1;
-        let target = cp < 128 ? table[id * 128 + cp] : (this.states[id].other.get(cp) ?? UNKNOWN);
+        let target = cp < 128 ? table[(id << 7) | cp] : (this.states[id].other.get(cp) ?? UNKNOWN);
         if (target === UNKNOWN) {
           target = this.step(id, cp);
           table = this.table;
@@ -458,4 +469,5 @@ export class LinearMatcher {
       linearWork.steps += reads;
     }
   }
+
 }

@@ -9,6 +9,14 @@ import { reportRuntimeError } from '../core/errors/errorLog';
 /** A compiled user pattern: whether it matches anywhere in a text. */
 export interface LinearRegex {
   test(text: string): boolean;
+  /** Present when the pattern matches exactly where one of these texts is a substring (test says the same). */
+  readonly literals?: readonly string[];
+  /**
+   * Texts that every match holds, so that a text without one of them does
+   * not match; lower-cased for a case-insensitive pattern, whose matches
+   * hold them once the text is lower-cased.
+   */
+  readonly required?: readonly string[];
 }
 
 /** The compiled pattern, or why it cannot be a filter. */

@@ -302,3 +302,47 @@ export function literalTexts(node: Node): string[] | null {
       return null;
   }
 }
+
+// ---- texts every match holds -------------------------------------------------
+
+/**
+ * Whether `cp` stands in a case-insensitive ("iu") pattern for characters
+ * that all lower-case to `cp` lower-cased: true for ASCII but s and S (the
+ * long s, U+017F, folds to s and is its own lower case).
+ */
+function foldsByLowerCase(cp: number): boolean {
+  return cp < 128 && cp !== 0x53 && cp !== 0x73;
+}
+
+/**
+ * Texts of two or more characters that every match of the pattern holds (a
+ * run of literal characters that any match must go through); for a
+ * case-insensitive pattern, lower-cased, and held by the text once it is
+ * lower-cased. Any text may be left out: an empty list says nothing.
+ */
+export function requiredTexts(node: Node, caseSensitive: boolean): string[] {
+  const texts: string[] = [];
+  let run = '';
+  const end = () => {
+    if (run.length >= 2 && !texts.includes(run)) texts.push(run);
+    run = '';
+  };
+  const walk = (n: Node) => {
+    n = bare(n);
+    if (n.t === 'char' && n.cp !== null && (caseSensitive || foldsByLowerCase(n.cp))) {
+      run += caseSensitive ? String.fromCodePoint(n.cp) : String.fromCharCode(n.cp).toLowerCase();
+    } else if (n.t === 'cat') {
+      for (const item of n.items) walk(item);
+    } else if (n.t === 'rep' && n.min >= 1) {
+      // At least one copy of the body: what it requires stands on its own.
+      end();
+      walk(n.body);
+      end();
+    } else {
+      end();
+    }
+  };
+  walk(node);
+  end();
+  return texts;
+}
