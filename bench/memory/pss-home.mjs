@@ -2,7 +2,8 @@
 // our host (the UI process, its web and network processes) once Home has
 // settled, against the smallest WebKitGTK host (bench/startup/baseline_host.c)
 // showing a plain page of the same board list, under one Xvfb, in the same
-// environment, alternating rounds after one untimed round of each.
+// environment and with our web-view settings (BARE_LIKE_OURS), alternating
+// rounds after one untimed round of each.
 //
 //   xvfb-run -a -s "-screen 0 1400x900x24" node bench/memory/pss-home.mjs [--rounds N]
 // DW_TEST_BUILD names the test build (default build/test), DW_HOST_BINARY
@@ -15,7 +16,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { startFixture } from '../../tests/e2e/harness.mjs';
 import { boardList } from '../../tests/fixtures/data/boards.mjs';
-import { report, sampleRun } from './pss-lib.mjs';
+import { BARE_LIKE_OURS, report, sampleRun } from './pss-lib.mjs';
 
 const repo = resolve(import.meta.dirname, '..', '..');
 const build = resolve(repo, process.env.DW_TEST_BUILD || 'build/test');
@@ -34,15 +35,15 @@ const rows = boardList('4chan').map((b) => `<li><a href="/board/${b.board}">/${b
 writeFileSync(join(plain, 'index.html'), `<!doctype html><meta charset="utf-8"><title>Boards</title><h1>Boards</h1><ul>${rows.join('')}</ul>`);
 
 /** Runs one side in a fresh home, samples once it has settled, then ends it. */
-const sample = (name, command, args) =>
-  sampleRun(work, name, command, args, { settleMs: SETTLE_MS, uiName: command.split('/').pop(), env: { NO_AT_BRIDGE: '1', GTK_A11Y: 'none' } });
+const sample = (name, command, args, env = {}) =>
+  sampleRun(work, name, command, args, { settleMs: SETTLE_MS, uiName: command.split('/').pop(), env: { NO_AT_BRIDGE: '1', GTK_A11Y: 'none', ...env } });
 
 const fixture = await startFixture();
 try {
   const ours = [];
   const base = [];
   const runOurs = async () => ours.push(await sample('ours', ourBinary, []));
-  const runBase = async () => base.push(await sample('bare', baseline, [plain]));
+  const runBase = async () => base.push(await sample('bare', baseline, [plain], BARE_LIKE_OURS));
   // Untimed: the libraries, fonts and the fixture's answers are warm for both.
   await runOurs();
   await runBase();

@@ -13,6 +13,20 @@ import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 
+/**
+ * The environment that gives the bare host (bench/startup/baseline_host.c)
+ * the web-view settings our host chooses in src/platform/gtk/gtk_host.cpp:
+ * its cache model and its hardware-acceleration policy. WebKit's defaults
+ * differ from ours, and the policy alone moves a bare web process by about
+ * 70 MiB, so both sides run alike; keep these in step with the host. To
+ * measure a build that chose otherwise, set the same variables in the
+ * bench's environment.
+ */
+export const BARE_LIKE_OURS = {
+  DW_BASELINE_CACHE_MODEL: process.env.DW_BASELINE_CACHE_MODEL || 'document-browser',
+  DW_BASELINE_COMPOSITING: process.env.DW_BASELINE_COMPOSITING || 'never',
+};
+
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 export function loadavg() {

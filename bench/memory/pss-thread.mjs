@@ -4,7 +4,8 @@
 // there, against the smallest WebKitGTK host (bench/startup/baseline_host.c)
 // showing the same posts as a static page (name, date, number, thumbnail and
 // comment text of each post) at the same post, under one Xvfb, in the same
-// environment, alternating rounds after one untimed round of each. The thread
+// environment and with our web-view settings (BARE_LIKE_OURS), alternating
+// rounds after one untimed round of each. The thread
 // opens from Home by an in-page navigation, as a link would, in the
 // single-pane layout.
 //
@@ -19,7 +20,7 @@ import { join, resolve } from 'node:path';
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
 import { escapeHtml, plainText } from '../../tests/fixtures/data/comments.mjs';
 import { inPage, timedNavigation } from '../lib/host-page.mjs';
-import { report, samplePss, sampleRun, sleep } from './pss-lib.mjs';
+import { BARE_LIKE_OURS, report, samplePss, sampleRun, sleep } from './pss-lib.mjs';
 
 const repo = resolve(import.meta.dirname, '..', '..');
 const build = resolve(repo, process.env.DW_TEST_BUILD || 'build/test');
@@ -95,7 +96,7 @@ const runBare = () =>
   sampleRun(work, 'bare', baseline, [plain], {
     settleMs: SETTLE_MS + 4000,
     uiName: 'baseline',
-    env: Object.fromEntries(Object.entries(ENV).filter(([, v]) => v !== undefined)),
+    env: { ...Object.fromEntries(Object.entries(ENV).filter(([, v]) => v !== undefined)), ...BARE_LIKE_OURS },
   });
 
 const fixture = await startFixture();

@@ -1,7 +1,12 @@
 /* The smallest WebKitGTK host that shows the same page: one window with a web
  * view, the page's files served from disk under the same scheme, and the same
  * key script. It exits at the page's first call on the ipc scheme, which is
- * what the start-up benchmark times. */
+ * what the start-up benchmark times.
+ *
+ * DW_BASELINE_CACHE_MODEL (document-viewer, document-browser or web-browser)
+ * sets the web context's cache model, so a bench can give it the one our host
+ * uses, and DW_BASELINE_COMPOSITING (on-demand, always or never) the web
+ * view's hardware-acceleration policy; unset, each keeps WebKit's default. */
 #include <gtk/gtk.h>
 #include <stdlib.h>
 #include <string.h>
@@ -39,6 +44,13 @@ int main(int argc, char** argv) {
   root_dir = argv[1];
   gtk_init(&argc, &argv);
   WebKitWebContext* ctx = webkit_web_context_new();
+  const char* model = getenv("DW_BASELINE_CACHE_MODEL");
+  if (model && strcmp(model, "document-viewer") == 0)
+    webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  else if (model && strcmp(model, "document-browser") == 0)
+    webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+  else if (model && strcmp(model, "web-browser") == 0)
+    webkit_web_context_set_cache_model(ctx, WEBKIT_CACHE_MODEL_WEB_BROWSER);
   webkit_web_context_register_uri_scheme(ctx, "driftwell", serve_file, NULL, NULL);
   webkit_web_context_register_uri_scheme(ctx, "ipc", on_ipc, NULL, NULL);
   WebKitSecurityManager* sec = webkit_web_context_get_security_manager(ctx);
@@ -55,6 +67,14 @@ int main(int argc, char** argv) {
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", content, NULL));
+  const char* policy = getenv("DW_BASELINE_COMPOSITING");
+  WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
+  if (policy && strcmp(policy, "on-demand") == 0)
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND);
+  else if (policy && strcmp(policy, "always") == 0)
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+  else if (policy && strcmp(policy, "never") == 0)
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show_all(window);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "driftwell://localhost/");

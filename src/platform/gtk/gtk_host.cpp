@@ -235,6 +235,12 @@ class GtkWindowHost final : public WindowHost {
     // cache has nothing to restore; off, it never keeps an earlier copy of the
     // whole page alive after the main frame has loaded another.
     webkit_settings_set_enable_page_cache(settings, FALSE);
+    // Painted without compositing layers. The page scrolls inner panes, and in
+    // compositing mode the web process keeps their layers and tiles as
+    // textures: about 110 MiB more at Home, where a plain page in a bare web
+    // view takes some 70 MiB more; with software GL the thread's scrolling
+    // frames also cost more CPU. The end-to-end runs have always painted so.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     serve_bulk_reads(view, &scheme_ctx_);
