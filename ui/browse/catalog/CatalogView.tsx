@@ -81,7 +81,8 @@ export function CatalogView() {
   // The sorted threads the filter rules leave stay drawn whatever the search; a keystroke only
   // tells which of them match, and the cards that do not are hidden in place: a keystroke
   // re-renders only the cards it hides or brings back, and a card brought back is already built
-  // with its picture loaded.
+  // with its picture loaded. That is little enough for the cards to follow the field in the
+  // keystroke's own frame, so what is shown is always the field's text.
   const searchText = store.searchText;
   const sorted = useMemo(() => filterCatalog(store.threads, '', store.sortOption), [store.threads, store.sortOption]);
   const shown = useMemo(() => applyFilterRules(sorted, filters), [sorted, filters]);
