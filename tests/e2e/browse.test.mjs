@@ -77,7 +77,7 @@ async function rightClick(session, css) {
 }
 
 const shownSubjects = (session) =>
-  session.execute(`return [...document.querySelectorAll('[data-testid=catalog-body] [data-thread]')].map((e) => e.textContent)`);
+  session.execute(`return [...document.querySelectorAll('[data-testid=catalog-body] [data-thread]:not([hidden])')].map((e) => e.textContent)`);
 
 test('Home for 4chan: favourites, then the board groups, each card with its preview from the catalog', async () => {
   await fixture.post('reset');
@@ -160,7 +160,7 @@ test("a board's catalog in each view mode, with search and sort", async () => {
     const b = subjects.findIndex((s) => s.includes('Edge: equal replies B'));
     assert.ok(a >= 0 && b >= 0 && Math.abs(a - b) === 1, `equal reply counts sort together: ${a}, ${b}`);
     assert.equal(a < b, aFirst, 'and keep their catalog order');
-    const counts = await session.execute(`return [...document.querySelectorAll('[data-testid=compact-row] > span:first-child')].map((e) => Number(/R:(\\d+)/.exec(e.textContent)[1]))`);
+    const counts = await session.execute(`return [...document.querySelectorAll('[data-testid=compact-row]:not([hidden]) > span:first-child')].map((e) => Number(/R:(\\d+)/.exec(e.textContent)[1]))`);
     assert.deepEqual(counts, [...counts].sort((x, y) => y - x), 'sorted by replies');
   } finally {
     await app.close();

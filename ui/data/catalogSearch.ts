@@ -44,6 +44,18 @@ function matches(thread: CatalogThread, needle: string): boolean {
   return subjectLower.includes(needle) || commentLower.includes(needle);
 }
 
+/**
+ * The numbers of the threads whose subject or comment holds `searchText`
+ * (case-insensitive), or null when there is no search: all of them.
+ */
+export function catalogSearchMatches(threads: readonly CatalogThread[], searchText: string): ReadonlySet<number> | null {
+  if (!searchText) return null;
+  const needle = searchText.toLowerCase();
+  const found = new Set<number>();
+  for (const t of threads) if (matches(t, needle)) found.add(t.op.no);
+  return found;
+}
+
 export function filterCatalog(threads: readonly CatalogThread[], searchText: string, sortOption: string): CatalogThread[] {
   let list = searchText ? threads.filter((t) => matches(t, searchText.toLowerCase())) : [...threads];
   const compare = comparators.get(sortOption);

@@ -31,14 +31,15 @@ export function ThreadAnchor({ to, children, ...rest }: { to: string; children: 
   );
 }
 
-/** The whole card is a link to its thread; pointing at it fetches ahead, a right click opens its menu. */
-export function CardLink({ thread, className, children }: { thread: CatalogThread; className: string; children: ReactNode }) {
+/** The whole card is a link to its thread; pointing at it fetches ahead, a right click opens its menu. A hidden card keeps its place in the list, not shown. */
+export function CardLink({ thread, className, hidden, children }: { thread: CatalogThread; className: string; hidden?: boolean; children: ReactNode }) {
   return (
     <ThreadAnchor
       to={threadPath(thread.boardId, thread.op.no)}
       data-testid="thread-card"
       data-thread={thread.op.no}
       className={'group ' + className}
+      hidden={hidden || undefined}
       onMouseEnter={() => prefetchCatalogThread(thread)}
       onFocus={() => prefetchCatalogThread(thread)}
       onContextMenu={(e) => openThreadCardMenu(e, thread)}

@@ -2,7 +2,7 @@ import { memo } from 'react';
 import type { CatalogThread } from '../../data/imageboardTypes';
 import { CardImage, CountIcon, MediaBadge, NoImageBlock, RevealOverlay } from './cardParts';
 import { CardLink, highlightRing } from './CardLink';
-import type { CatalogCardProps } from './ThreadCard';
+import type { CardBodyProps, CatalogCardProps } from './ThreadCard';
 import { useCardMedia } from './useCardMedia';
 
 /** The thumbnail's own shape when both sizes are known, else 4:3. */
@@ -11,28 +11,35 @@ export function galleryAspect(tnW: number | undefined, tnH: number | undefined):
 }
 
 /** The image-only card of the gallery. */
-export const GalleryThreadCard = memo(function GalleryThreadCard({ thread, blurNsfw = false, highlighted = false }: CatalogCardProps) {
-  const media = useCardMedia(thread, blurNsfw);
-  const { op } = media;
+export const GalleryThreadCard = memo(function GalleryThreadCard({ thread, blurNsfw = false, highlighted = false, hidden = false }: CatalogCardProps) {
   return (
     <CardLink
       thread={thread}
+      hidden={hidden}
       className={'relative mb-2 block break-inside-avoid overflow-hidden rounded-lg bg-zinc-200 dark:bg-zinc-800 ' + (highlighted ? highlightRing : '')}
     >
-      <div className="relative w-full" style={{ aspectRatio: galleryAspect(op.tn_w, op.tn_h) }}>
-        {media.showsImage ? <CardImage media={media} zoom="normal" /> : <NoImageBlock media={media} />}
-        {media.showsImage && media.blurred && <RevealOverlay media={media} hint={false} />}
-        {!media.blurred && media.kind && <MediaBadge ext={op.ext!} className="bottom-2 left-2" />}
-        <span className="pointer-events-none absolute right-2 bottom-2 rounded-full bg-black/70 px-2 py-0.5 text-[10px] font-semibold text-white">
-          R:{op.replies ?? 0}
-        </span>
-        {op.sticky === 1 && (
-          <span title="Sticky" className="absolute top-2 right-2 text-amber-400">
-            <CountIcon kind="sticky" />
-          </span>
-        )}
-      </div>
+      <GalleryCardBody thread={thread} blurNsfw={blurNsfw} />
     </CardLink>
+  );
+});
+
+const GalleryCardBody = memo(function GalleryCardBody({ thread, blurNsfw }: CardBodyProps) {
+  const media = useCardMedia(thread, blurNsfw);
+  const { op } = media;
+  return (
+    <div className="relative w-full" style={{ aspectRatio: galleryAspect(op.tn_w, op.tn_h) }}>
+      {media.showsImage ? <CardImage media={media} zoom="normal" /> : <NoImageBlock media={media} />}
+      {media.showsImage && media.blurred && <RevealOverlay media={media} hint={false} />}
+      {!media.blurred && media.kind && <MediaBadge ext={op.ext!} className="bottom-2 left-2" />}
+      <span className="pointer-events-none absolute right-2 bottom-2 rounded-full bg-black/70 px-2 py-0.5 text-[10px] font-semibold text-white">
+        R:{op.replies ?? 0}
+      </span>
+      {op.sticky === 1 && (
+        <span title="Sticky" className="absolute top-2 right-2 text-amber-400">
+          <CountIcon kind="sticky" />
+        </span>
+      )}
+    </div>
   );
 });
 

@@ -3,20 +3,29 @@ import { formatRelativeTime, truncate } from '../../data/textUtils';
 import { CardImage, CountIcon, MediaBadge, NoImageBlock, RevealOverlay } from './cardParts';
 import { cardComment, cardName, cardSubject } from './cardText';
 import { CardLink, highlightRing } from './CardLink';
-import type { CatalogCardProps } from './ThreadCard';
+import type { CardBodyProps, CatalogCardProps } from './ThreadCard';
 import { useCardMedia } from './useCardMedia';
 
 /** The wide card: a big picture, the subject or poster, time, a long excerpt and counts; clipped and shaded as the grid card. */
-export const LargeThreadCard = memo(function LargeThreadCard({ thread, blurNsfw = false, highlighted = false }: CatalogCardProps) {
+export const LargeThreadCard = memo(function LargeThreadCard({ thread, blurNsfw = false, highlighted = false, hidden = false }: CatalogCardProps) {
+  return (
+    <CardLink
+      thread={thread}
+      hidden={hidden}
+      className={'block rounded-xl border border-zinc-200 bg-white hover:shadow-lg dark:border-zinc-800 dark:bg-zinc-900 ' + (highlighted ? highlightRing : '')}
+    >
+      <LargeCardBody thread={thread} blurNsfw={blurNsfw} />
+    </CardLink>
+  );
+});
+
+const LargeCardBody = memo(function LargeCardBody({ thread, blurNsfw }: CardBodyProps) {
   const media = useCardMedia(thread, blurNsfw);
   const { op } = media;
   const subject = cardSubject(op);
   const comment = cardComment(op);
   return (
-    <CardLink
-      thread={thread}
-      className={'block rounded-xl border border-zinc-200 bg-white hover:shadow-lg dark:border-zinc-800 dark:bg-zinc-900 ' + (highlighted ? highlightRing : '')}
-    >
+    <>
       {media.showsImage ? (
         <div className="relative min-h-[250px] overflow-hidden rounded-t-[11px] bg-zinc-200 dark:bg-zinc-800">
           <CardImage media={media} zoom="slight" className="min-h-[250px]" />
@@ -59,6 +68,6 @@ export const LargeThreadCard = memo(function LargeThreadCard({ thread, blurNsfw 
           )}
         </div>
       </div>
-    </CardLink>
+    </>
   );
 });

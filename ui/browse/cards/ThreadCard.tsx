@@ -10,6 +10,14 @@ export interface CatalogCardProps {
   thread: CatalogThread;
   blurNsfw?: boolean;
   highlighted?: boolean;
+  /** Not matched by the search: kept built, not shown. */
+  hidden?: boolean;
+}
+
+/** A card's contents: its thread and whether its picture is blurred. */
+export interface CardBodyProps {
+  thread: CatalogThread;
+  blurNsfw: boolean;
 }
 
 /**
@@ -18,19 +26,29 @@ export interface CatalogCardProps {
  * edge): painting in software, a rounded clip and a shadow under every card
  * were most of a scrolled frame. Only the picture's box clips, to its corners.
  */
-export const ThreadCard = memo(function ThreadCard({ thread, blurNsfw = false, highlighted = false }: CatalogCardProps) {
-  const media = useCardMedia(thread, blurNsfw);
-  const { op } = media;
-  const subject = cardSubject(op);
-  const comment = cardComment(op);
+export const ThreadCard = memo(function ThreadCard({ thread, blurNsfw = false, highlighted = false, hidden = false }: CatalogCardProps) {
   return (
     <CardLink
       thread={thread}
+      hidden={hidden}
       className={
         'flex flex-col rounded-xl border border-zinc-200 bg-white hover:shadow-lg hover:outline hover:outline-1 hover:outline-[color-mix(in_oklab,var(--accent)_30%,transparent)] dark:border-zinc-800 dark:bg-zinc-900 ' +
         (highlighted ? highlightRing : '')
       }
     >
+      <ThreadCardBody thread={thread} blurNsfw={blurNsfw} />
+    </CardLink>
+  );
+});
+
+/** What the grid card holds; built again only for another thread or blur, not when the card is hidden or marked. */
+const ThreadCardBody = memo(function ThreadCardBody({ thread, blurNsfw }: CardBodyProps) {
+  const media = useCardMedia(thread, blurNsfw);
+  const { op } = media;
+  const subject = cardSubject(op);
+  const comment = cardComment(op);
+  return (
+    <>
       <div className="relative aspect-[4/3] overflow-hidden rounded-t-[11px] bg-zinc-200 dark:bg-zinc-800">
         {media.showsImage ? <CardImage media={media} zoom="normal" /> : <NoImageBlock media={media} />}
         {media.showsImage && !media.blurred && media.kind && <MediaBadge ext={op.ext!} className="bottom-2 left-2" />}
@@ -65,6 +83,6 @@ export const ThreadCard = memo(function ThreadCard({ thread, blurNsfw = false, h
           )}
         </div>
       </div>
-    </CardLink>
+    </>
   );
 });

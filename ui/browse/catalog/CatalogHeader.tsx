@@ -1,4 +1,4 @@
-import type { CSSProperties, Ref } from 'react';
+import { memo, type CSSProperties, type Ref } from 'react';
 import { SearchInput } from '../../core/controls/SearchInput';
 import { SelectMenu } from '../../core/controls/SelectMenu';
 import type { BoardViewMode } from '../../core/settings/normalizers';
@@ -63,17 +63,7 @@ export function CatalogHeader(p: CatalogHeaderProps) {
               <path d="M20 11a8 8 0 1 0-2.3 5.7M20 4v7h-7" />
             </svg>
           </button>
-          <div className="ml-auto flex flex-wrap items-center justify-end gap-2">
-            <SelectMenu
-              ariaLabel="Sort threads"
-              value={p.sortOption}
-              options={catalogSortOptions.map((o) => ({ ...o }))}
-              onChange={p.onSort}
-              buttonClassName="min-w-[120px]"
-              menuClassName="min-w-[140px]"
-            />
-            <CatalogModeSwitch mode={p.mode} textOnlyMode={p.textOnlyMode} onMode={p.onMode} folded={folded} />
-          </div>
+          <HeaderControls sortOption={p.sortOption} onSort={p.onSort} mode={p.mode} textOnlyMode={p.textOnlyMode} onMode={p.onMode} folded={folded} />
         </div>
         <div className="mt-3">
           <SearchInput value={p.searchText} onChange={p.onSearch} placeholder={`Search /${p.boardId}/...`} inputRef={p.searchRef} />
@@ -82,3 +72,24 @@ export function CatalogHeader(p: CatalogHeaderProps) {
     </div>
   );
 }
+
+const sortMenuOptions = catalogSortOptions.map((o) => ({ ...o }));
+
+type HeaderControlsProps = Pick<CatalogHeaderProps, 'sortOption' | 'onSort' | 'mode' | 'textOnlyMode' | 'onMode'> & { folded: boolean };
+
+/** The sort menu and the mode buttons: the same at every keystroke in the search, so not built again for one. */
+const HeaderControls = memo(function HeaderControls({ sortOption, onSort, mode, textOnlyMode, onMode, folded }: HeaderControlsProps) {
+  return (
+    <div className="ml-auto flex flex-wrap items-center justify-end gap-2">
+      <SelectMenu
+        ariaLabel="Sort threads"
+        value={sortOption}
+        options={sortMenuOptions}
+        onChange={onSort}
+        buttonClassName="min-w-[120px]"
+        menuClassName="min-w-[140px]"
+      />
+      <CatalogModeSwitch mode={mode} textOnlyMode={textOnlyMode} onMode={onMode} folded={folded} />
+    </div>
+  );
+});

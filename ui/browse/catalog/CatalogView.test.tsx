@@ -73,7 +73,7 @@ async function mountWithUi(settings: Record<string, unknown> = {}) {
   return { ...stores, ui: (await import('../../core/uiStore')).useUiStore };
 }
 
-const shownNos = () => [...document.querySelectorAll('[data-thread]')].map((e) => Number(e.getAttribute('data-thread')));
+const shownNos = () => [...document.querySelectorAll('[data-thread]:not([hidden])')].map((e) => Number(e.getAttribute('data-thread')));
 const bodyState = () => screen.getByTestId('catalog-body').getAttribute('data-state');
 const modeButton = (label: string) => within(screen.getByRole('group', { name: 'View mode' })).getByRole('button', { name: label });
 const refresh = async (target?: string) => {
@@ -201,19 +201,27 @@ describe('catalog view', { timeout: 20_000 }, () => {
     expect(screen.getByText('Try a different search')).toBeTruthy();
   });
 
-  it('a keystroke renders only the cards it brings in, in every mode that draws cards', async () => {
+  it('a keystroke builds no card again, in every mode: the cards it takes away stay built, hidden, and come back as they were', async () => {
     await mount();
     const box = screen.getByPlaceholderText('Search /g/...');
-    for (const label of ['Grid', 'Gallery', 'Large']) {
+    for (const label of ['Grid', 'Gallery', 'Large', 'List', 'Compact']) {
       fireEvent.click(modeButton(label));
+      const before = new Map([...document.querySelectorAll('[data-thread]')].map((e) => [e.getAttribute('data-thread'), e]));
+      cardRenders.count = 0;
       fireEvent.change(box, { target: { value: 'cat' } });
       expect(shownNos()).toEqual([1, 3]);
-      cardRenders.count = 0;
+      expect(screen.getByTestId('thread-count').textContent).toBe('2 threads');
       fireEvent.change(box, { target: { value: 'ca' } });
-      expect(cardRenders.count).toBe(0);
       fireEvent.change(box, { target: { value: '' } });
       expect(shownNos()).toEqual([2, 1, 3, 4]);
-      expect(cardRenders.count).toBe(2);
+      expect(cardRenders.count).toBe(0);
+      for (const [no, element] of before) expect(document.querySelector(`[data-thread="${no}"]`), `${label} card ${no}`).toBe(element);
+      // A search that matches nothing keeps them too.
+      fireEvent.change(box, { target: { value: 'b>' } });
+      expect(bodyState()).toBe('empty');
+      expect(shownNos()).toEqual([]);
+      fireEvent.change(box, { target: { value: '' } });
+      expect(document.querySelector('[data-thread="4"]')).toBe(before.get('4'));
     }
   });
 

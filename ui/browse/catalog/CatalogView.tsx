@@ -1,8 +1,8 @@
-import { useDeferredValue, useEffect, useMemo, useRef } from 'react';
+import { useEffect, useMemo, useRef } from 'react';
 import { useParams } from 'react-router';
 import { useShallow } from 'zustand/react/shallow';
 import { useBoardStore } from '../../data/boardStore';
-import { filterCatalog } from '../../data/catalogSearch';
+import { catalogSearchMatches, filterCatalog } from '../../data/catalogSearch';
 import { useFiltersStore } from '../../data/filtersStore';
 import { isNsfwBoard } from '../../data/nsfwRule';
 import { EmptyState } from '../../core/controls/EmptyState';
@@ -78,11 +78,16 @@ export function CatalogView() {
 
   const board = store.boards.find((b) => b.board === boardId);
   const blurNsfw = isNsfwBoard(boardId, board);
-  // The store's search and sort, computed once per change of their inputs. The field shows each
-  // keystroke at once; the cards follow with the latest text when they can.
-  const searchText = useDeferredValue(store.searchText);
-  const filtered = useMemo(() => filterCatalog(store.threads, searchText, store.sortOption), [store.threads, searchText, store.sortOption]);
-  const shown = useMemo(() => applyFilterRules(filtered, filters), [filtered, filters]);
+  // The sorted threads the filter rules leave stay drawn whatever the search; a keystroke only
+  // tells which of them match, and the cards that do not are hidden in place: a keystroke
+  // re-renders only the cards it hides or brings back, and a card brought back is already built
+  // with its picture loaded. That is little enough for the cards to follow the field in the
+  // keystroke's own frame, so what is shown is always the field's text.
+  const searchText = store.searchText;
+  const sorted = useMemo(() => filterCatalog(store.threads, '', store.sortOption), [store.threads, store.sortOption]);
+  const shown = useMemo(() => applyFilterRules(sorted, filters), [sorted, filters]);
+  const matches = useMemo(() => catalogSearchMatches(shown.threads, searchText), [shown, searchText]);
+  const shownCount = matches ? matches.size : shown.threads.length;
   const mode = effectiveViewMode(store.viewMode, textOnlyMode);
   const boardChangePending = !!boardId && store.currentBoardId !== boardId;
   const body = catalogBodyState({
@@ -90,7 +95,7 @@ export function CatalogView() {
     isLoading: store.isLoading,
     isRefreshing: store.isRefreshing,
     error: store.error,
-    shownCount: shown.threads.length,
+    shownCount,
     boardChangePending,
   });
   const refresh = () => void fetchCatalog(boardId, showNsfw, source, true);
@@ -100,7 +105,7 @@ export function CatalogView() {
       <CatalogHeader
         boardId={boardId}
         title={board?.title}
-        count={shown.threads.length}
+        count={shownCount}
         sortOption={store.sortOption}
         onSort={setSortOption}
         mode={mode}
@@ -119,7 +124,10 @@ export function CatalogView() {
           <EmptyState tone="error" title="Could not load this catalog" {...failureState(store.error ?? '')} actionLabel="Retry" onAction={refresh} />
         )}
         {body === 'empty' && <EmptyState title="No threads found" description={store.searchText ? 'Try a different search' : undefined} />}
-        {body === 'threads' && <CatalogThreads mode={mode} threads={shown.threads} highlighted={shown.highlighted} blurNsfw={blurNsfw} columns={columns} />}
+        {/* A search that matches nothing keeps the cards, all hidden, for the next keystroke. */}
+        {(body === 'threads' || (body === 'empty' && matches && shown.threads.length > 0)) && (
+          <CatalogThreads mode={mode} threads={shown.threads} matches={matches} highlighted={shown.highlighted} blurNsfw={blurNsfw} columns={columns} />
+        )}
       </div>
       {store.isRefreshing && body !== 'skeleton' && (
         <div

@@ -7,7 +7,7 @@ import { openThreadCardMenu } from '../cards/threadCardMenu';
 import { ThreadAnchor, prefetchCatalogThread } from '../cards/CardLink';
 
 /** One line of the compact mode: counts, subject and the start of the comment. */
-export const CompactThreadRow = memo(function CompactThreadRow({ thread }: { thread: CatalogThread }) {
+export const CompactThreadRow = memo(function CompactThreadRow({ thread, hidden = false }: { thread: CatalogThread; hidden?: boolean }) {
   const { op } = thread;
   const subject = cardSubject(op);
   return (
@@ -15,6 +15,7 @@ export const CompactThreadRow = memo(function CompactThreadRow({ thread }: { thr
       to={threadPath(thread.boardId, op.no)}
       data-testid="compact-row"
       data-thread={op.no}
+      hidden={hidden || undefined}
       onMouseEnter={() => prefetchCatalogThread(thread)}
       onFocus={() => prefetchCatalogThread(thread)}
       onContextMenu={(e) => openThreadCardMenu(e, thread, { compact: true })}

@@ -3,6 +3,7 @@ import { memo } from 'react';
 import { useNavigate } from 'react-router';
 import type { CatalogThread } from '../../data/imageboardTypes';
 import { PostCard } from '../../reader';
+import { catalogOpTexts } from '../../data/catalogSearch';
 import { threadPath } from '../../core/routes/paths';
 import { prefetchCatalogThread } from '../cards/CardLink';
 
@@ -15,10 +16,12 @@ const OWN_CONTROLS = 'a, button, input, select, textarea, video, [role=button]';
  * not contain, so the row is a link by role: a click that the card does not
  * handle, or Enter, opens the thread; a right click opens the card's post menu.
  */
-export const ListThreadRow = memo(function ListThreadRow({ thread, blurNsfw }: { thread: CatalogThread; blurNsfw: boolean }) {
+export const ListThreadRow = memo(function ListThreadRow({ thread, blurNsfw, hidden = false }: { thread: CatalogThread; blurNsfw: boolean; hidden?: boolean }) {
   const { op, boardId } = thread;
   const navigate = useNavigate();
   const to = threadPath(boardId, op.no);
+  // The search reads the opening post's texts: made as the row is drawn, not at the first keystroke.
+  catalogOpTexts(op);
   const onClick = (e: MouseEvent<HTMLDivElement>) => {
     if (e.defaultPrevented || e.button !== 0) return;
     const control = (e.target as Element).closest?.(OWN_CONTROLS);
@@ -36,6 +39,7 @@ export const ListThreadRow = memo(function ListThreadRow({ thread, blurNsfw }: {
       tabIndex={0}
       data-testid="list-row"
       data-thread={op.no}
+      hidden={hidden || undefined}
       data-href={to}
       aria-label={`/${boardId}/ Thread No.${op.no}`}
       onClick={onClick}
