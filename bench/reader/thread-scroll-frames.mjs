@@ -1,10 +1,12 @@
 // What the long frames of a scripted scroll of the 3,000-post thread have in
 // common: for every frame its gap, the script time of the frame's own work
 // (from the animation frame to the next task), the rows the list mounted and
-// dropped, pictures that entered, and whether the header was moving. Prints
-// the slowest frames and a summary by kind. A diagnostic beside
-// thread-scroll.mjs.
-//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/reader/thread-scroll-frames.mjs [--mode on:40] [--rounds N] [--css TEXT]
+// dropped, pictures that entered, and whether the header was moving; and the
+// CPU each thread of the app's processes used per frame (the web process's
+// main thread, its painting workers, the software GL threads, the
+// compositor). Prints the slowest frames and a summary by kind. With --plain
+// it scrolls the plain list instead. A diagnostic beside thread-scroll.mjs.
+//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/reader/thread-scroll-frames.mjs [--mode on:40] [--rounds N] [--css TEXT] [--plain]
 import { readdirSync, readFileSync } from 'node:fs';
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
 import { openIdlePage, roundsFrom, sleep, timedNavigation } from '../lib/host-page.mjs';
