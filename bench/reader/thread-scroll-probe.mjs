@@ -1,7 +1,10 @@
 // Where a scrolled frame of the thread goes: the thread page with one piece at
 // a time switched off by a style sheet (or a script) set into the page after
 // it has painted, against the page as it is and the plain list, in
-// alternating rounds. A diagnostic beside thread-scroll.mjs.
+// alternating rounds. A diagnostic beside thread-scroll.mjs. The overscan
+// probes set the test build's window.__dwOverscan, which the virtualised list
+// reads at its next render. The web process's own settings are tried through
+// the environment, which reaches it (e.g. WEBKIT_SKIA_ENABLE_CPU_RENDERING=1).
 //   xvfb-run -a -s "-screen 0 1400x900x24" node bench/reader/thread-scroll-probe.mjs [--rounds N] [--mode off:40] [--only a,b]
 import { readFileSync } from 'node:fs';
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
@@ -30,6 +33,23 @@ const probes = {
   'no-header': { css: '[data-testid=thread-header]{display:none!important}' },
   'no-radius': { css: '[data-post-no]{border-radius:0!important}' },
   'no-images': { css: '[data-post-no] img{visibility:hidden!important}' },
+  'overscan-16': { script: 'window.__dwOverscan = 16' },
+  'overscan-30': { script: 'window.__dwOverscan = 30' },
+  'overscan-4': { script: 'window.__dwOverscan = 4' },
+  'overscan-2': { script: 'window.__dwOverscan = 2' },
+  'bookmark-color': { css: '[data-post-no] header button[aria-pressed=false]{opacity:1!important;color:transparent!important}' },
+  'radius-card': { css: '[data-post-no]{border-radius:0!important;transition:none!important}' },
+  'radius-inner': { css: '[data-post-no] *{border-radius:0!important}' },
+  'card-no-border': { css: '[data-post-no]{border-color:transparent!important}' },
+  'card-no-bg': { css: '[data-post-no]{background:transparent!important}' },
+  'no-overlays': { css: '[data-testid=thread-header],[data-testid=thread-minimap],[data-testid=scroll-buttons]{display:none!important}' },
+  'no-media': { css: '[data-post-no] button[data-media-state]{display:none!important}' },
+  'no-pulse': { css: '.animate-pulse{animation:none!important}' },
+  'no-transitions': { css: '[data-testid=thread-view] *{transition:none!important}' },
+  'no-header-anim': { css: '[data-testid=thread-header]{transition:none!important}' },
+  'rows-contained': { css: '[data-testid=thread-rows] > div{contain:layout paint}' },
+  'no-clip': { css: '[data-post-no] button[data-media-state]{overflow:visible!important;border-radius:0!important}' },
+  'flat-cards': { css: '[data-post-no]{border-radius:0!important;transition:none!important}[data-post-no] *{border-radius:0!important}' },
 };
 const only = arg('--only', null);
 const names = only ? ['thread', 'plain', ...only.split(',').filter((n) => n !== 'thread' && n !== 'plain')] : Object.keys(probes);
@@ -43,7 +63,7 @@ async function measure(session, name) {
   } else {
     await timedNavigation(session, THREAD_PATH, '[data-testid=thread-rows] [data-post-no]');
     await session.execute(
-      `const [css] = arguments; document.getElementById('probe-style')?.remove();
+      `const [css] = arguments; document.getElementById('probe-style')?.remove(); delete window.__dwOverscan;
       if (css) { const s = document.createElement('style'); s.id = 'probe-style'; s.textContent = css; document.head.appendChild(s); }`,
       p.css ?? '',
     );

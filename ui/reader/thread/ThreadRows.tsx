@@ -15,6 +15,9 @@ import { hasTim } from './postList';
 import { rowRenders } from './rowRenders';
 import { estimateRowHeight, type ThreadRow } from './threadRows';
 
+/** Rows rendered beyond each end of the window. */
+const OVERSCAN = 8;
+
 export interface PostRowContext {
   boardId: string;
   posts: readonly Post[];
@@ -201,7 +204,8 @@ export function VirtualPostList({
     getScrollElement: () => scrollRef.current,
     estimateSize: (i) => estimateRowHeight(rows[i]),
     getItemKey: (i) => rows[i]?.id ?? i,
-    overscan: 8,
+    // The test build lets the scroll benches try other overscans (window.__dwOverscan) without a rebuild.
+    overscan: (__DW_TEST_HOOKS__ && (window as unknown as { __dwOverscan?: number }).__dwOverscan) || OVERSCAN,
     scrollMargin,
     scrollPaddingStart: jumpPadding.current,
   });
