@@ -91,5 +91,9 @@ export function medianRatio(ours, base, field) {
   return a === null || b === null || b === 0 ? '-' : (a / b).toFixed(2);
 }
 
-/** The environment that turns the web view's compositing on (software GL) or off (as the end-to-end runs do). */
-export const compositingEnv = (on) => (on ? { WEBKIT_DISABLE_COMPOSITING_MODE: undefined } : { WEBKIT_DISABLE_COMPOSITING_MODE: '1' });
+/**
+ * The environment that turns the web view's compositing on (software GL) or off (as the end-to-end runs do).
+ * The host paints with compositing layers only where it finds a GPU; "on" asks for them all the same.
+ */
+export const compositingEnv = (on) =>
+  on ? { WEBKIT_DISABLE_COMPOSITING_MODE: undefined, DW_WEBVIEW_COMPOSITING: 'layers' } : { WEBKIT_DISABLE_COMPOSITING_MODE: '1', DW_WEBVIEW_COMPOSITING: 'none' };

@@ -10,21 +10,40 @@
 // the part that is not file-backed (anonymous and shared memory: the host's
 // own) beside the total.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, readFileSync, readdirSync } from 'node:fs';
+import { accessSync, constants, mkdtempSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
+
+/** Whether our host finds a GPU render node it may open, and so paints with compositing layers (src/host/compositing.cpp). */
+function gpuRenderNode() {
+  try {
+    return readdirSync('/dev/dri')
+      .filter((name) => name.startsWith('renderD'))
+      .some((name) => {
+        try {
+          accessSync(join('/dev/dri', name), constants.R_OK | constants.W_OK);
+          return true;
+        } catch {
+          return false;
+        }
+      });
+  } catch {
+    return false;
+  }
+}
 
 /**
  * The environment that gives the bare host (bench/startup/baseline_host.c)
- * the web-view settings our host chooses in src/platform/gtk/gtk_host.cpp:
- * its cache model and its hardware-acceleration policy. WebKit's defaults
- * differ from ours, and the policy alone moves a bare web process by about
- * 70 MiB, so both sides run alike; keep these in step with the host. To
- * measure a build that chose otherwise, set the same variables in the
- * bench's environment.
+ * the web-view settings our host chooses (src/platform/gtk/gtk_host.cpp,
+ * src/host/compositing.cpp): its cache model and its hardware-acceleration
+ * policy. WebKit's defaults differ from ours, and the policy alone moves a
+ * bare web process by about 70 MiB, so both sides run alike; keep these in
+ * step with the host. To measure a build that chose otherwise, set the same
+ * variables in the bench's environment.
  */
 export const BARE_LIKE_OURS = {
   DW_BASELINE_CACHE_MODEL: process.env.DW_BASELINE_CACHE_MODEL || 'document-browser',
-  DW_BASELINE_COMPOSITING: process.env.DW_BASELINE_COMPOSITING || 'never',
+  DW_BASELINE_COMPOSITING:
+    process.env.DW_BASELINE_COMPOSITING || ({ layers: 'always', none: 'never' }[process.env.DW_WEBVIEW_COMPOSITING] ?? (gpuRenderNode() ? 'always' : 'never')),
 };
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dw_config.gen.h"
+#include "host/compositing.h"
 #include "host/notification_permission.h"
 #include "host/page_files.h"
 #include "host/startup_look.h"
@@ -30,6 +31,12 @@
 namespace dw::gtk {
 
 namespace {
+
+// Chosen once for the run, from the machine and DW_WEBVIEW_COMPOSITING.
+Compositing web_view_compositing() {
+  static const Compositing chosen = choose_compositing(std::getenv("DW_WEBVIEW_COMPOSITING"), gpu_render_node_available());
+  return chosen;
+}
 
 std::string js_string(const std::string& s) { return nlohmann::json(s).dump(); }
 
@@ -235,12 +242,10 @@ class GtkWindowHost final : public WindowHost {
     // cache has nothing to restore; off, it never keeps an earlier copy of the
     // whole page alive after the main frame has loaded another.
     webkit_settings_set_enable_page_cache(settings, FALSE);
-    // Painted without compositing layers. The page scrolls inner panes, and in
-    // compositing mode the web process keeps their layers and tiles as
-    // textures: about 110 MiB more at Home, where a plain page in a bare web
-    // view takes some 70 MiB more; with software GL the thread's scrolling
-    // frames also cost more CPU. The end-to-end runs have always painted so.
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    // Compositing layers only where a GPU draws them (see host/compositing.h).
+    webkit_settings_set_hardware_acceleration_policy(settings, web_view_compositing() == Compositing::kLayers
+                                                                   ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                                                   : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     serve_bulk_reads(view, &scheme_ctx_);
@@ -531,6 +536,11 @@ class GtkWindowHost final : public WindowHost {
 }  // namespace
 
 std::unique_ptr<WindowHost> make_host(int argc, char** argv, std::string& error) {
+  // Without a GPU, layers asked for all the same are painted by WebKit's CPU
+  // painter rather than its GPU one run on software GL, which costs each
+  // scrolled frame of a page of cards about a third more. Set before the web
+  // processes start, which take the environment; a value of the user's stays.
+  if (!gpu_render_node_available()) setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
   if (!gtk_init_check(&argc, &argv)) {
     error = "cannot open a display";
     return nullptr;
