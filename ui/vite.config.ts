@@ -3,6 +3,7 @@ import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 // @ts-expect-error: plain ES module shared with the native build and the fixture server
 import { resolveConfig } from '../tools/config/resolve.mjs';
+import { lazyChunk } from './core/build/lazyChunk.ts';
 import { testHookGuard } from './core/build/testHookGuard.ts';
 
 const profile = process.env.DW_PROFILE || (process.env.VITEST ? 'demo' : 'product');
@@ -17,7 +18,7 @@ const cacheDir = `node_modules/.vite/${profile}`;
 
 export default defineConfig({
   cacheDir,
-  plugins: [react(), tailwindcss(), testHookGuard(testHooks)],
+  plugins: [react(), tailwindcss(), lazyChunk(testHooks), testHookGuard(testHooks)],
   define: {
     __DW_TEST_HOOKS__: JSON.stringify(testHooks),
     __DW_CONFIG__: JSON.stringify({
