@@ -1,3 +1,4 @@
+import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
@@ -16,8 +17,14 @@ const outDir = process.env.DW_UI_OUT || (profile === 'product' ? 'dist' : `dist-
 // cache folder; each profile keeps its own, so two profiles build at once.
 const cacheDir = `node_modules/.vite/${profile}`;
 
+// React Router's package names its development build for every import; the
+// page's builds take its production build (the same code less the checks and
+// warnings meant for development). The tests keep the development one.
+const reactRouter = fileURLToPath(new URL('./node_modules/react-router/dist/production/index.mjs', import.meta.url));
+
 export default defineConfig({
   cacheDir,
+  resolve: process.env.VITEST ? {} : { alias: [{ find: /^react-router$/, replacement: reactRouter }] },
   plugins: [react(), tailwindcss(), lazyChunk(testHooks), testHookGuard(testHooks)],
   define: {
     __DW_TEST_HOOKS__: JSON.stringify(testHooks),
