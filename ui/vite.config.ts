@@ -5,6 +5,7 @@ import tailwindcss from '@tailwindcss/vite';
 // @ts-expect-error: plain ES module shared with the native build and the fixture server
 import { resolveConfig } from '../tools/config/resolve.mjs';
 import { lazyChunk } from './core/build/lazyChunk.ts';
+import { terserPass } from './core/build/terserPass.ts';
 import { testHookGuard } from './core/build/testHookGuard.ts';
 
 const profile = process.env.DW_PROFILE || (process.env.VITEST ? 'demo' : 'product');
@@ -25,7 +26,7 @@ const reactRouter = fileURLToPath(new URL('./node_modules/react-router/dist/prod
 export default defineConfig({
   cacheDir,
   resolve: process.env.VITEST ? {} : { alias: [{ find: /^react-router$/, replacement: reactRouter }] },
-  plugins: [react(), tailwindcss(), lazyChunk(testHooks), testHookGuard(testHooks)],
+  plugins: [react(), tailwindcss(), lazyChunk(testHooks), terserPass(), testHookGuard(testHooks)],
   define: {
     __DW_TEST_HOOKS__: JSON.stringify(testHooks),
     __DW_CONFIG__: JSON.stringify({
