@@ -1,8 +1,11 @@
+import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 // @ts-expect-error: plain ES module shared with the native build and the fixture server
 import { resolveConfig } from '../tools/config/resolve.mjs';
+import { lazyChunk } from './core/build/lazyChunk.ts';
+import { terserPass } from './core/build/terserPass.ts';
 import { testHookGuard } from './core/build/testHookGuard.ts';
 
 const profile = process.env.DW_PROFILE || (process.env.VITEST ? 'demo' : 'product');
@@ -15,9 +18,15 @@ const outDir = process.env.DW_UI_OUT || (profile === 'product' ? 'dist' : `dist-
 // cache folder; each profile keeps its own, so two profiles build at once.
 const cacheDir = `node_modules/.vite/${profile}`;
 
+// React Router's package names its development build for every import; the
+// page's builds take its production build (the same code less the checks and
+// warnings meant for development). The tests keep the development one.
+const reactRouter = fileURLToPath(new URL('./node_modules/react-router/dist/production/index.mjs', import.meta.url));
+
 export default defineConfig({
   cacheDir,
-  plugins: [react(), tailwindcss(), testHookGuard(testHooks)],
+  resolve: process.env.VITEST ? {} : { alias: [{ find: /^react-router$/, replacement: reactRouter }] },
+  plugins: [react(), tailwindcss(), lazyChunk(testHooks), terserPass(), testHookGuard(testHooks)],
   define: {
     __DW_TEST_HOOKS__: JSON.stringify(testHooks),
     __DW_CONFIG__: JSON.stringify({

@@ -1,5 +1,5 @@
 // Where the filter engine finds the regex compiler that keeps every pattern
-// safe to run. The compiler (linearRegex.ts and its matcher) is a chunk of its own,
+// safe to run. The compiler (linearRegex.ts and its matcher) is loaded on first use,
 // installed here either by a view that needs it at once and imports
 // linearRegexReady.ts (the Settings page, the sync-pack import) or once it
 // has loaded because the filter engine met a regex rule and asked for it.

@@ -1,4 +1,4 @@
-// The Downloads page (a chunk of its own) and the listener that keeps the
+// The Downloads page (loaded on first use) and the listener that keeps the
 // download queue in step with the native downloads, which the frame mounts.
 export { DownloadEventsBridge } from './DownloadEventsBridge';
 

@@ -1,4 +1,4 @@
-// The library's pages, each a chunk of its own loaded on first use: For You,
+// The library's pages, each loaded on first use: For You,
 // the video feed, the personal lists, the watchlist, statistics, archives,
 // collections and saved searches.
 export const loadForYouView = () => import('./foryou/ForYouView');

@@ -1,8 +1,8 @@
 // What the reader offers the rest of the page. The post card (the catalog's
-// list mode), loaded with its own chunk (loadPostCard loads it ahead); the
+// list mode), loaded on first use (loadPostCard loads it ahead); the
 // links of a post (a catalog card's menu); picture-in-picture (the video
-// feed's player). The thread page and the media viewer are chunks of their
-// own, loaded on first use.
+// feed's player). The thread page and the media viewer are loaded on first
+// use.
 export { LazyPostCard as PostCard, loadPostCard } from './post/LazyPostCard';
 export type { PostCardProps } from './post/PostCard';
 export { postFlagCodes, threadWebUrl } from './postLinks';

@@ -1,5 +1,5 @@
-// The command palette while it is open: a chunk of its own, loaded the first
-// time the palette opens.
+// The command palette while it is open: loaded on first use, the first time
+// the palette opens (or ahead, when the page is first idle).
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useNavigate } from 'react-router';
 import { useShallow } from 'zustand/react/shallow';

@@ -1,5 +1,6 @@
-// The views that are code chunks of their own, each loaded on first use.
-// A chunk is named after its view and exports the view under that name.
+// The views loaded on first use. Each loader yields a module that exports the
+// view under its name; the build puts all of them in one shared script
+// (core/build/lazyChunk.ts).
 import { loadDownloadsView } from '../../downloads';
 import {
   loadArchivesView,

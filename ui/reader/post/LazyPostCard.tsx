@@ -2,9 +2,9 @@ import { Suspense, lazy, useState, type ComponentType } from 'react';
 import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
 import type { PostCardProps } from './PostCard';
 
-// The post card with its media, comment and reply tree is a chunk of its own,
-// shared with the thread page: the first screen does not draw posts. Once the
-// chunk has loaded (the page loads it ahead when first idle), cards are drawn
+// The post card with its media, comment and reply tree loads on first use,
+// with the thread page: the first screen does not draw posts. Once its
+// code has loaded (the page loads it ahead when first idle), cards are drawn
 // at once, without a placeholder.
 let loadedCard: ComponentType<PostCardProps> | null = null;
 
