@@ -6,6 +6,7 @@ import tailwindcss from '@tailwindcss/vite';
 import { resolveConfig } from '../tools/config/resolve.mjs';
 import { lazyChunk } from './core/build/lazyChunk.ts';
 import { terserPass } from './core/build/terserPass.ts';
+import { cssFallbacks } from './core/build/cssFallbacks.ts';
 import { testHookGuard } from './core/build/testHookGuard.ts';
 
 const profile = process.env.DW_PROFILE || (process.env.VITEST ? 'demo' : 'product');
@@ -26,7 +27,7 @@ const reactRouter = fileURLToPath(new URL('./node_modules/react-router/dist/prod
 export default defineConfig({
   cacheDir,
   resolve: process.env.VITEST ? {} : { alias: [{ find: /^react-router$/, replacement: reactRouter }] },
-  plugins: [react(), tailwindcss(), lazyChunk(testHooks), terserPass(), testHookGuard(testHooks)],
+  plugins: [react(), tailwindcss(), lazyChunk(testHooks), terserPass(), cssFallbacks(), testHookGuard(testHooks)],
   define: {
     __DW_TEST_HOOKS__: JSON.stringify(testHooks),
     __DW_CONFIG__: JSON.stringify({
