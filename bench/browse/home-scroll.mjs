@@ -11,7 +11,9 @@
 // CPU per frame (all the app's processes) tells a frame's own cost apart
 // from its wait on a loaded machine.
 // Runs the test build of the host under Xvfb:
-//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/browse/home-scroll.mjs [--rounds N] [--sizes 1400x900,800x600] [--compositing off,on] [--step 40] [--theme dark|light] [--css <style sheet>]
+//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/browse/home-scroll.mjs [--rounds N] [--sizes 1400x900,800x600] [--compositing off,on] [--step 40] [--from top|bottom] [--theme dark|light] [--css <style sheet>] [--ab-css <style sheet>]
+// For profiling, --ab-css puts Home with that style sheet laid over it in the
+// plain page's place, and --from bottom starts at the end of the page.
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
 import { openIdlePage, picturesInView, roundsFrom, sleep, timedNavigation } from '../lib/host-page.mjs';
 import { compositingEnv, medianRatio, scrollFrames, spread } from '../lib/scroll-frames.mjs';
@@ -31,11 +33,16 @@ const STEP = Number(arg('--step', '40'));
 const THEME = arg('--theme', 'dark');
 // For profiling: a style sheet laid over both pages before they scroll (e.g. --css '.board-card{border-radius:0}').
 const CSS = arg('--css', '');
+const AB_CSS = arg('--ab-css', '');
+const START_TOP = arg('--from', 'top') === 'bottom' ? 1e7 : 0;
 
 const variants = {
   home: { path: '/', painted: '[data-testid=board-card]', pictures: '[data-testid=board-preview] img' },
-  plain: { path: '/__bench/plain-home', painted: '[data-testid=plain-home][data-ready] a[data-board]', pictures: '[data-testid=plain-home] img' },
+  plain: AB_CSS
+    ? { path: '/', painted: '[data-testid=board-card]', pictures: '[data-testid=board-preview] img', css: AB_CSS }
+    : { path: '/__bench/plain-home', painted: '[data-testid=plain-home][data-ready] a[data-board]', pictures: '[data-testid=plain-home] img' },
 };
+const sheet = (v) => [CSS, v.css ?? ''].join('\n');
 
 let group = 0;
 async function measure(session, name) {
@@ -45,8 +52,8 @@ async function measure(session, name) {
   await picturesInView(session, v.pictures);
   // Let later pictures and the idle work after the first paint settle.
   await sleep(1500);
-  if (CSS) await session.execute('let s = document.getElementById("bench-css"); if (!s) { s = document.createElement("style"); s.id = "bench-css"; document.head.append(s); } s.textContent = arguments[0]; return true', CSS);
-  return scrollFrames(session, 'main', { step: STEP, ms: SCROLL_MS, group, bounce: true });
+  await session.execute('let s = document.getElementById("bench-css"); if (!s) { s = document.createElement("style"); s.id = "bench-css"; document.head.append(s); } s.textContent = arguments[0]; return true', sheet(v));
+  return scrollFrames(session, 'main', { step: STEP, ms: SCROLL_MS, group, bounce: true, startTop: START_TOP });
 }
 
 const fixture = await startFixture();
@@ -73,12 +80,12 @@ try {
         for (const name of ['home', 'plain']) {
           const r = results[name];
           console.log(
-            `  ${name === 'home' ? 'Home      ' : 'plain page'}: frames ${spread(r, 'frames')}, median ${spread(r, 'median')} ms, p95 ${spread(r, 'p95')} ms, max ${spread(r, 'max')} ms, over 100 ms ${spread(r, 'over100')}, CPU per frame ${spread(r, 'cpu', 1)} ms, travelled ${spread(r, 'travelled')} px`,
+            `  ${name === 'home' ? 'Home      ' : AB_CSS ? 'Home + css' : 'plain page'}: frames ${spread(r, 'frames')}, median ${spread(r, 'median')} ms, p95 ${spread(r, 'p95')} ms, max ${spread(r, 'max')} ms, over 100 ms ${spread(r, 'over100')}, CPU per frame ${spread(r, 'cpu', 1)} ms, travelled ${spread(r, 'travelled')} px`,
           );
         }
         const { home, plain } = results;
         console.log(
-          `  ratio Home ÷ plain: median frame ${medianRatio(home, plain, 'median')}, p95 ${medianRatio(home, plain, 'p95')}, frames ${medianRatio(home, plain, 'frames')}, CPU per frame ${medianRatio(home, plain, 'cpu')} (goal: frame times at most 1.5, no frame over 100 ms)`,
+          `  ratio Home ÷ ${AB_CSS ? 'Home + css' : 'plain'}: median frame ${medianRatio(home, plain, 'median')}, p95 ${medianRatio(home, plain, 'p95')}, frames ${medianRatio(home, plain, 'frames')}, CPU per frame ${medianRatio(home, plain, 'cpu')} (goal: frame times at most 1.5, no frame over 100 ms)`,
         );
       }
     } finally {

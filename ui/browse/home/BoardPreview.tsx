@@ -7,6 +7,7 @@ import { withRetryParam } from '../../data/imageRetry';
 import { isNsfwBoard } from '../../data/nsfwRule';
 import { useProxiedImage } from '../../data/useProxiedImage';
 import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
+import { BlurredPicture } from './BlurredPicture';
 import { boardTileColor } from './homeSections';
 import { PreviewMediaBadge } from './PreviewMediaBadge';
 
@@ -102,14 +103,18 @@ export function BoardPreview({ board, showNsfw, textOnlyMode, autoplayGifs, sour
   else {
     content = (
       <>
-        <img
-          src={image.src!}
-          alt=""
-          loading="lazy"
-          decoding="async"
-          onError={() => setFailed(true)}
-          className={'absolute inset-0 h-full w-full object-cover' + (nsfw ? ' scale-110 blur-[24px]' : '')}
-        />
+        {nsfw && !gif ? (
+          <BlurredPicture src={image.src!} onError={() => setFailed(true)} />
+        ) : (
+          <img
+            src={image.src!}
+            alt=""
+            loading="lazy"
+            decoding="async"
+            onError={() => setFailed(true)}
+            className={'absolute inset-0 h-full w-full object-cover' + (nsfw ? ' scale-110 blur-[24px]' : '')}
+          />
+        )}
         {nsfw ? (
           <div className="absolute inset-0 flex flex-col items-center justify-center gap-1 bg-black/40 text-white">
             <svg viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={2} aria-hidden="true" className="h-6 w-6">
