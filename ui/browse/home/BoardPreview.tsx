@@ -61,15 +61,17 @@ export function BoardPreview({ board, showNsfw, textOnlyMode, autoplayGifs, sour
 
   useEffect(() => {
     const cached = boardPreviewCache.get(key) ?? null;
+    // A card crossing the band edge while scrolling mostly finds what it shows: that is kept as it is, no render.
+    const shown = (prev: Lookup): Lookup => (prev.state === 'done' && prev.preview === cached ? prev : { state: 'done', preview: cached });
     if (!shouldLoad || textOnlyMode) {
       // Nothing is cleared when the card leaves the band: a preview shown stays.
-      setLookup((prev) => (prev.preview && !cached ? prev : { state: 'done', preview: cached }));
+      setLookup((prev) => (prev.preview && !cached ? prev : shown(prev)));
       return;
     }
     setFailed(false);
     setRetries(0);
     if (cached) {
-      setLookup({ state: 'done', preview: cached });
+      setLookup(shown);
       return;
     }
     let current = true;
