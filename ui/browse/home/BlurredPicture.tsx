@@ -11,7 +11,7 @@ import { useRef } from 'react';
 // The canvas stands for the picture area at a sixth of its size or so (32 x 24
 // cells for a card of 160 to 240 px), which the page scales up smoothly. The
 // picture, enlarged by 10 % about the centre, is averaged down to half that
-// and smoothed up to it (so that copies two cells apart leave no comb), then
+// and smoothed up to it, then
 // blurred with a Gaussian kernel of 4.5 cells (about the 24 px of the look):
 // one pass across, one down, each the sum of shifted copies weighted by the
 // kernel (additive drawing, so no pixel needs to be read back). Outside the
@@ -20,7 +20,7 @@ import { useRef } from 'react';
 const W = 32;
 const H = 24;
 const SIGMA = 4.5;
-const TAPS = [-8, -6, -4, -2, 0, 2, 4, 6, 8];
+const TAPS = Array.from({ length: 17 }, (_, i) => i - 8);
 const WEIGHTS = (() => {
   const raw = TAPS.map((x) => Math.exp(-(x * x) / (2 * SIGMA * SIGMA)));
   const sum = raw.reduce((a, b) => a + b, 0);
