@@ -1,22 +1,21 @@
 import { useRef } from 'react';
 
 // A picture shown heavily blurred and enlarged by 10 %, drawn once into a
-// small canvas that the page scales up: a CSS blur over each picture is worked out
-// again on every frame that moves it (in software, and with compositing on
-// by the compositor for every frame), which made a scrolled screen of veiled
-// previews several times slower than one of plain pictures. The picture
-// itself stays in the page, invisible: it loads lazily, decodes
-// asynchronously and reports a display error as any picture does.
+// small canvas that the page scales up. A CSS blur filter over each picture
+// is worked out again whenever the picture is painted, which is on every
+// scrolled frame: with compositing on, a screen of veiled previews scrolled
+// about three times slower with the filter than without it. The picture
+// itself stays in the page, unseen: it loads lazily, decodes asynchronously
+// and reports a display error as any picture does.
 
 // The canvas stands for the picture area at a sixth of its size or so (32 x 24
 // cells for a card of 160 to 240 px), which the page scales up smoothly. The
 // picture, enlarged by 10 % about the centre, is averaged down to half that
-// and smoothed up to it, then
-// blurred with a Gaussian kernel of 4.5 cells (about the 24 px of the look):
-// one pass across, one down, each the sum of shifted copies weighted by the
-// kernel (additive drawing, so no pixel needs to be read back). Outside the
-// picture is transparent, so the edges fade into the area's background as
-// they do under a blur filter.
+// and smoothed up to it, then blurred with a Gaussian kernel of 4.5 cells
+// (about the 24 px of the look): one pass across, one down, each the sum of
+// shifted copies weighted by the kernel (additive drawing, so no pixel needs
+// to be read back). Outside the picture is transparent, so the edges fade
+// into the area's background as they do under a blur filter.
 const W = 32;
 const H = 24;
 const SIGMA = 4.5;
