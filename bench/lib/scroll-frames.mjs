@@ -31,12 +31,14 @@ export function groupCpuMs(group) {
  * Scrolls the element matching `selector` by `step` pixels per animation
  * frame for `ms` milliseconds, from `startTop`. Returns { frames, median, p95,
  * max, over100, travelled } (times in ms), and with `group` (the app's process
- * group) `cpu`: the CPU ms its processes used per frame.
+ * group) `cpu`: the CPU ms its processes used per frame. With `bounce` a page
+ * shorter than the run turns at either end and goes on (`travelled` is then
+ * the distance moved, both ways).
  */
-export async function scrollFrames(session, selector, { step, ms = 4000, startTop = 0, group }) {
+export async function scrollFrames(session, selector, { step, ms = 4000, startTop = 0, group, bounce = false }) {
   const cpu0 = group ? groupCpuMs(group) : 0;
   const r = await session.executeAsync(
-    `const [selector, step, ms, startTop] = arguments;
+    `const [selector, step, ms, startTop, bounce] = arguments;
     const done = arguments[arguments.length - 1];
     const el = document.querySelector(selector);
     if (!el) return done({ error: 'no scroller: ' + selector });
@@ -44,6 +46,16 @@ export async function scrollFrames(session, selector, { step, ms = 4000, startTo
     const times = [];
     let t0 = null;
     const from = el.scrollTop;
+    let dir = 1;
+    let moved = 0;
+    const move = () => {
+      if (!bounce) return (el.scrollTop += step);
+      const end = el.scrollHeight - el.clientHeight;
+      if ((dir > 0 && el.scrollTop >= end - 1) || (dir < 0 && el.scrollTop <= 0)) dir = -dir;
+      const before = el.scrollTop;
+      el.scrollTop = Math.max(0, Math.min(end, before + dir * step));
+      moved += Math.abs(el.scrollTop - before);
+    };
     requestAnimationFrame(() => requestAnimationFrame((start) => {
       t0 = start;
       times.push(start);
@@ -58,19 +70,20 @@ export async function scrollFrames(session, selector, { step, ms = 4000, startTo
             p95: at(0.95),
             max: gaps[gaps.length - 1],
             over100: gaps.filter((g) => g > 100).length,
-            travelled: el.scrollTop - from,
+            travelled: bounce ? moved : el.scrollTop - from,
           });
         }
-        el.scrollTop += step;
+        move();
         requestAnimationFrame(tick);
       };
-      el.scrollTop += step;
+      move();
       requestAnimationFrame(tick);
     }));`,
     selector,
     step,
     ms,
     startTop,
+    bounce,
   );
   if (r.error) throw new Error(r.error);
   if (group) r.cpu = (groupCpuMs(group) - cpu0) / r.frames;

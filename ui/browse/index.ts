@@ -9,3 +9,5 @@ export { ThreadCard, type CatalogCardProps } from './cards/ThreadCard';
 export { openThreadCardMenu } from './cards/threadCardMenu';
 /** The demo build's baseline page of the catalog for the benchmarks. */
 export const loadCatalogBenchPages = () => import('./catalog/catalogBenchPages');
+/** The demo build's baseline page of Home for the benchmarks. */
+export const loadHomeBenchPages = () => import('./home/homeBenchPages');

@@ -3,7 +3,7 @@ import { Outlet, useRoutes, type RouteObject } from 'react-router';
 import { AppShell } from '../frame/AppShell';
 import { RouteErrorBoundary } from '../frame/RouteErrorBoundary';
 import { NotFoundView } from '../frame/NotFoundView';
-import { BoardIndexView, BoardLayout, HomeView, loadCatalogBenchPages } from '../../browse';
+import { BoardIndexView, BoardLayout, HomeView, loadCatalogBenchPages, loadHomeBenchPages } from '../../browse';
 import { loadBenchPages } from '../../reader';
 import { lazyView, withViewFallback } from './lazyView';
 import { installThreadEntry, useThreadRouteEntry } from './threadEntry';
@@ -19,8 +19,9 @@ const BenchPages = __DW_TEST_HOOKS__ ? lazy(async () => ({ default: (await loadB
 const CatalogBenchPages = __DW_TEST_HOOKS__
   ? lazy(async () => ({ default: (await loadCatalogBenchPages()).CatalogBenchPages }))
   : null;
+const HomeBenchPages = __DW_TEST_HOOKS__ ? lazy(async () => ({ default: (await loadHomeBenchPages()).HomeBenchPages })) : null;
 const benchRoutes: RouteObject[] =
-  BenchPages && CatalogBenchPages
+  BenchPages && CatalogBenchPages && HomeBenchPages
     ? [
         {
           path: '__bench/*',
@@ -35,6 +36,14 @@ const benchRoutes: RouteObject[] =
           element: (
             <Suspense fallback={null}>
               <CatalogBenchPages />
+            </Suspense>
+          ),
+        },
+        {
+          path: '__bench/plain-home',
+          element: (
+            <Suspense fallback={null}>
+              <HomeBenchPages />
             </Suspense>
           ),
         },

@@ -7,6 +7,7 @@ import { withRetryParam } from '../../data/imageRetry';
 import { isNsfwBoard } from '../../data/nsfwRule';
 import { useProxiedImage } from '../../data/useProxiedImage';
 import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
+import { BlurredPicture } from './BlurredPicture';
 import { boardTileColor } from './homeSections';
 import { PreviewMediaBadge } from './PreviewMediaBadge';
 
@@ -60,15 +61,17 @@ export function BoardPreview({ board, showNsfw, textOnlyMode, autoplayGifs, sour
 
   useEffect(() => {
     const cached = boardPreviewCache.get(key) ?? null;
+    // A card crossing the band edge while scrolling mostly finds what it shows: that is kept as it is, no render.
+    const shown = (prev: Lookup): Lookup => (prev.state === 'done' && prev.preview === cached ? prev : { state: 'done', preview: cached });
     if (!shouldLoad || textOnlyMode) {
       // Nothing is cleared when the card leaves the band: a preview shown stays.
-      setLookup((prev) => (prev.preview && !cached ? prev : { state: 'done', preview: cached }));
+      setLookup((prev) => (prev.preview && !cached ? prev : shown(prev)));
       return;
     }
     setFailed(false);
     setRetries(0);
     if (cached) {
-      setLookup({ state: 'done', preview: cached });
+      setLookup(shown);
       return;
     }
     let current = true;
@@ -102,14 +105,18 @@ export function BoardPreview({ board, showNsfw, textOnlyMode, autoplayGifs, sour
   else {
     content = (
       <>
-        <img
-          src={image.src!}
-          alt=""
-          loading="lazy"
-          decoding="async"
-          onError={() => setFailed(true)}
-          className={'absolute inset-0 h-full w-full object-cover' + (nsfw ? ' scale-110 blur-[24px]' : '')}
-        />
+        {nsfw && !gif ? (
+          <BlurredPicture src={image.src!} onError={() => setFailed(true)} />
+        ) : (
+          <img
+            src={image.src!}
+            alt=""
+            loading="lazy"
+            decoding="async"
+            onError={() => setFailed(true)}
+            className={'absolute inset-0 h-full w-full object-cover' + (nsfw ? ' scale-110 blur-[24px]' : '')}
+          />
+        )}
         {nsfw ? (
           <div className="absolute inset-0 flex flex-col items-center justify-center gap-1 bg-black/40 text-white">
             <svg viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={2} aria-hidden="true" className="h-6 w-6">

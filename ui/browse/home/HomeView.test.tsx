@@ -88,7 +88,23 @@ describe('Home', { timeout: 20_000 }, () => {
     expect(cards(screen.getByRole('region', { name: 'Favorites' }))).toEqual(['v', 'gif']);
     const gif = document.querySelector('[data-board=gif]') as HTMLElement;
     expect(within(gif).getAllByText('NSFW').length).toBe(2);
-    expect(gif.querySelector('img')?.className).toContain('blur');
+    // Drawn blurred once; the picture itself loads unseen beneath.
+    expect(gif.querySelector('[data-testid=blurred-picture]')).not.toBeNull();
+    expect(gif.querySelector('img')?.className).toContain('invisible');
+  });
+
+  it.each([
+    ['a picture', 'g'],
+    ['a veiled picture', 'gif'],
+  ])('%s that cannot be displayed gives the letter tile with Retry, which loads it again', async (_name, id) => {
+    await mount({ showNsfw: true });
+    const card = document.querySelector(`[data-board=${id}]`) as HTMLElement;
+    const img = card.querySelector('img') as HTMLImageElement;
+    const first = img.src;
+    fireEvent.error(img);
+    fireEvent.click(within(card).getByRole('button', { name: 'Retry' }));
+    expect(card.querySelector('img')?.src).not.toBe(first);
+    expect(card.querySelector('img')?.src).toContain('dw_retry=1');
   });
 
   it('the star toggles a favourite without opening the board', async () => {
