@@ -1,3 +1,5 @@
+import { createHash } from 'node:crypto';
+import { resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
@@ -16,8 +18,10 @@ const cfg = resolveConfig(profile);
 const testHooks = profile === 'demo';
 const outDir = process.env.DW_UI_OUT || (profile === 'product' ? 'dist' : `dist-${profile}`);
 // Vite refuses a second build of one project while one runs, by a lock in its
-// cache folder; each profile keeps its own, so two profiles build at once.
-const cacheDir = `node_modules/.vite/${profile}`;
+// cache folder. Each output folder keeps its own, so builds into different
+// folders (two profiles, or the install check beside `make build`) run at
+// once, while two into one folder are still refused.
+const cacheDir = `node_modules/.vite/${profile}-${createHash('sha256').update(resolve(outDir)).digest('hex').slice(0, 12)}`;
 
 // React Router's package names its development build for every import; the
 // page's builds take its production build (the same code less the checks and

@@ -11,24 +11,31 @@ import { SOURCE } from './checkout.mjs';
 const out = mkdtempSync(join(tmpdir(), 'dw-parallel-page-'));
 after(() => rmSync(out, { recursive: true, force: true }));
 
-function pageBuild(profile) {
+function pageBuild(profile, folder = profile) {
   return new Promise((resolve) => {
     const child = spawn('npm', ['run', '--silent', 'build'], {
       cwd: join(SOURCE, 'ui'),
-      env: { ...process.env, DW_PROFILE: profile, DW_UI_OUT: join(out, profile) },
+      env: { ...process.env, DW_PROFILE: profile, DW_UI_OUT: join(out, folder) },
     });
     let output = '';
     child.stdout.on('data', (d) => { output += d; });
     child.stderr.on('data', (d) => { output += d; });
     const timer = setTimeout(() => child.kill('SIGTERM'), 300_000);
-    child.on('close', (status) => { clearTimeout(timer); resolve({ profile, status, output }); });
+    child.on('close', (status) => { clearTimeout(timer); resolve({ profile: folder, status, output }); });
   });
 }
 
-it('two profiles build their pages at the same time', async () => {
-  const results = await Promise.all([pageBuild('product'), pageBuild('demo')]);
-  for (const r of results) {
-    assert.equal(r.status, 0, `${r.profile}:\n${r.output}`);
-    assert.ok(existsSync(join(out, r.profile, 'index.html')), `${r.profile} wrote no index.html`);
-  }
-});
+// Also one profile into two folders at once, as the install check or a
+// page-size run beside `make build` does: neither is refused as a duplicate.
+for (const [name, builds] of [
+  ['two profiles build their pages at the same time', [['product'], ['demo']]],
+  ['one profile builds into two folders at the same time', [['product', 'product-a'], ['product', 'product-b']]],
+]) {
+  it(name, async () => {
+    const results = await Promise.all(builds.map(([profile, folder]) => pageBuild(profile, folder)));
+    for (const r of results) {
+      assert.equal(r.status, 0, `${r.profile}:\n${r.output}`);
+      assert.ok(existsSync(join(out, r.profile, 'index.html')), `${r.profile} wrote no index.html`);
+    }
+  });
+}
