@@ -32,9 +32,15 @@ namespace dw::gtk {
 
 namespace {
 
+// Whether this machine has a GPU the web view can draw with; looked for once a run.
+bool machine_has_gpu() {
+  static const bool found = gpu_render_node_available();
+  return found;
+}
+
 // Chosen once for the run, from the machine and DW_WEBVIEW_COMPOSITING.
 Compositing web_view_compositing() {
-  static const Compositing chosen = choose_compositing(std::getenv("DW_WEBVIEW_COMPOSITING"), gpu_render_node_available());
+  static const Compositing chosen = choose_compositing(std::getenv("DW_WEBVIEW_COMPOSITING"), machine_has_gpu());
   return chosen;
 }
 
@@ -540,7 +546,7 @@ std::unique_ptr<WindowHost> make_host(int argc, char** argv, std::string& error)
   // painter rather than its GPU one run on software GL, which costs each
   // scrolled frame of a page of cards about a third more. Set before the web
   // processes start, which take the environment; a value of the user's stays.
-  if (!gpu_render_node_available()) setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
+  if (!machine_has_gpu()) setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
   if (!gtk_init_check(&argc, &argv)) {
     error = "cannot open a display";
     return nullptr;
