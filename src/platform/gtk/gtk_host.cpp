@@ -547,6 +547,15 @@ std::unique_ptr<WindowHost> make_host(int argc, char** argv, std::string& error)
   // scrolled frame of a page of cards about a third more. Set before the web
   // processes start, which take the environment; a value of the user's stays.
   if (!machine_has_gpu()) setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", 0);
+  // The script engine's optimising tier waits five times as long before it
+  // compiles a function. Starting the page runs much code a few hundred times
+  // and never again (the first render of each view), and compiling all of it
+  // kept about 9 MiB of the web process at Home; code that stays hot, a long
+  // thread's parse and render, reaches the longer wait within its first
+  // posts. Read by the web processes at their start; a value of the user's stays.
+  for (const char* name : {"JSC_thresholdForOptimizeAfterWarmUp", "JSC_thresholdForOptimizeAfterLongWarmUp",
+                           "JSC_thresholdForOptimizeSoon"})
+    setenv(name, "5000", 0);
   if (!gtk_init_check(&argc, &argv)) {
     error = "cannot open a display";
     return nullptr;
