@@ -37,6 +37,10 @@ describe('filterText', () => {
     ['all four parts, one per line', post, 'Cats & Dogs\nFirst line\n>Green Text\nAnonymous\nkitten.PNG'],
     ['empty parts stay as empty lines inside, the ends are trimmed', { no: 3, com: 'x', filename: 'f' }, 'x\n\nf'],
     ['nothing at all', bare, ''],
+    // No-break and ideographic spaces are white space too; a part of white space alone at an end goes with its line break.
+    ['white space at the ends, across parts', { no: 4, sub: ' \u00a0', com: ' x ', name: 'Anon \u3000' }, 'x\nAnon'],
+    ['white space inside is kept', { no: 5, sub: '\u00a0Cats ', name: ' ', filename: 'f ', ext: '.png\u2028' }, 'Cats \n\n \nf .png'],
+    ['one part left, trimmed at both ends', { no: 6, sub: '\t', name: '\u3000Anon\u00a0' }, 'Anon'],
   ])('%s', (_name, p, expected) => {
     expect(filterText(p)).toBe(expected);
   });
