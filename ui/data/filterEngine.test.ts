@@ -37,6 +37,7 @@ describe('filterText', () => {
     ['all four parts, one per line', post, 'Cats & Dogs\nFirst line\n>Green Text\nAnonymous\nkitten.PNG'],
     ['empty parts stay as empty lines inside, the ends are trimmed', { no: 3, com: 'x', filename: 'f' }, 'x\n\nf'],
     ['nothing at all', bare, ''],
+    ['a reply with a name and no file', { no: 7, com: 'x', name: 'Anon' }, 'x\nAnon'],
     // No-break and ideographic spaces are white space too; a part of white space alone at an end goes with its line break.
     ['white space at the ends, across parts', { no: 4, sub: ' \u00a0', com: ' x ', name: 'Anon \u3000' }, 'x\nAnon'],
     ['white space inside is kept', { no: 5, sub: '\u00a0Cats ', name: ' ', filename: 'f ', ext: '.png\u2028' }, 'Cats \n\n \nf .png'],

@@ -53,6 +53,12 @@ export function filterText(post: Post): string {
   const comment = htmlToText(text(post.com));
   const name = text(post.name);
   const file = text(post.filename) ? text(post.filename) + text(post.ext) : '';
+  // Most posts are replies, with no subject, whose comment begins and whose
+  // last part ends with a printable character: nothing to trim.
+  if (subject === '' && comment !== '' && printable(comment.charCodeAt(0))) {
+    if (file === '' && name !== '' && printable(name.charCodeAt(name.length - 1))) return [comment, name].join('\n');
+    if (file !== '' && printable(file.charCodeAt(file.length - 1))) return [comment, name, file].join('\n');
+  }
   return joinTrimmed([subject, comment, name, file]);
 }
 
