@@ -144,6 +144,34 @@ describe('evaluateFilters', () => {
     ]);
   });
 
+  it('hands the same frozen evaluation to posts that match the same rules of one list', () => {
+    const rules = [rule('keyword', 'cats', { action: 'highlight' }), rule('keyword', 'dogs'), rule('userId', 'abcd1234')];
+    const [a, b, c, d] = ['cats', 'more cats', 'cats and dogs', 'birds'].map((com, no) => evaluateFilters({ no, com }, rules));
+    expect(b).toBe(a);
+    expect(c).not.toBe(a);
+    expect(c.matches).toEqual([rules[0], rules[1]]);
+    expect(evaluateFilters({ no: 9, com: 'dogs, cats' }, rules)).toBe(c);
+    expect(d).toEqual({ hide: false, highlight: false, matches: [], hideMatches: [], highlightMatches: [] });
+    expect(Object.isFrozen(a) && Object.isFrozen(a.matches) && Object.isFrozen(a.highlightMatches)).toBe(true);
+    // Another list, even of the same rules, has evaluations of its own.
+    expect(evaluateFilters({ no: 1, com: 'cats' }, [...rules])).not.toBe(a);
+  });
+
+  it('past the evaluations one list keeps, still lists every match', () => {
+    // 2^13 sets of matching rules, more than a list keeps.
+    const words = Array.from({ length: 13 }, (_, k) => `w${String.fromCharCode(97 + k)}x`);
+    const rules = words.map((w, k) => rule('keyword', w, { action: k % 2 ? 'hide' : 'highlight' }));
+    for (let set = 0; set < 1 << words.length; set++) {
+      const com = words.filter((_, k) => set & (1 << k)).join(' ');
+      const evaluation = evaluateFilters({ no: set, com }, rules);
+      const expected = rules.filter((_, k) => set & (1 << k));
+      if (evaluation.matches.length !== expected.length || evaluation.matches.some((r, i) => r !== expected[i])) {
+        expect([set, evaluation.matches.map((r) => r.pattern)]).toEqual([set, expected.map((r) => r.pattern)]);
+      }
+      expect(evaluation.hide).toBe(expected.some((r) => r.action === 'hide'));
+    }
+  });
+
   it('an invalid expression matches nothing and changes nothing else in the verdict', () => {
     const broken = rule('regex', '(unclosed');
     const good = rule('keyword', 'cats', { action: 'highlight' });
