@@ -263,6 +263,7 @@ describe('keyword and regex rules judged together agree with String.includes and
     ['x(?:ab)+cd', false],
     ['x(?:ab)*cd', false], ['a(?:bc|de)f', false], ['(?<=dog )cats', false], ['(?:)', true], ['istanbul', false],
     ['ab*c', true], ['\\u{1F431}\\u{1F436}', true], ['ΣΑ', false], ['.*', false],
+    ['\\p{Script=Greek}', false], ['\\u212A\\w', false], ['ſt', false],
   ];
   let n = 0;
   const rules: FilterRule[] = [

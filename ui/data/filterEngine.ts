@@ -357,6 +357,8 @@ class Subject {
   private built: string | null = null;
   private lower: string | null = null;
   private scanned = false;
+  /** Once scanned: whether the filter text is ASCII alone. */
+  private ascii = false;
   private lowerId: string | null = null;
   private lowerTrip: string | null = null;
 
@@ -365,7 +367,7 @@ class Subject {
     this.post = post;
     this.list = list;
     this.built = this.lower = this.lowerId = this.lowerTrip = null;
-    this.scanned = false;
+    this.scanned = this.ascii = false;
     if (list.mark === 0x7fffffff) {
       list.stamp.fill(0);
       list.mark = 0;
@@ -392,7 +394,11 @@ class Subject {
     if (this.scanned) return;
     this.scanned = true;
     const list = this.list!;
-    list.needles!.scan(this.text(), list.stamp, list.mark);
+    this.ascii = list.needles!.scan(this.text(), list.stamp, list.mark);
+  }
+  /** Whether the needle pass, if made, found the filter text to be ASCII alone. */
+  knownAscii(): boolean {
+    return this.scanned && this.ascii;
   }
   /** Whether the needles of stamp slot k (a rule found by the pass, or a required text) are in the filter text. */
   found(k: number): boolean {
@@ -454,10 +460,12 @@ function matches(list: PreparedList, k: number, s: Subject): boolean {
       // Until the engine is here the rule matches nothing, and the filter
       // store hands out its list anew once it has come.
       if (r.expression === undefined) r.expression = compiledPattern(r.rule, r.value, r.caseSensitive);
-      return r.expression ? r.expression.test(s.text()) : false;
+      if (!r.expression || (r.expression.pastAscii && s.knownAscii())) return false;
+      return r.expression.test(s.text());
     }
     case GATED_REGEX:
       for (const slot of r.gate) if (!s.found(slot)) return false;
+      if (r.expression!.pastAscii && s.knownAscii()) return false;
       return r.expression!.test(s.text());
     case TRIP:
       return s.trip().includes(r.value);

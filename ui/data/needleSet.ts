@@ -117,16 +117,24 @@ class Automaton {
     for (let j = this.outStart[s]; j < end; j++) stamp[this.slots[j]] = mark;
   }
 
-  /** A pass of this automaton alone over the whole text. */
-  scan(text: string, stamp: Int32Array, mark: number): void {
+  /** A pass of this automaton alone over the whole text; true when every code unit was ASCII. */
+  scan(text: string, stamp: Int32Array, mark: number): boolean {
     const ascii = this.ascii;
     let s = 0;
+    let past = false;
     for (let i = 0; i < text.length; i++) {
       const c = text.charCodeAt(i);
-      const v = c < 128 ? ascii[(s << 7) | c] : this.stepOther(s, c);
+      let v: number;
+      if (c < 128) {
+        v = ascii[(s << 7) | c];
+      } else {
+        v = this.stepOther(s, c);
+        past = true;
+      }
       s = v >> 1;
       if ((v & 1) !== 0) this.report(s, stamp, mark);
     }
+    return !past;
   }
 }
 
@@ -246,18 +254,20 @@ export class NeedleSet {
     }
   }
 
-  /** Sets stamp[slot] = mark for the slot of every needle found. */
-  scan(text: string, stamp: Int32Array, mark: number): void {
+  /**
+   * Sets stamp[slot] = mark for the slot of every needle found. True when
+   * the text is ASCII alone, which the pass finds out on its way; false
+   * when it is not (or, with no needle at all, was not looked at).
+   */
+  scan(text: string, stamp: Int32Array, mark: number): boolean {
     const { folded, exact, joint } = this;
-    if (!folded) {
-      exact?.scan(text, stamp, mark);
-      return;
-    }
+    if (!folded) return exact ? exact.scan(text, stamp, mark) : false;
     if (!exact) {
-      if (!this.foldedAscii(text, stamp, mark)) folded.scan(text.toLowerCase(), stamp, mark);
-      return;
+      if (this.foldedAscii(text, stamp, mark)) return true;
+      folded.scan(text.toLowerCase(), stamp, mark);
+      return false;
     }
-    if (joint && text.length >= DUAL_FROM && this.dual(joint, text, stamp, mark)) return;
+    if (joint && text.length >= DUAL_FROM && this.dual(joint, text, stamp, mark)) return true;
     let e = 0;
     let i = 0;
     if (joint) {
@@ -271,7 +281,7 @@ export class NeedleSet {
         p = v >> 1;
         if ((v & 1) !== 0) joint.report(p, stamp, mark);
       }
-      if (i === text.length) return;
+      if (i === text.length) return true;
       e = joint.exactState[p >> 7];
     } else {
       const fa = folded.ascii;
@@ -287,7 +297,7 @@ export class NeedleSet {
         e = w >> 1;
         if ((w & 1) !== 0) exact.report(e, stamp, mark);
       }
-      if (i === text.length) return;
+      if (i === text.length) return true;
     }
     // Past ASCII: the exact set reads on, the folded one starts again on the lower-cased text.
     const ea = exact.ascii;
@@ -298,6 +308,7 @@ export class NeedleSet {
       if ((w & 1) !== 0) exact.report(e, stamp, mark);
     }
     folded.scan(text.toLowerCase(), stamp, mark);
+    return false;
   }
 
   /**
