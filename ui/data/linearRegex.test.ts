@@ -13,6 +13,7 @@ const texts = [
   'Ωμέγα and ΣΊΣΥΦΟΣ, \u{1F431} cat, [brackets] and a:colon',
   'price: $40, a\\b and a/b, back\bspace',
   'ſtraße KELVIN \u212a, İstanbul, lone \ud800 surrogate, aaaaaaaaaaaa!',
+  'two cats, not at the start: cats',
   '',
 ];
 
@@ -89,7 +90,8 @@ describe('a JavaScript pattern keeps its meaning whichever way it runs', () => {
       const native = new RegExp(pattern, caseSensitive ? 'u' : 'iu');
       for (const strategy of strategies(pattern, caseSensitive)) {
         const compiled = compileWith(pattern, caseSensitive, strategy);
-        for (const text of texts) {
+        // Twice over: the second time through, the linear matcher reads what it learned the first.
+        for (const text of [...texts, ...texts]) {
           expect([pattern, caseSensitive, strategy, text, compiled.test(text)]).toEqual([pattern, caseSensitive, strategy, text, native.test(text)]);
         }
       }
