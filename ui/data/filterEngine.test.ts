@@ -37,6 +37,11 @@ describe('filterText', () => {
     ['all four parts, one per line', post, 'Cats & Dogs\nFirst line\n>Green Text\nAnonymous\nkitten.PNG'],
     ['empty parts stay as empty lines inside, the ends are trimmed', { no: 3, com: 'x', filename: 'f' }, 'x\n\nf'],
     ['nothing at all', bare, ''],
+    ['a reply with a name and no file', { no: 7, com: 'x', name: 'Anon' }, 'x\nAnon'],
+    // No-break and ideographic spaces are white space too; a part of white space alone at an end goes with its line break.
+    ['white space at the ends, across parts', { no: 4, sub: ' \u00a0', com: ' x ', name: 'Anon \u3000' }, 'x\nAnon'],
+    ['white space inside is kept', { no: 5, sub: '\u00a0Cats ', name: ' ', filename: 'f ', ext: '.png\u2028' }, 'Cats \n\n \nf .png'],
+    ['one part left, trimmed at both ends', { no: 6, sub: '\t', name: '\u3000Anon\u00a0' }, 'Anon'],
   ])('%s', (_name, p, expected) => {
     expect(filterText(p)).toBe(expected);
   });
@@ -139,6 +144,34 @@ describe('evaluateFilters', () => {
     ]);
   });
 
+  it('hands the same frozen evaluation to posts that match the same rules of one list', () => {
+    const rules = [rule('keyword', 'cats', { action: 'highlight' }), rule('keyword', 'dogs'), rule('userId', 'abcd1234')];
+    const [a, b, c, d] = ['cats', 'more cats', 'cats and dogs', 'birds'].map((com, no) => evaluateFilters({ no, com }, rules));
+    expect(b).toBe(a);
+    expect(c).not.toBe(a);
+    expect(c.matches).toEqual([rules[0], rules[1]]);
+    expect(evaluateFilters({ no: 9, com: 'dogs, cats' }, rules)).toBe(c);
+    expect(d).toEqual({ hide: false, highlight: false, matches: [], hideMatches: [], highlightMatches: [] });
+    expect(Object.isFrozen(a) && Object.isFrozen(a.matches) && Object.isFrozen(a.highlightMatches)).toBe(true);
+    // Another list, even of the same rules, has evaluations of its own.
+    expect(evaluateFilters({ no: 1, com: 'cats' }, [...rules])).not.toBe(a);
+  });
+
+  it('past the evaluations one list keeps, still lists every match', () => {
+    // 2^13 sets of matching rules, more than a list keeps.
+    const words = Array.from({ length: 13 }, (_, k) => `w${String.fromCharCode(97 + k)}x`);
+    const rules = words.map((w, k) => rule('keyword', w, { action: k % 2 ? 'hide' : 'highlight' }));
+    for (let set = 0; set < 1 << words.length; set++) {
+      const com = words.filter((_, k) => set & (1 << k)).join(' ');
+      const evaluation = evaluateFilters({ no: set, com }, rules);
+      const expected = rules.filter((_, k) => set & (1 << k));
+      if (evaluation.matches.length !== expected.length || evaluation.matches.some((r, i) => r !== expected[i])) {
+        expect([set, evaluation.matches.map((r) => r.pattern)]).toEqual([set, expected.map((r) => r.pattern)]);
+      }
+      expect(evaluation.hide).toBe(expected.some((r) => r.action === 'hide'));
+    }
+  });
+
   it('an invalid expression matches nothing and changes nothing else in the verdict', () => {
     const broken = rule('regex', '(unclosed');
     const good = rule('keyword', 'cats', { action: 'highlight' });
@@ -230,6 +263,7 @@ describe('keyword and regex rules judged together agree with String.includes and
     ['x(?:ab)+cd', false],
     ['x(?:ab)*cd', false], ['a(?:bc|de)f', false], ['(?<=dog )cats', false], ['(?:)', true], ['istanbul', false],
     ['ab*c', true], ['\\u{1F431}\\u{1F436}', true], ['ΣΑ', false], ['.*', false],
+    ['\\p{Script=Greek}', false], ['\\u212A\\w', false], ['ſt', false],
   ];
   let n = 0;
   const rules: FilterRule[] = [

@@ -25,12 +25,17 @@ export interface FilterRule {
   caseSensitive?: boolean;
 }
 
+/**
+ * What a rule list says of one post. Posts that match the same rules of one
+ * list get the same (frozen) evaluation, so a view can tell an unchanged
+ * verdict by identity.
+ */
 export interface FilterEvaluation {
-  hide: boolean;
-  highlight: boolean;
-  matches: FilterRule[];
-  hideMatches: FilterRule[];
-  highlightMatches: FilterRule[];
+  readonly hide: boolean;
+  readonly highlight: boolean;
+  readonly matches: readonly FilterRule[];
+  readonly hideMatches: readonly FilterRule[];
+  readonly highlightMatches: readonly FilterRule[];
 }
 
 export interface FilterVerdict {
@@ -42,13 +47,59 @@ function text(value: unknown): string {
   return typeof value === 'string' ? value : '';
 }
 
-/** What keyword and regex rules examine: subject, comment, name and file name, one per line. */
+/** What keyword and regex rules examine: subject, comment, name and file name, one per line, trimmed. */
 export function filterText(post: Post): string {
   const subject = decodeEntities(text(post.sub));
   const comment = htmlToText(text(post.com));
   const name = text(post.name);
   const file = text(post.filename) ? text(post.filename) + text(post.ext) : '';
-  return `${subject}\n${comment}\n${name}\n${file}`.trim();
+  // Most posts are replies, with no subject, whose comment begins and whose
+  // last part ends with a printable character: nothing to trim.
+  if (subject === '' && comment !== '' && printable(comment.charCodeAt(0))) {
+    if (file === '' && name !== '' && printable(name.charCodeAt(name.length - 1))) return [comment, name].join('\n');
+    if (file !== '' && printable(file.charCodeAt(file.length - 1))) return [comment, name, file].join('\n');
+  }
+  return joinTrimmed([subject, comment, name, file]);
+}
+
+/** A printable ASCII character: not white space. */
+function printable(c: number): boolean {
+  return c > 32 && c < 127;
+}
+
+/**
+ * parts.join('\n').trim(), made by leaving out the parts at either end that
+ * are all white space and trimming the ones left at the ends. The text comes
+ * out of one join, a string of its own rather than a slice of a longer one:
+ * the loops that read it a code unit at a time read that faster.
+ */
+function joinTrimmed(parts: string[]): string {
+  let first = 0;
+  for (; first < parts.length; first++) {
+    const part = parts[first];
+    if (part === '') continue;
+    if (printable(part.charCodeAt(0))) break;
+    const trimmed = part.trimStart();
+    if (trimmed !== '') {
+      parts[first] = trimmed;
+      break;
+    }
+  }
+  if (first === parts.length) return '';
+  // Some part from `first` on is not all white space, so this stops there at the latest.
+  let last = parts.length - 1;
+  for (; ; last--) {
+    const part = parts[last];
+    if (part === '') continue;
+    if (printable(part.charCodeAt(part.length - 1))) break;
+    const trimmed = part.trimEnd();
+    if (trimmed !== '') {
+      parts[last] = trimmed;
+      break;
+    }
+  }
+  if (first === last) return parts[first];
+  return (first === 0 && last === parts.length - 1 ? parts : parts.slice(first, last + 1)).join('\n');
 }
 
 // ---- compiled expressions ----------------------------------------------
@@ -150,7 +201,20 @@ interface PreparedList {
   byHash: Map<string, number[]>;
   /** By rule: HIDE, HIGHLIGHT, or 0 for another action. */
   actions: Int8Array;
+  /** The evaluations handed out, by the rules matched in list order. */
+  evaluations: EvaluationNode;
+  /** The nodes under `evaluations`, kept below MAX_EVALUATIONS. */
+  evaluationCount: number;
 }
+
+/** A node of the tree of evaluations: the one for the rules on the path from the root, and the nodes below by next rule. */
+interface EvaluationNode {
+  evaluation: FilterEvaluation | null;
+  next: Map<number, EvaluationNode> | null;
+}
+
+/** The most evaluations one list keeps; past it each further one is made anew. */
+const MAX_EVALUATIONS = 4096;
 
 const HIDE = 1;
 const HIGHLIGHT = 2;
@@ -235,6 +299,8 @@ function prepareRules(rules: readonly FilterRule[]): PreparedList {
     byCountry: new Map(),
     byHash: new Map(),
     actions: Int8Array.from(prepared, ({ rule }) => (rule.action === 'hide' ? HIDE : rule.action === 'highlight' ? HIGHLIGHT : 0)),
+    evaluations: { evaluation: null, next: null },
+    evaluationCount: 1,
   };
   try {
     list.needles = folded.length + exact.length > 0 ? new NeedleSet(folded, exact) : null;
@@ -291,6 +357,8 @@ class Subject {
   private built: string | null = null;
   private lower: string | null = null;
   private scanned = false;
+  /** Once scanned: whether the filter text is ASCII alone. */
+  private ascii = false;
   private lowerId: string | null = null;
   private lowerTrip: string | null = null;
 
@@ -299,7 +367,7 @@ class Subject {
     this.post = post;
     this.list = list;
     this.built = this.lower = this.lowerId = this.lowerTrip = null;
-    this.scanned = false;
+    this.scanned = this.ascii = false;
     if (list.mark === 0x7fffffff) {
       list.stamp.fill(0);
       list.mark = 0;
@@ -326,7 +394,11 @@ class Subject {
     if (this.scanned) return;
     this.scanned = true;
     const list = this.list!;
-    list.needles!.scan(this.text(), list.stamp, list.mark);
+    this.ascii = list.needles!.scan(this.text(), list.stamp, list.mark);
+  }
+  /** Whether the needle pass, if made, found the filter text to be ASCII alone. */
+  knownAscii(): boolean {
+    return this.scanned && this.ascii;
   }
   /** Whether the needles of stamp slot k (a rule found by the pass, or a required text) are in the filter text. */
   found(k: number): boolean {
@@ -388,10 +460,12 @@ function matches(list: PreparedList, k: number, s: Subject): boolean {
       // Until the engine is here the rule matches nothing, and the filter
       // store hands out its list anew once it has come.
       if (r.expression === undefined) r.expression = compiledPattern(r.rule, r.value, r.caseSensitive);
-      return r.expression ? r.expression.test(s.text()) : false;
+      if (!r.expression || (r.expression.pastAscii && s.knownAscii())) return false;
+      return r.expression.test(s.text());
     }
     case GATED_REGEX:
       for (const slot of r.gate) if (!s.found(slot)) return false;
+      if (r.expression!.pastAscii && s.knownAscii()) return false;
       return r.expression!.test(s.text());
     case TRIP:
       return s.trip().includes(r.value);
@@ -422,32 +496,58 @@ export function ruleMatches(post: Post, rule: FilterRule): boolean {
   }
 }
 
+const NO_MATCH: FilterEvaluation = evaluationOf([]);
+
+/** The evaluation for these matching rules, in list order; frozen. */
+function evaluationOf(matches: FilterRule[]): FilterEvaluation {
+  const hideMatches = matches.filter((rule) => rule.action === 'hide');
+  const highlightMatches = matches.filter((rule) => rule.action === 'highlight');
+  return Object.freeze({
+    hide: hideMatches.length > 0,
+    highlight: highlightMatches.length > 0,
+    matches: Object.freeze(matches),
+    hideMatches: Object.freeze(hideMatches),
+    highlightMatches: Object.freeze(highlightMatches),
+  });
+}
+
+/** The list's evaluation for the rules stamped for the post under examination. */
+function stampedEvaluation(list: PreparedList): FilterEvaluation {
+  const { stamp, mark, rules } = list;
+  const n = rules.length;
+  let node = list.evaluations;
+  for (let k = 0; k < n; k++) {
+    if (stamp[k] !== mark) continue;
+    let below = node.next?.get(k);
+    if (below === undefined) {
+      if (list.evaluationCount >= MAX_EVALUATIONS) return evaluationOf(stampedRules(list));
+      below = { evaluation: null, next: null };
+      (node.next ??= new Map()).set(k, below);
+      list.evaluationCount += 1;
+    }
+    node = below;
+  }
+  return (node.evaluation ??= node === list.evaluations ? NO_MATCH : evaluationOf(stampedRules(list)));
+}
+
+/** The rules stamped for the post under examination, in list order. */
+function stampedRules(list: PreparedList): FilterRule[] {
+  const matches: FilterRule[] = [];
+  for (let k = 0; k < list.rules.length; k++) if (list.stamp[k] === list.mark) matches.push(list.rules[k].rule);
+  return matches;
+}
+
 /** The verdict on one post: every matching rule, in list order, and what they ask for. */
 export function evaluateFilters(post: Post, rules: readonly FilterRule[]): FilterEvaluation {
-  const result: FilterEvaluation = { hide: false, highlight: false, matches: [], hideMatches: [], highlightMatches: [] };
   const list = prepareList(rules);
-  const n = list.rules.length;
-  if (n === 0) return result;
+  if (list.rules.length === 0) return NO_MATCH;
   const s = subject.reset(post, list);
   try {
     stampMatches(list, s);
   } finally {
     s.release();
   }
-  const { stamp, mark } = list;
-  for (let k = 0; k < n; k++) {
-    if (stamp[k] !== mark) continue;
-    const rule = list.rules[k].rule;
-    result.matches.push(rule);
-    if (rule.action === 'hide') {
-      result.hide = true;
-      result.hideMatches.push(rule);
-    } else if (rule.action === 'highlight') {
-      result.highlight = true;
-      result.highlightMatches.push(rule);
-    }
-  }
-  return result;
+  return stampedEvaluation(list);
 }
 
 /**

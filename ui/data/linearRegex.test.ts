@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { chooseStrategy, compileWith, type Strategy } from './linearRegex';
 import { linearWork } from './linearRegexEngine';
 import { linearRegexCompiler } from './linearRegexLoader';
-import { parsePattern, requiredTexts } from './linearRegexSyntax';
+import { needsPastAscii, parsePattern, requiredTexts } from './linearRegexSyntax';
 
 const compileLinearRegex = linearRegexCompiler()!;
 
@@ -13,6 +13,7 @@ const texts = [
   'Ωμέγα and ΣΊΣΥΦΟΣ, \u{1F431} cat, [brackets] and a:colon',
   'price: $40, a\\b and a/b, back\bspace',
   'ſtraße KELVIN \u212a, İstanbul, lone \ud800 surrogate, aaaaaaaaaaaa!',
+  'two cats, not at the start: cats',
   '',
 ];
 
@@ -89,7 +90,8 @@ describe('a JavaScript pattern keeps its meaning whichever way it runs', () => {
       const native = new RegExp(pattern, caseSensitive ? 'u' : 'iu');
       for (const strategy of strategies(pattern, caseSensitive)) {
         const compiled = compileWith(pattern, caseSensitive, strategy);
-        for (const text of texts) {
+        // Twice over: the second time through, the linear matcher reads what it learned the first.
+        for (const text of [...texts, ...texts]) {
           expect([pattern, caseSensitive, strategy, text, compiled.test(text)]).toEqual([pattern, caseSensitive, strategy, text, native.test(text)]);
         }
       }
@@ -210,5 +212,24 @@ describe('texts every match holds', () => {
     ['ÉTÉ', false, []],
   ])('%s (case-sensitive: %s) -> %j', (pattern, caseSensitive, texts) => {
     expect(requiredTexts(parsePattern(pattern), caseSensitive)).toEqual(texts);
+  });
+
+  // Whether an ASCII text can be passed over: the Kelvin sign and the long s
+  // take k and s once case is folded; a part that may be left out does not count.
+  it.each([
+    ['\\p{Script=Han}', false, true],
+    ['[^\\0-\\x7f]', true, true],
+    ['caf(é|ë)', false, true],
+    ['x\\u212A', true, true],
+    ['x\\u212A', false, false],
+    ['ſ+', false, false],
+    ['é|e', false, false],
+    ['é?x', true, false],
+    ['é*', true, false],
+    ['(?:é){2}', true, true],
+    ['(?<=é)x', true, false],
+    ['.', true, false],
+  ])('%s (case-sensitive: %s) needs a character past ASCII: %s', (pattern, caseSensitive, needs) => {
+    expect(needsPastAscii(parsePattern(pattern), caseSensitive)).toBe(needs);
   });
 });

@@ -19,7 +19,7 @@
 // This module is loaded on demand; linearRegexLoader.ts hands its compiler to
 // the filter engine.
 import { LinearMatcher } from './linearRegexEngine';
-import { literalTexts, parsePattern, Refused, requiredTexts, safeForBacktracking, type Node } from './linearRegexSyntax';
+import { literalTexts, needsPastAscii, parsePattern, Refused, requiredTexts, safeForBacktracking, type Node } from './linearRegexSyntax';
 
 export type Strategy = 'literal' | 'native' | 'linear';
 
@@ -29,6 +29,8 @@ interface Matcher {
   readonly literals?: readonly string[];
   /** Texts every match holds (lower-cased, and held by the lower-cased text, for a case-insensitive pattern). */
   readonly required?: readonly string[];
+  /** True when every match holds a character past ASCII. */
+  readonly pastAscii?: boolean;
 }
 
 /** The cheapest safe way to run the pattern's tree. */
@@ -79,7 +81,9 @@ export function compileLinearRegex(pattern: string, caseSensitive: boolean): Mat
     const matcher = strategy === 'linear' ? linear : build(pattern, tree, caseSensitive, strategy);
     if (strategy === 'literal') return matcher;
     const required = requiredTexts(tree, caseSensitive);
-    return required.length > 0 ? { test: matcher.test, required } : matcher;
+    const pastAscii = needsPastAscii(tree, caseSensitive);
+    if (required.length === 0 && !pastAscii) return matcher;
+    return { test: matcher.test, ...(required.length > 0 && { required }), ...(pastAscii && { pastAscii }) };
   } catch (error) {
     if (error instanceof Refused) return `This pattern cannot be used as a filter: ${error.message}.`;
     throw error;

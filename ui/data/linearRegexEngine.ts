@@ -194,7 +194,7 @@ export class LinearMatcher {
   private readonly found: Int32Array;
   private states: State[] = [];
   private stateIndex = new Map<string, number>();
-  /** The next state by state and ASCII character (state × 128 + character). */
+  /** The next state's row start (its number × 128), ACCEPT or UNKNOWN, by state × 128 + ASCII character. */
   private table = new Int32Array(16 * 128);
   /** Whether a match can only begin at the start of the text. */
   private readonly anchored: boolean;
@@ -412,7 +412,7 @@ export class LinearMatcher {
       }
       target = this.intern(Int32Array.from(next), nextWord ? PREV_WORD : 0);
     }
-    if (cp < 128) this.table[id * 128 + cp] = target;
+    if (cp < 128) this.table[id * 128 + cp] = target < 0 ? target : target << 7;
     else if (state.other.size < MAX_CACHED_OTHER) state.other.set(cp, target);
     return target;
   }
@@ -439,13 +439,17 @@ export class LinearMatcher {
         if (anchored && (id === 1 || id === 2)) return false;
         // ASCII through known transitions, the common case, in a loop of its own.
         const from = i;
+        // The row start of the state (id × 128) rather than its number: one
+        // shift less from one code unit to the next.
+        let row = id << 7;
         for (; i < n; i++) {
           const c = text.charCodeAt(i);
           if (c >= 128) break;
-          const target = table[(id << 7) | c];
-          if (target < 0 || (anchored && (target === 1 || target === 2))) break;
-          id = target;
+          const next = table[row | c];
+          if (next < 0 || (anchored && (next === 128 || next === 256))) break;
+          row = next;
         }
+        id = row >> 7;
         reads += i - from;
         if (i >= n) break;
         let cp = text.charCodeAt(i);
@@ -456,6 +460,7 @@ export class LinearMatcher {
         }
         reads += 1;
         let target = cp < 128 ? table[(id << 7) | cp] : (this.states[id].other.get(cp) ?? UNKNOWN);
+        if (target > 0 && cp < 128) target >>= 7;
         if (target === UNKNOWN) {
           target = this.step(id, cp);
           table = this.table;

@@ -17,6 +17,8 @@ export interface LinearRegex {
    * hold them once the text is lower-cased.
    */
   readonly required?: readonly string[];
+  /** True when every match holds a character past ASCII: a text of ASCII alone does not match. */
+  readonly pastAscii?: boolean;
 }
 
 /** The compiled pattern, or why it cannot be a filter. */

@@ -346,3 +346,35 @@ export function requiredTexts(node: Node, caseSensitive: boolean): string[] {
   end();
   return texts;
 }
+
+// ---- characters past ASCII -------------------------------------------------
+
+/**
+ * Whether every match of the pattern holds a character past ASCII: it must
+ * pass a character test that no ASCII character passes (asked of the page's
+ * RegExp with the rule's flags, so case folding counts: a case-insensitive
+ * \u212A takes k). A text of ASCII alone then has no match. False says
+ * nothing.
+ */
+export function needsPastAscii(node: Node, caseSensitive: boolean): boolean {
+  const flags = caseSensitive ? 'u' : 'iu';
+  const walk = (n: Node): boolean => {
+    n = bare(n);
+    switch (n.t) {
+      case 'char': {
+        const re = new RegExp(`^(?:${n.src})$`, flags);
+        for (let c = 0; c < 128; c++) if (re.test(String.fromCharCode(c))) return false;
+        return true;
+      }
+      case 'cat':
+        return n.items.some(walk);
+      case 'alt':
+        return n.items.length > 0 && n.items.every(walk);
+      case 'rep':
+        return n.min >= 1 && walk(n.body);
+      default:
+        return false;
+    }
+  };
+  return walk(node);
+}

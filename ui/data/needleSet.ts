@@ -117,16 +117,24 @@ class Automaton {
     for (let j = this.outStart[s]; j < end; j++) stamp[this.slots[j]] = mark;
   }
 
-  /** A pass of this automaton alone over the whole text. */
-  scan(text: string, stamp: Int32Array, mark: number): void {
+  /** A pass of this automaton alone over the whole text; true when every code unit was ASCII. */
+  scan(text: string, stamp: Int32Array, mark: number): boolean {
     const ascii = this.ascii;
     let s = 0;
+    let past = false;
     for (let i = 0; i < text.length; i++) {
       const c = text.charCodeAt(i);
-      const v = c < 128 ? ascii[(s << 7) | c] : this.stepOther(s, c);
+      let v: number;
+      if (c < 128) {
+        v = ascii[(s << 7) | c];
+      } else {
+        v = this.stepOther(s, c);
+        past = true;
+      }
       s = v >> 1;
       if ((v & 1) !== 0) this.report(s, stamp, mark);
     }
+    return !past;
   }
 }
 
@@ -138,21 +146,18 @@ export const MAX_PAIRS = 4096;
 
 /**
  * The folded and the exact automaton as one, for ASCII code units: its
- * states are the pairs of their states met, and ASCII code units that both
- * read alike share a column.
+ * states are the pairs of their states met.
  */
 class Joint {
-  readonly asciiClass = new Int32Array(128);
-  readonly width: number;
   /**
-   * By pair × width + class: where the next pair's row starts (pair × width),
-   * × 2, plus 1 when it ends a needle of either; a row start saves a
-   * multiplication on the path from one code unit to the next.
+   * By pair × 128 + ASCII code unit: where the next pair's row starts (pair
+   * × 128), × 2, plus 1 when it ends a needle of either; a row start saves
+   * a shift on the path from one code unit to the next.
    */
   readonly delta: Int32Array;
-  /** The exact automaton's state in each pair, by row start. */
+  /** The exact automaton's state in each pair, by pair. */
   readonly exactState: Int32Array;
-  /** By row start, like exactState. */
+  /** The slots pair p reports: slots[outStart[p] .. outStart[p + 1]). */
   readonly outStart: Int32Array;
   readonly slots: Int32Array;
   /** The length of the longest needle of either set. */
@@ -165,7 +170,10 @@ class Joint {
     const inExact = new Set<number>();
     for (const { text } of foldedNeedles) for (let i = 0; i < text.length; i++) inFolded.add(text.charCodeAt(i));
     for (const { text } of exactNeedles) for (let i = 0; i < text.length; i++) inExact.add(text.charCodeAt(i));
-    // A code unit is read by the folded automaton as its lower case.
+    // ASCII code units that both read alike share a class, so that the
+    // pairs are found with a look at one code unit of each class. A code
+    // unit is read by the folded automaton as its lower case.
+    const asciiClass = new Int32Array(128);
     const classes = new Map<string, number>([['0:0', 0]]);
     const representative = [0x7f];
     for (let c = 0; c < 128; c++) {
@@ -177,11 +185,11 @@ class Joint {
         classes.set(key, k);
         representative.push(c);
       }
-      this.asciiClass[c] = k;
+      asciiClass[c] = k;
     }
     // The code unit 0x7f is in no needle or shares its class with others that are not.
-    representative[0] = [...Array(128).keys()].find((c) => this.asciiClass[c] === 0) ?? 0x7f;
-    const width = (this.width = classes.size);
+    representative[0] = [...Array(128).keys()].find((c) => asciiClass[c] === 0) ?? 0x7f;
+    const width = classes.size;
 
     const pairs: [number, number][] = [[0, 0]];
     const index = new Map<number, number>([[0, 0]]);
@@ -197,7 +205,7 @@ class Joint {
         let q = index.get(key);
         if (q === undefined) {
           q = pairs.length;
-          if (q >= maxPairs || (q + 1) * width > 1 << 22) throw new RangeError('too many pairs');
+          if (q >= maxPairs) throw new RangeError('too many pairs');
           pairs.push([nf, ne]);
           index.set(key, q);
         }
@@ -206,19 +214,24 @@ class Joint {
       rows.push(row);
     }
     const out = pairs.map(([f, e]) => [...folded.slotsOf(f), ...exact.slotsOf(e)]);
-    this.delta = new Int32Array(pairs.length * width);
-    rows.forEach((row, p) => row.forEach((q, k) => (this.delta[p * width + k] = q * width * 2 + (out[q].length > 0 ? 1 : 0))));
-    // Indexed by row start: pair p at p × width, its end of outputs at p × width + 1.
-    this.exactState = new Int32Array(pairs.length * width);
-    this.outStart = new Int32Array(pairs.length * width + 2);
-    let at = 0;
-    pairs.forEach(([, e], p) => {
-      this.exactState[p * width] = e;
-      this.outStart[p * width] = at;
-      at += out[p].length;
-      this.outStart[p * width + 1] = at;
+    this.delta = new Int32Array(pairs.length * 128);
+    rows.forEach((row, p) => {
+      for (let c = 0; c < 128; c++) {
+        const q = row[asciiClass[c]];
+        this.delta[(p << 7) | c] = (q << 8) | (out[q].length > 0 ? 1 : 0);
+      }
     });
+    this.exactState = Int32Array.from(pairs, ([, e]) => e);
+    this.outStart = new Int32Array(pairs.length + 1);
+    pairs.forEach((_, p) => (this.outStart[p + 1] = this.outStart[p] + out[p].length));
     this.slots = Int32Array.from(out.flat());
+  }
+
+  /** Stamps the slots of the pair whose row starts at r. */
+  report(r: number, stamp: Int32Array, mark: number): void {
+    const p = r >> 7;
+    const end = this.outStart[p + 1];
+    for (let j = this.outStart[p]; j < end; j++) stamp[this.slots[j]] = mark;
   }
 }
 
@@ -241,36 +254,35 @@ export class NeedleSet {
     }
   }
 
-  /** Sets stamp[slot] = mark for the slot of every needle found. */
-  scan(text: string, stamp: Int32Array, mark: number): void {
+  /**
+   * Sets stamp[slot] = mark for the slot of every needle found. True when
+   * the text is ASCII alone, which the pass finds out on its way; false
+   * when it is not (or, with no needle at all, was not looked at).
+   */
+  scan(text: string, stamp: Int32Array, mark: number): boolean {
     const { folded, exact, joint } = this;
-    if (!folded) {
-      exact?.scan(text, stamp, mark);
-      return;
-    }
+    if (!folded) return exact ? exact.scan(text, stamp, mark) : false;
     if (!exact) {
-      if (!this.foldedAscii(text, stamp, mark)) folded.scan(text.toLowerCase(), stamp, mark);
-      return;
+      if (this.foldedAscii(text, stamp, mark)) return true;
+      folded.scan(text.toLowerCase(), stamp, mark);
+      return false;
     }
-    if (joint && text.length >= DUAL_FROM && this.dual(joint, text, stamp, mark)) return;
+    if (joint && text.length >= DUAL_FROM && this.dual(joint, text, stamp, mark)) return true;
     let e = 0;
     let i = 0;
     if (joint) {
-      const { asciiClass, delta, outStart, slots } = joint;
+      const delta = joint.delta;
       // The row start of the current pair.
       let p = 0;
       for (; i < text.length; i++) {
         const c = text.charCodeAt(i);
         if (c >= 128) break;
-        const v = delta[p + asciiClass[c]];
+        const v = delta[p | c];
         p = v >> 1;
-        if ((v & 1) !== 0) {
-          const end = outStart[p + 1];
-          for (let j = outStart[p]; j < end; j++) stamp[slots[j]] = mark;
-        }
+        if ((v & 1) !== 0) joint.report(p, stamp, mark);
       }
-      if (i === text.length) return;
-      e = joint.exactState[p];
+      if (i === text.length) return true;
+      e = joint.exactState[p >> 7];
     } else {
       const fa = folded.ascii;
       const ea = exact.ascii;
@@ -285,7 +297,7 @@ export class NeedleSet {
         e = w >> 1;
         if ((w & 1) !== 0) exact.report(e, stamp, mark);
       }
-      if (i === text.length) return;
+      if (i === text.length) return true;
     }
     // Past ASCII: the exact set reads on, the folded one starts again on the lower-cased text.
     const ea = exact.ascii;
@@ -296,6 +308,7 @@ export class NeedleSet {
       if ((w & 1) !== 0) exact.report(e, stamp, mark);
     }
     folded.scan(text.toLowerCase(), stamp, mark);
+    return false;
   }
 
   /**
@@ -305,7 +318,7 @@ export class NeedleSet {
    * middle is found whole. False, having read part of it, for a text past ASCII.
    */
   private dual(joint: Joint, text: string, stamp: Int32Array, mark: number): boolean {
-    const { asciiClass, delta, outStart, slots } = joint;
+    const delta = joint.delta;
     const n = text.length;
     const mid = n >> 1;
     let j = mid - (joint.longest - 1);
@@ -316,19 +329,19 @@ export class NeedleSet {
       const c = text.charCodeAt(i);
       const d = text.charCodeAt(j);
       if ((c | d) >= 128) return false;
-      const v = delta[p + asciiClass[c]];
-      const w = delta[q + asciiClass[d]];
+      const v = delta[p | c];
+      const w = delta[q | d];
       p = v >> 1;
       q = w >> 1;
-      if ((v & 1) !== 0) for (let k = outStart[p], end = outStart[p + 1]; k < end; k++) stamp[slots[k]] = mark;
-      if ((w & 1) !== 0) for (let k = outStart[q], end = outStart[q + 1]; k < end; k++) stamp[slots[k]] = mark;
+      if ((v & 1) !== 0) joint.report(p, stamp, mark);
+      if ((w & 1) !== 0) joint.report(q, stamp, mark);
     }
     for (; j < n; j++) {
       const d = text.charCodeAt(j);
       if (d >= 128) return false;
-      const w = delta[q + asciiClass[d]];
+      const w = delta[q | d];
       q = w >> 1;
-      if ((w & 1) !== 0) for (let k = outStart[q], end = outStart[q + 1]; k < end; k++) stamp[slots[k]] = mark;
+      if ((w & 1) !== 0) joint.report(q, stamp, mark);
     }
     return true;
   }

@@ -25,7 +25,7 @@ export interface PostRowContext {
   /** The current media list, read when a card opens the viewer: rows need not re-render when it grows. */
   getMedia(): readonly MediaItem[];
   highlightedPostNos: ReadonlySet<number>;
-  highlightReasonMap: ReadonlyMap<number, FilterRule[]>;
+  highlightReasonMap: ReadonlyMap<number, readonly FilterRule[]>;
   selectedPostNo: number | null;
   flashingPostNo: number | null;
   marker: number | null;

@@ -36,7 +36,7 @@ export type OpRemoval = 'hidden' | 'blocked' | 'filtered';
 export interface Visibility {
   visiblePosts: Post[];
   highlightedPostNos: Set<number>;
-  highlightReasonMap: Map<number, FilterRule[]>;
+  highlightReasonMap: Map<number, readonly FilterRule[]>;
   hiddenReadCount: number;
   /** The posts the thread shows: all but the hidden, blocked and filtered-out ones (hide-read and search only narrow the view). */
   shownPosts: Post[];
@@ -93,7 +93,7 @@ export function computeVisibility(input: VisibilityInput): Visibility {
   const visiblePosts: Post[] = [];
   const shownPosts: Post[] = [];
   const highlightedPostNos = new Set<number>();
-  const highlightReasonMap = new Map<number, FilterRule[]>();
+  const highlightReasonMap = new Map<number, readonly FilterRule[]>();
   let hiddenReadCount = 0;
   let removedOp: OpRemoval | null = null;
   for (const post of posts) {
@@ -121,7 +121,7 @@ function removalOf(
   post: Post,
   { hiddenNos, blockedIds, filters }: VisibilityInput,
   highlightedPostNos: Set<number>,
-  highlightReasonMap: Map<number, FilterRule[]>,
+  highlightReasonMap: Map<number, readonly FilterRule[]>,
 ): OpRemoval | null {
   if (hiddenNos.has(post.no)) return 'hidden';
   if (post.id && blockedIds.has(post.id)) return 'blocked';
