@@ -48,7 +48,7 @@ const ThreadCardBody = memo(function ThreadCardBody({ thread, blurNsfw }: CardBo
   const subject = cardSubject(op);
   const comment = cardComment(op);
   return (
-    <>
+    <div className="catalog-card-body flex flex-1 flex-col">
       <div className="relative aspect-[4/3] overflow-hidden rounded-t-[11px] bg-zinc-200 dark:bg-zinc-800">
         {media.showsImage ? <CardImage media={media} zoom="normal" /> : <NoImageBlock media={media} />}
         {media.showsImage && !media.blurred && media.kind && <MediaBadge ext={op.ext!} className="bottom-2 left-2" />}
@@ -83,6 +83,6 @@ const ThreadCardBody = memo(function ThreadCardBody({ thread, blurNsfw }: CardBo
           )}
         </div>
       </div>
-    </>
+    </div>
   );
 });
