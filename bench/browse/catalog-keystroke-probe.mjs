@@ -36,6 +36,13 @@ const probes = {
   cv: { ...ours, css: `${cards}{content-visibility:auto;contain-intrinsic-size:auto 320px}` },
   'grid-contain': { ...ours, css: `[data-testid=catalog-body] [data-mode=catalog]{contain:layout paint style}` },
   'header-contain': { ...ours, css: `[data-testid=catalog-header]{contain:layout paint style}` },
+  // Unmatched cards kept rendered but skipped, out of the grid's flow, in place of display:none.
+  'cv-hidden': { ...ours, css: `@layer base { ${cards}[hidden]{display:flex!important;position:absolute;visibility:hidden;content-visibility:hidden} }` },
+  'no-round': { ...ours, css: `${cards}, ${cards} *{border-radius:0!important}` },
+  'no-border': { ...ours, css: `${cards}{border-width:0!important}` },
+  'no-svg': { ...ours, css: `${cards} svg{display:none!important}` },
+  'no-clamp': { ...ours, css: `${cards} .line-clamp-2, ${cards} .line-clamp-3{display:block!important;-webkit-line-clamp:none!important;max-height:3lh}` },
+  'no-text': { ...ours, css: `${cards} .p-2\\.5{display:none!important}` },
 };
 
 function keystroke(session, v, text) {
@@ -46,16 +53,22 @@ function keystroke(session, v, text) {
     const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
     let commit = null;
     const shownEl = document.querySelector(shownSel);
-    const mo = new MutationObserver(() => { if (commit === null && shownEl.getAttribute('data-shown-search') === text) commit = performance.now() - t0; });
+    let gridLayout = 0;
+    const mo = new MutationObserver(() => {
+      if (commit !== null || shownEl.getAttribute('data-shown-search') !== text) return;
+      commit = performance.now() - t0;
+      if (force) {
+        document.documentElement.offsetHeight;
+        gridLayout = performance.now() - t0 - commit;
+      }
+    });
     mo.observe(shownEl, { attributes: true, attributeFilter: ['data-shown-search'] });
     const t0 = performance.now();
     setValue.call(input, text);
     input.dispatchEvent(new Event('input', { bubbles: true }));
     const script = performance.now() - t0;
-    if (force) getComputedStyle(input).color;
-    const style = performance.now() - t0 - script;
-    if (force) document.documentElement.offsetHeight;
-    const layout = performance.now() - t0 - script - style;
+    const style = 0;
+    const layout = 0;
     let raf1 = null;
     let field = null;
     requestAnimationFrame(() => {
@@ -67,7 +80,7 @@ function keystroke(session, v, text) {
       if (el && el.getAttribute('data-shown-search') === text) {
         return requestAnimationFrame(() => setTimeout(() => {
           const result = performance.now() - t0;
-          const finish = () => (field === null ? requestAnimationFrame(finish) : (mo.disconnect(), done({ commit: commit ?? 0, script, style, layout, raf1, frame1: field - raf1, field, result: Math.max(result, field) })));
+          const finish = () => (field === null ? requestAnimationFrame(finish) : (mo.disconnect(), done({ commit: commit ?? 0, gridLayout, script, style, layout, raf1, frame1: field - raf1, field, result: Math.max(result, field) })));
           finish();
         }, 0));
       }
@@ -82,7 +95,7 @@ function keystroke(session, v, text) {
   );
 }
 
-const KEYS = ['commit', 'script', 'style', 'layout', 'raf1', 'frame1', 'field', 'result'];
+const KEYS = ['commit', 'gridLayout', 'script', 'style', 'layout', 'raf1', 'frame1', 'field', 'result'];
 
 async function round(session, v) {
   await timedNavigation(session, '/__bench/idle', '[data-testid=bench-idle]');
@@ -117,7 +130,7 @@ const app = await launchApp({ home: homeWithSettings({ useTriPaneLayout: false }
 try {
   const { session } = app;
   await openIdlePage(session);
-  console.log(`catalog keystroke split, ${texts.length} keystrokes a round, ${ROUNDS} alternating rounds${FORCE ? ', layout forced after the event' : ''}; load ${load()}`);
+  console.log(`catalog keystroke split, ${texts.length} keystrokes a round, ${ROUNDS} alternating rounds${FORCE ? ', layout forced once the cards show the text' : ''}; load ${load()}`);
   for (const [, v] of chosen) await round(session, v);
   const all = Object.fromEntries(chosen.map(([name]) => [name, Object.fromEntries(KEYS.map((k) => [k, []]))]));
   for (let i = 0; i < ROUNDS; i++) {
@@ -133,12 +146,12 @@ try {
     console.log(`  ${name.padEnd(15)} ${KEYS.map((k) => `${k} ${pct(r[k], 0.5).toFixed(0)}/${pct(r[k], 0.95).toFixed(0)}`).join('  ')}`);
   }
   if (process.argv.includes('--per-text')) {
-    console.log('each text, median over the rounds: commit:raf1:script+style+layout / field');
+    console.log('each text, median over the rounds: commit:raf1:script+style+layout / field / result');
     for (const [name] of chosen) {
       const r = all[name];
       const per = texts.map((t, i) => {
         const at = (k) => pct(r[k].filter((_, j) => j % texts.length === i), 0.5);
-        return `${JSON.stringify(t)} ${at('commit').toFixed(0)}:${at('raf1').toFixed(0)}:${at('script').toFixed(0)}+${at('style').toFixed(0)}+${at('layout').toFixed(0)}/${at('field').toFixed(0)}`;
+        return `${JSON.stringify(t)} ${at('commit').toFixed(0)}:${at('raf1').toFixed(0)}:${at('script').toFixed(0)}+${at('style').toFixed(0)}+${at('layout').toFixed(0)}/${at('field').toFixed(0)}/${at('result').toFixed(0)}`;
       });
       console.log(`  ${name.padEnd(15)} ${per.join(' ')}`);
     }

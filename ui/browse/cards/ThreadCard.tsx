@@ -32,7 +32,7 @@ export const ThreadCard = memo(function ThreadCard({ thread, blurNsfw = false, h
       thread={thread}
       hidden={hidden}
       className={
-        'flex flex-col rounded-xl border border-zinc-200 bg-white hover:shadow-lg hover:outline hover:outline-1 hover:outline-[color-mix(in_oklab,var(--accent)_30%,transparent)] dark:border-zinc-800 dark:bg-zinc-900 ' +
+        'catalog-card flex flex-col rounded-xl border border-zinc-200 bg-white hover:shadow-lg hover:outline hover:outline-1 hover:outline-[color-mix(in_oklab,var(--accent)_30%,transparent)] dark:border-zinc-800 dark:bg-zinc-900 ' +
         (highlighted ? highlightRing : '')
       }
     >
