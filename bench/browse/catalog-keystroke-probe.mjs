@@ -38,6 +38,7 @@ const probes = {
   'header-contain': { ...ours, css: `[data-testid=catalog-header]{contain:layout paint style}` },
   // Unmatched cards kept rendered but skipped, out of the grid's flow, in place of display:none.
   'cv-hidden': { ...ours, css: `@layer base { ${cards}[hidden]{display:flex!important;position:absolute;visibility:hidden;content-visibility:hidden} }` },
+  'no-cv': { ...ours, css: `.catalog-card-body{content-visibility:visible!important}` },
   'no-round': { ...ours, css: `${cards}, ${cards} *{border-radius:0!important}` },
   'no-border': { ...ours, css: `${cards}{border-width:0!important}` },
   'no-svg': { ...ours, css: `${cards} svg{display:none!important}` },
