@@ -3,10 +3,10 @@
 // into the page after it has painted, against the page as it is and the plain
 // page of the same cards, in alternating rounds. A diagnostic beside
 // bench/reader/search-keystroke.mjs. Each keystroke is split into: script (the
-// input event's handlers, React's render and commit), layout (style and
-// layout, forced right after), to the first animation frame, from it to the
-// second (the frame's paint and the wait for the next), and the result
-// painted.
+// input event's handlers, React's render and commit), commit (when the cards
+// show the text), gridLayout (style and layout forced right then; left out
+// with --no-force), to the first animation frame, from it to the second, the
+// field painted and the result painted. --per-text gives each text's medians.
 //   xvfb-run -a -s "-screen 0 1400x900x24" node bench/browse/catalog-keystroke-probe.mjs [--rounds N] [--only a,b] [--no-force]
 import { readFileSync } from 'node:fs';
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
