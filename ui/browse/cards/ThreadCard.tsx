@@ -32,7 +32,7 @@ export const ThreadCard = memo(function ThreadCard({ thread, blurNsfw = false, h
       thread={thread}
       hidden={hidden}
       className={
-        'flex flex-col rounded-xl border border-zinc-200 bg-white hover:shadow-lg hover:outline hover:outline-1 hover:outline-[color-mix(in_oklab,var(--accent)_30%,transparent)] dark:border-zinc-800 dark:bg-zinc-900 ' +
+        'catalog-card flex flex-col rounded-xl border border-zinc-200 bg-white hover:shadow-lg hover:outline hover:outline-1 hover:outline-[color-mix(in_oklab,var(--accent)_30%,transparent)] dark:border-zinc-800 dark:bg-zinc-900 ' +
         (highlighted ? highlightRing : '')
       }
     >
@@ -48,7 +48,7 @@ const ThreadCardBody = memo(function ThreadCardBody({ thread, blurNsfw }: CardBo
   const subject = cardSubject(op);
   const comment = cardComment(op);
   return (
-    <>
+    <div className="catalog-card-body flex flex-1 flex-col">
       <div className="relative aspect-[4/3] overflow-hidden rounded-t-[11px] bg-zinc-200 dark:bg-zinc-800">
         {media.showsImage ? <CardImage media={media} zoom="normal" /> : <NoImageBlock media={media} />}
         {media.showsImage && !media.blurred && media.kind && <MediaBadge ext={op.ext!} className="bottom-2 left-2" />}
@@ -83,6 +83,6 @@ const ThreadCardBody = memo(function ThreadCardBody({ thread, blurNsfw }: CardBo
           )}
         </div>
       </div>
-    </>
+    </div>
   );
 });

@@ -75,6 +75,11 @@ async function mountWithUi(settings: Record<string, unknown> = {}) {
 
 const shownNos = () => [...document.querySelectorAll('[data-thread]:not([hidden])')].map((e) => Number(e.getAttribute('data-thread')));
 const bodyState = () => screen.getByTestId('catalog-body').getAttribute('data-state');
+/** Types `text` into the search box and waits until the cards show it. */
+const search = async (text: string) => {
+  fireEvent.change(screen.getByPlaceholderText('Search /g/...'), { target: { value: text } });
+  await waitFor(() => expect(screen.getByTestId('catalog-body').getAttribute('data-shown-search')).toBe(text));
+};
 const modeButton = (label: string) => within(screen.getByRole('group', { name: 'View mode' })).getByRole('button', { name: label });
 const refresh = async (target?: string) => {
   window.dispatchEvent(new CustomEvent('driftwell:refresh', { detail: target ? { target } : {} }));
@@ -192,13 +197,41 @@ describe('catalog view', { timeout: 20_000 }, () => {
 
   it('search matches decoded subjects and comment text; no match says "Try a different search"', async () => {
     await mount();
-    const box = screen.getByPlaceholderText('Search /g/...');
-    fireEvent.change(box, { target: { value: 'cat' } });
+    await search('cat');
     expect(shownNos()).toEqual([1, 3]);
-    fireEvent.change(box, { target: { value: 'b>' } });
+    await search('b>');
     expect(bodyState()).toBe('empty');
     expect(screen.getByText('No threads found')).toBeTruthy();
     expect(screen.getByText('Try a different search')).toBeTruthy();
+  });
+
+  it("a keystroke's frame shows the field's new text alone; the cards, the count and the empty panel follow in the frame after", async () => {
+    await mount();
+    const frames: FrameRequestCallback[] = [];
+    const frame = () => act(() => frames.splice(0).forEach((f) => f(0)));
+    vi.stubGlobal('requestAnimationFrame', (f: FrameRequestCallback) => frames.push(f));
+    vi.stubGlobal('cancelAnimationFrame', () => {});
+    try {
+      const box = screen.getByPlaceholderText('Search /g/...');
+      fireEvent.change(box, { target: { value: 'cat' } });
+      expect(box).toHaveProperty('value', 'cat');
+      expect(shownNos()).toEqual([2, 1, 3, 4]);
+      frame();
+      expect(shownNos()).toEqual([2, 1, 3, 4]);
+      frame();
+      expect(shownNos()).toEqual([1, 3]);
+      expect(screen.getByTestId('thread-count').textContent).toBe('2 threads');
+      // Keystrokes faster than the frames: the cards end on the last text.
+      fireEvent.change(box, { target: { value: 'b' } });
+      fireEvent.change(box, { target: { value: 'b>' } });
+      frame();
+      frame();
+      expect(bodyState()).toBe('empty');
+      expect(screen.getByText('Try a different search')).toBeTruthy();
+      expect(frames).toHaveLength(0);
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it('a keystroke builds no card again, in every mode: the cards it takes away stay built, hidden, and come back as they were', async () => {
@@ -208,19 +241,19 @@ describe('catalog view', { timeout: 20_000 }, () => {
       fireEvent.click(modeButton(label));
       const before = new Map([...document.querySelectorAll('[data-thread]')].map((e) => [e.getAttribute('data-thread'), e]));
       cardRenders.count = 0;
-      fireEvent.change(box, { target: { value: 'cat' } });
+      await search('cat');
       expect(shownNos()).toEqual([1, 3]);
       expect(screen.getByTestId('thread-count').textContent).toBe('2 threads');
       fireEvent.change(box, { target: { value: 'ca' } });
-      fireEvent.change(box, { target: { value: '' } });
+      await search('');
       expect(shownNos()).toEqual([2, 1, 3, 4]);
       expect(cardRenders.count).toBe(0);
       for (const [no, element] of before) expect(document.querySelector(`[data-thread="${no}"]`), `${label} card ${no}`).toBe(element);
       // A search that matches nothing keeps them too.
-      fireEvent.change(box, { target: { value: 'b>' } });
+      await search('b>');
       expect(bodyState()).toBe('empty');
       expect(shownNos()).toEqual([]);
-      fireEvent.change(box, { target: { value: '' } });
+      await search('');
       expect(document.querySelector('[data-thread="4"]')).toBe(before.get('4'));
     }
   });
@@ -308,7 +341,7 @@ describe('catalog view', { timeout: 20_000 }, () => {
     });
     expect(board.getState().viewMode).toBe('large');
     expect(screen.getByPlaceholderText('Search /v/...')).toHaveProperty('value', 'ga');
-    expect(shownNos()).toEqual([50]);
+    await waitFor(() => expect(shownNos()).toEqual([50]));
   });
 
   it('a malformed catalog answer never crashes the view', async () => {

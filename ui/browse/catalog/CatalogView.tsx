@@ -10,6 +10,7 @@ import { failureState } from '../../core/errors/plainFailure';
 import { normalizeBoardViewMode } from '../../core/settings/normalizers';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { REFRESH_EVENT, SEARCH_EVENT, isMeantFor } from '../../core/viewEvents';
+import { useAfterNextPaint } from '../../core/hooks/useAfterNextPaint';
 import { useCatalogScrollElement } from '../layout/scrollPane';
 import { CatalogHeader } from './CatalogHeader';
 import { applyFilterRules, catalogBodyState, effectiveViewMode } from './catalogRows';
@@ -81,9 +82,11 @@ export function CatalogView() {
   // The sorted threads the filter rules leave stay drawn whatever the search; a keystroke only
   // tells which of them match, and the cards that do not are hidden in place: a keystroke
   // re-renders only the cards it hides or brings back, and a card brought back is already built
-  // with its picture loaded. That is little enough for the cards to follow the field in the
-  // keystroke's own frame, so what is shown is always the field's text.
-  const searchText = store.searchText;
+  // with its picture loaded. The cards (and the count and the empty panel with them) take the
+  // text up once the keystroke's frame has painted the field: that frame then lays out and
+  // paints the field alone, and the grid's new layout and its repaint of the pane come in the
+  // frame after.
+  const searchText = useAfterNextPaint(store.searchText);
   const sorted = useMemo(() => filterCatalog(store.threads, '', store.sortOption), [store.threads, store.sortOption]);
   const shown = useMemo(() => applyFilterRules(sorted, filters), [sorted, filters]);
   const matches = useMemo(() => catalogSearchMatches(shown.threads, searchText), [shown, searchText]);
@@ -123,7 +126,7 @@ export function CatalogView() {
         {body === 'error' && (
           <EmptyState tone="error" title="Could not load this catalog" {...failureState(store.error ?? '')} actionLabel="Retry" onAction={refresh} />
         )}
-        {body === 'empty' && <EmptyState title="No threads found" description={store.searchText ? 'Try a different search' : undefined} />}
+        {body === 'empty' && <EmptyState title="No threads found" description={searchText ? 'Try a different search' : undefined} />}
         {/* A search that matches nothing keeps the cards, all hidden, for the next keystroke. */}
         {(body === 'threads' || (body === 'empty' && matches && shown.threads.length > 0)) && (
           <CatalogThreads mode={mode} threads={shown.threads} matches={matches} highlighted={shown.highlighted} blurNsfw={blurNsfw} columns={columns} />
