@@ -11,6 +11,7 @@ import { terserPass } from './core/build/terserPass.ts';
 import { cssFallbacks } from './core/build/cssFallbacks.ts';
 import { testHookGuard } from './core/build/testHookGuard.ts';
 import { routerTreeShaking } from './core/build/routerTreeShaking.ts';
+import { reactBindings } from './core/build/reactBindings.ts';
 
 const profile = process.env.DW_PROFILE || (process.env.VITEST ? 'demo' : 'product');
 const cfg = resolveConfig(profile);
@@ -32,7 +33,7 @@ const reactRouter = fileURLToPath(new URL('./node_modules/react-router/dist/prod
 export default defineConfig({
   cacheDir,
   resolve: process.env.VITEST ? {} : { alias: [{ find: /^react-router$/, replacement: reactRouter }] },
-  plugins: [routerTreeShaking(), react(), tailwindcss(), lazyChunk(testHooks), terserPass(), cssFallbacks(), testHookGuard(testHooks)],
+  plugins: [reactBindings(), routerTreeShaking(), react(), tailwindcss(), lazyChunk(testHooks), terserPass(), cssFallbacks(), testHookGuard(testHooks)],
   define: {
     __DW_TEST_HOOKS__: JSON.stringify(testHooks),
     __DW_CONFIG__: JSON.stringify({
