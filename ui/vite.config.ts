@@ -52,6 +52,11 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
+    // The page runs in WebKitGTK 2.50, Safari 18's engine or later: the sheet
+    // keeps the prefixes that engine still needs (text-decoration's shorthand
+    // with a style, user-select) and drops those it does not (backdrop-filter,
+    // the light-dark() fallback variables).
+    cssTarget: 'safari18',
     chunkSizeWarningLimit: 2000,
   },
   test: {
