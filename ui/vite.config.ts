@@ -10,6 +10,8 @@ import { lazyChunk } from './core/build/lazyChunk.ts';
 import { terserPass } from './core/build/terserPass.ts';
 import { cssFallbacks } from './core/build/cssFallbacks.ts';
 import { testHookGuard } from './core/build/testHookGuard.ts';
+import { routerTreeShaking } from './core/build/routerTreeShaking.ts';
+import { reactBindings } from './core/build/reactBindings.ts';
 
 const profile = process.env.DW_PROFILE || (process.env.VITEST ? 'demo' : 'product');
 const cfg = resolveConfig(profile);
@@ -31,7 +33,7 @@ const reactRouter = fileURLToPath(new URL('./node_modules/react-router/dist/prod
 export default defineConfig({
   cacheDir,
   resolve: process.env.VITEST ? {} : { alias: [{ find: /^react-router$/, replacement: reactRouter }] },
-  plugins: [react(), tailwindcss(), lazyChunk(testHooks), terserPass(), cssFallbacks(), testHookGuard(testHooks)],
+  plugins: [reactBindings(), routerTreeShaking(), react(), tailwindcss(), lazyChunk(testHooks), terserPass(), cssFallbacks(), testHookGuard(testHooks)],
   define: {
     __DW_TEST_HOOKS__: JSON.stringify(testHooks),
     __DW_CONFIG__: JSON.stringify({
@@ -50,6 +52,11 @@ export default defineConfig({
     emptyOutDir: true,
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
+    // The page runs in WebKitGTK 2.50, Safari 18's engine or later: the sheet
+    // keeps the prefixes that engine still needs (text-decoration's shorthand
+    // with a style, user-select) and drops those it does not (backdrop-filter,
+    // the light-dark() fallback variables).
+    cssTarget: 'safari18',
     chunkSizeWarningLimit: 2000,
   },
   test: {

@@ -20,6 +20,11 @@ test('the app opens its window on the embedded page and survives a reload on a d
     assert.match(windowTitles(), /"Driftwell"/);
     const rect = await session.windowRect();
     assert.ok(rect.width >= 800 && rect.height >= 600, `window is ${rect.width}x${rect.height}`);
+    // The page's sheet is built for this engine: what it leaves unprefixed, the engine reads so.
+    assert.deepEqual(
+      await session.execute("return [CSS.supports('backdrop-filter', 'blur(2px)'), CSS.supports('color', 'light-dark(red, blue)')]"),
+      [true, true],
+    );
 
     await session.get(`${appOrigin}/settings?__dw_reload=x`);
     await session.waitFor('return document.querySelector("#root") && document.querySelector("#root").children.length > 0');
