@@ -25,6 +25,8 @@ const CSS = cssArg >= 0 ? process.argv[cssArg + 1] : '';
 const compositing = arg('--compositing', 'off,on');
 // The compact rows are short: a smaller step keeps four seconds inside the list.
 const stepFor = (mode) => (mode === 'compact' ? 12 : 40);
+// The app's process group: CPU per frame, what a frame costs whatever the machine's load.
+let group = 0;
 
 async function measure(session, name, mode) {
   const v = variants[name];
@@ -33,7 +35,7 @@ async function measure(session, name, mode) {
   // Let pictures, later cards and the idle work after the first paint settle.
   await sleep(1500);
   if (CSS) await session.execute('let s = document.getElementById("bench-css"); if (!s) { s = document.createElement("style"); s.id = "bench-css"; document.head.append(s); } s.textContent = arguments[0]; return true', CSS);
-  return scrollFrames(session, v.scroller, { step: stepFor(mode), ms: SCROLL_MS });
+  return scrollFrames(session, v.scroller, { step: stepFor(mode), ms: SCROLL_MS, group });
 }
 
 const fixture = await startFixture();
@@ -44,6 +46,7 @@ try {
     const app = await launchApp({ home: homeWithSettings(catalogSettings('catalog')), env: compositingEnv(c === 'on') });
     try {
       const { session } = app;
+      group = app.group;
       await session.setWindowRect({ width: 1400, height: 900 }).catch(() => {});
       await openIdlePage(session);
       for (const mode of modes) {
@@ -59,12 +62,12 @@ try {
         for (const name of ['ours', 'plain']) {
           const r = results[name];
           console.log(
-            `  ${name === 'ours' ? 'catalog   ' : 'plain page'}: frames ${spread(r, 'frames')}, median ${spread(r, 'median')} ms, p95 ${spread(r, 'p95')} ms, max ${spread(r, 'max')} ms, over 100 ms ${spread(r, 'over100')}, travelled ${spread(r, 'travelled')} px`,
+            `  ${name === 'ours' ? 'catalog   ' : 'plain page'}: frames ${spread(r, 'frames')}, median ${spread(r, 'median')} ms, p95 ${spread(r, 'p95')} ms, max ${spread(r, 'max')} ms, over 100 ms ${spread(r, 'over100')}, CPU per frame ${spread(r, 'cpu', 1)} ms, travelled ${spread(r, 'travelled')} px`,
           );
         }
         const { ours, plain } = results;
         console.log(
-          `  ratio ours ÷ plain: median frame ${medianRatio(ours, plain, 'median')}, p95 ${medianRatio(ours, plain, 'p95')}, frames ${medianRatio(ours, plain, 'frames')} (goal: frame times at most 1.5)`,
+          `  ratio ours ÷ plain: median frame ${medianRatio(ours, plain, 'median')}, p95 ${medianRatio(ours, plain, 'p95')}, frames ${medianRatio(ours, plain, 'frames')}, CPU per frame ${medianRatio(ours, plain, 'cpu')} (goal: frame times at most 1.5)`,
         );
       }
     } finally {

@@ -16,7 +16,7 @@ export const GalleryThreadCard = memo(function GalleryThreadCard({ thread, blurN
     <CardLink
       thread={thread}
       hidden={hidden}
-      className={'relative mb-2 block break-inside-avoid overflow-hidden rounded-lg bg-zinc-200 dark:bg-zinc-800 ' + (highlighted ? highlightRing : '')}
+      className={'relative mb-2 block break-inside-avoid rounded-lg ' + (highlighted ? highlightRing : '')}
     >
       <GalleryCardBody thread={thread} blurNsfw={blurNsfw} />
     </CardLink>
@@ -26,10 +26,18 @@ export const GalleryThreadCard = memo(function GalleryThreadCard({ thread, blurN
 const GalleryCardBody = memo(function GalleryCardBody({ thread, blurNsfw }: CardBodyProps) {
   const media = useCardMedia(thread, blurNsfw);
   const { op } = media;
+  // Only the picture sits in the rounded clip, in a box that is not positioned;
+  // the marks over it are placed against the card itself. A positioned box
+  // inside a rounded clip is painted under that clip on its own, so each mark
+  // in it would cost the card's whole rounded clip again on every repaint of
+  // its tiles. The zoomed picture still paints under the marks: they come
+  // after it.
   return (
-    <div className="relative w-full" style={{ aspectRatio: galleryAspect(op.tn_w, op.tn_h) }}>
-      {media.showsImage ? <CardImage media={media} zoom="normal" /> : <NoImageBlock media={media} />}
-      {media.showsImage && media.blurred && <RevealOverlay media={media} hint={false} />}
+    <>
+      <div className="w-full overflow-hidden rounded-lg bg-zinc-200 dark:bg-zinc-800" style={{ aspectRatio: galleryAspect(op.tn_w, op.tn_h) }}>
+        {media.showsImage ? <CardImage media={media} zoom="normal" /> : <NoImageBlock media={media} />}
+      </div>
+      {media.showsImage && media.blurred && <RevealOverlay media={media} hint={false} className="rounded-lg" />}
       {!media.blurred && media.kind && <MediaBadge ext={op.ext!} className="bottom-2 left-2" />}
       <span className="pointer-events-none absolute right-2 bottom-2 rounded-full bg-black/70 px-2 py-0.5 text-[10px] font-semibold text-white">
         R:{op.replies ?? 0}
@@ -39,7 +47,7 @@ const GalleryCardBody = memo(function GalleryCardBody({ thread, blurNsfw }: Card
           <CountIcon kind="sticky" />
         </span>
       )}
-    </div>
+    </>
   );
 });
 

@@ -47,13 +47,13 @@ export function MediaBadge({ ext, large = false, className = '' }: { ext: string
   );
 }
 
-export function RevealOverlay({ media, hint, large = false }: { media: CardMedia; hint: boolean; large?: boolean }) {
+export function RevealOverlay({ media, hint, large = false, className = '' }: { media: CardMedia; hint: boolean; large?: boolean; className?: string }) {
   return (
     <button
       type="button"
       data-testid="reveal-overlay"
       onClick={media.reveal}
-      className="absolute inset-0 flex flex-col items-center justify-center gap-1 bg-black/30 text-white"
+      className={'absolute inset-0 flex flex-col items-center justify-center gap-1 bg-black/30 text-white ' + className}
     >
       <svg viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={2} aria-hidden="true" className={large ? 'h-10 w-10' : 'h-6 w-6'}>
         <path d={EYE} />

@@ -142,6 +142,18 @@ describe('catalog cards', () => {
     expect(screen.getByText('R:5')).toBeTruthy();
   });
 
+  it('the gallery card clips only its picture: the marks over it lie outside the rounded clip', () => {
+    show(<GalleryThreadCard thread={thread({ ...withImage, ext: '.webm', replies: 3, sticky: 1 })} />);
+    const card = screen.getByTestId('thread-card');
+    const clip = card.querySelector('.overflow-hidden')!;
+    expect(card.className).not.toContain('overflow-hidden');
+    expect(clip.querySelector('img')).toBeTruthy();
+    for (const mark of [screen.getByTestId('media-badge'), screen.getByText('R:3'), screen.getByTitle('Sticky')]) {
+      expect(clip.contains(mark)).toBe(false);
+      expect(mark.parentElement).toBe(card);
+    }
+  });
+
   it('a right click opens the card menu and never follows the link', async () => {
     const { useUiStore } = await import('../../core/uiStore');
     show(<ThreadCard thread={thread(withImage)} />);
