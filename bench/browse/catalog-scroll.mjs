@@ -35,7 +35,9 @@ async function measure(session, name, mode) {
   // Let pictures, later cards and the idle work after the first paint settle.
   await sleep(1500);
   if (CSS) await session.execute('let s = document.getElementById("bench-css"); if (!s) { s = document.createElement("style"); s.id = "bench-css"; document.head.append(s); } s.textContent = arguments[0]; return true', CSS);
-  return scrollFrames(session, v.scroller, { step: stepFor(mode), ms: SCROLL_MS, group });
+  // A short mode (Gallery's columns) reaches its end within the run: both
+  // pages turn there and go on, so that every frame timed is a scrolled one.
+  return scrollFrames(session, v.scroller, { step: stepFor(mode), ms: SCROLL_MS, group, bounce: true });
 }
 
 const fixture = await startFixture();
