@@ -34,7 +34,7 @@ import { CompactList, MediaGallery, PlainPostList, VirtualPostList, type PostRow
 import { buildThreadRows, isVirtualised, rowIndexOf } from './threadRows';
 import { countAfter, newPostNoticeText } from './threadModel';
 import { useThreadNavigation, type RowScroller } from './useThreadNavigation';
-import { useAfterPaint } from './useAfterPaint';
+import { useAfterNextPaint } from '../../core/hooks/useAfterNextPaint';
 import { usePreparedSearchTexts } from './usePreparedSearchTexts';
 import { useThreadPage } from './useThreadPage';
 
@@ -89,7 +89,7 @@ export function ThreadView() {
   const { posts, replyMap, quoteMap } = thread;
   // The field shows each keystroke at once; the list takes the text up once that frame has painted,
   // and follows with the latest text when it can.
-  const searchText = useDeferredValue(useAfterPaint(thread.searchText));
+  const searchText = useDeferredValue(useAfterNextPaint(thread.searchText));
   const reduceMotion = useSettingsStore((s) => s.reduceMotion);
 
   const filters = useFiltersStore((s) => s.filters);
