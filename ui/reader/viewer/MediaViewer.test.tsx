@@ -10,22 +10,46 @@ import { MediaViewer } from './MediaViewer';
 import { useMediaViewerStore, type MediaItem } from '../../data/mediaViewerStore';
 import { PDF_NOT_A_PDF } from './pdfFrameSource';
 
-// Off-screen images that the test finishes by hand: probes[url] settles one.
-const probes = new Map<string, { onload: (() => void) | null; onerror: (() => void) | null }>();
-class FakeImage {
-  onload: (() => void) | null = null;
-  onerror: (() => void) | null = null;
-  decoding = '';
-  set src(url: string) {
-    probes.set(url, this);
-  }
-}
-const settle = (url: string, ok: boolean) =>
-  act(() => {
-    const p = probes.get(url)!;
-    if (ok) p.onload?.();
-    else p.onerror?.();
+// Image elements load and decode only when the test says so. The viewer's full image is the element
+// "media-full"; off-screen ones (the neighbour preload) are found by the address they were given.
+const offscreen = new Map<string, HTMLImageElement[]>();
+const decodes = new Map<HTMLImageElement, { src: string; done: () => void; failed: () => void }>();
+const srcSetter = Object.getOwnPropertyDescriptor(HTMLImageElement.prototype, 'src')!.set!;
+function fakeImageLoading() {
+  offscreen.clear();
+  decodes.clear();
+  vi.spyOn(HTMLImageElement.prototype, 'src', 'set').mockImplementation(function (this: HTMLImageElement, url: string) {
+    offscreen.set(url, [...(offscreen.get(url) ?? []), this]);
+    srcSetter.call(this, url);
   });
+  // A thenable, so that the test finishes a decode inside its own act().
+  Object.defineProperty(HTMLImageElement.prototype, 'decode', {
+    configurable: true,
+    value(this: HTMLImageElement) {
+      return {
+        then: (done: () => void, failed: () => void) => void decodes.set(this, { src: this.getAttribute('src')!, done, failed }),
+      };
+    },
+  });
+}
+const fullElement = () => screen.getByTestId('media-full') as HTMLImageElement;
+/** The full image element's load of `url` ends; with `ok`, the element's decode of it ends too. */
+const settle = (url: string, ok: boolean) => {
+  loadFull(url, ok);
+  if (ok) decodeOf(fullElement(), url).done();
+};
+const loadFull = (url: string, ok = true) => {
+  const el = fullElement();
+  expect(el.getAttribute('src')).toBe(url);
+  act(() => void (ok ? fireEvent.load(el) : fireEvent.error(el)));
+};
+const decodeOf = (el: HTMLImageElement, url: string) => {
+  const d = decodes.get(el);
+  expect(d?.src).toBe(url);
+  decodes.delete(el);
+  return { done: () => act(() => d!.done()), failed: () => act(() => d!.failed()) };
+};
+const hidden = (el: HTMLElement) => el.style.visibility === 'hidden';
 
 const item = (no: number, type: MediaItem['type'] = 'image', ext = '.jpg'): MediaItem => ({
   url: `http://img.test/src/${no}${ext}`,
@@ -50,14 +74,15 @@ const realDownloads = useDownloadsStore.getState();
 beforeEach(() => {
   fakePlatform.reset();
   useDownloadsStore.setState(realDownloads, true);
-  probes.clear();
   forgetPreloaded();
-  vi.stubGlobal('Image', FakeImage);
+  fakeImageLoading();
   useMediaViewerStore.setState({ isOpen: false, items: [], currentIndex: 0, openOrigin: null });
   useCollectionsStore.setState({ ...realCollections, collections: [], lastUsedCollectionId: null }, true);
 });
 afterEach(() => {
   vi.unstubAllGlobals();
+  vi.restoreAllMocks();
+  delete (HTMLImageElement.prototype as { decode?: unknown }).decode;
   vi.useRealTimers();
 });
 
@@ -145,14 +170,79 @@ describe('MediaViewer full image', () => {
     expect(screen.getByTestId('media-base').getAttribute('src')).toBe('http://img.test/thumb/1s.jpg');
   });
 
-  it('ignores a probe of an earlier item that finishes after a step', () => {
+  it('shows the full image only once the element itself has loaded and decoded it', () => {
+    render(<MediaViewer />);
+    open(list(1));
+    expect(hidden(fullElement())).toBe(true);
+    loadFull('http://img.test/src/1.jpg');
+    expect(quality()).toBe('HD loading');
+    expect(hidden(fullElement())).toBe(true);
+    expect(screen.getByTestId('media-base').getAttribute('src')).toBe('http://img.test/thumb/1s.jpg');
+    decodeOf(fullElement(), 'http://img.test/src/1.jpg').done();
+    expect(quality()).toBe('HD ready');
+    expect(hidden(fullElement())).toBe(false);
+  });
+
+  it('keeps one full image element across steps, hidden over the thumbnail while the next picture loads', () => {
+    render(<MediaViewer />);
+    open(list(3));
+    settle('http://img.test/src/1.jpg', true);
+    const el = fullElement();
+    for (const [step, no] of [
+      ['ArrowRight', 2],
+      ['ArrowRight', 3],
+      ['Home', 1],
+    ] as const) {
+      key(step);
+      expect(fullElement()).toBe(el);
+      if (no !== 1) {
+        expect(hidden(el)).toBe(true);
+        expect(screen.getByTestId('media-base').getAttribute('src')).toBe(`http://img.test/thumb/${no}s.jpg`);
+        settle(`http://img.test/src/${no}.jpg`, true);
+      }
+      expect(hidden(el)).toBe(false);
+      expect(el.getAttribute('src')).toBe(`http://img.test/src/${no}.jpg`);
+      expect(screen.queryByTestId('media-base')).toBeNull();
+    }
+  });
+
+  it('ignores a load or decode of an earlier item that finishes after a step', () => {
     render(<MediaViewer />);
     open(list(2));
-    const first = probes.get('http://img.test/src/1.jpg')!;
+    loadFull('http://img.test/src/1.jpg');
+    const firstDecode = decodeOf(fullElement(), 'http://img.test/src/1.jpg');
     key('ArrowRight');
-    act(() => first.onload?.());
+    firstDecode.done();
     expect(quality()).toBe('HD loading');
-    expect(screen.queryByTestId('media-full')).toBeNull();
+    expect(hidden(fullElement())).toBe(true);
+    // A load event for the element while it holds the new address counts for the new one only.
+    settle('http://img.test/src/2.jpg', true);
+    expect(quality()).toBe('HD ready');
+  });
+
+  it('shows a picture whose decode fails once it has loaded (it is decoded when drawn)', () => {
+    render(<MediaViewer />);
+    open(list(1));
+    loadFull('http://img.test/src/1.jpg');
+    decodeOf(fullElement(), 'http://img.test/src/1.jpg').failed();
+    expect(quality()).toBe('HD ready');
+    expect(hidden(fullElement())).toBe(false);
+  });
+
+  it('shows a neighbour decoded by the preload at once, alone, and preloads only after the current picture', () => {
+    render(<MediaViewer />);
+    open(list(3));
+    expect(offscreen.has('http://img.test/src/2.jpg')).toBe(false);
+    settle('http://img.test/src/1.jpg', true);
+    const [neighbour] = offscreen.get('http://img.test/src/2.jpg')!;
+    act(() => neighbour.onload?.(new Event('load')));
+    decodeOf(neighbour, 'http://img.test/src/2.jpg').done();
+    key('ArrowRight');
+    expect(quality()).toBe('HD ready');
+    expect(hidden(fullElement())).toBe(false);
+    expect(fullElement().getAttribute('src')).toBe('http://img.test/src/2.jpg');
+    expect(fullElement().className).not.toContain('viewer-full-in');
+    expect(screen.queryByTestId('media-base')).toBeNull();
   });
 
   it('a step to a picture loaded before shows it alone, at once, in the same element, without its thumbnail or a fade', () => {

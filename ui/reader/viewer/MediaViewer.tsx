@@ -5,14 +5,14 @@ import { useCallback, useEffect, useRef, useState, type CSSProperties, type Mous
 import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
 import { platformService } from '../../core/platformService';
 import { useSettingsStore } from '../../core/settings/settingsStore';
-import { prefetchImage } from '../../data/imagePreload';
+import { prefetchDecodedImage, prefetchImage } from '../../data/imagePreload';
 import { currentMediaItem, useMediaViewerStore } from '../../data/mediaViewerStore';
 import { isRelayUrl } from '../../data/proxiedImageCache';
 import { useProxiedImage } from '../../data/useProxiedImage';
 import { MediaStrip } from './MediaStrip';
 import { usePdfFrameSource } from './pdfFrameSource';
 import { togglePictureInPicture } from './pictureInPicture';
-import { useFullImageProbe } from './useFullImageProbe';
+import { useFullImage } from './useFullImage';
 import { useViewerSaving } from './useViewerSaving';
 import { useViewerZoom } from './useViewerZoom';
 import { viewerKeyAction } from './viewerKeys';
@@ -81,14 +81,14 @@ export function MediaViewer() {
   const compareItem = compareTarget !== null && compareTarget !== currentIndex && isOpen ? (items[compareTarget] ?? null) : null;
   const compareSrc = useProxiedImage(compareItem?.url || null, { keepPrevious: false }).src;
   const compareMode = !!compareItem && !!compareSrc;
-  const probe = useFullImageProbe(type, full, preview, currentIndex);
+  const fullImage = useFullImage(type, full, preview, currentIndex);
   const view = useViewerZoom(currentIndex, stageEl, compareMode);
   const closeMenu = useCallback(() => setMenu(null), []);
   const saving = useViewerSaving(item, currentIndex, closeMenu);
 
   // The neighbours load once the current picture has: they never compete with it. So do the strip's
   // thumbnails after an opening, and from then on until the viewer closes.
-  const currentSettled = !probe.loading;
+  const currentSettled = !fullImage.loading;
   const [stripLoads, setStripLoads] = useState(false);
   if (stripLoads !== (isOpen && (stripLoads || currentSettled))) setStripLoads(!stripLoads);
   useEffect(() => {
@@ -96,7 +96,7 @@ export function MediaViewer() {
     for (const n of [items[currentIndex + 1], items[currentIndex - 1]]) {
       if (!n) continue;
       prefetchImage(n.thumbnailUrl);
-      if (n.type === 'image' || n.type === 'gif') prefetchImage(n.url);
+      if (n.type === 'image' || n.type === 'gif') prefetchDecodedImage(n.url);
     }
   }, [isOpen, items, currentIndex, currentSettled]);
 
@@ -247,10 +247,13 @@ export function MediaViewer() {
       />
     );
   } else {
-    const layerFull = !!full && full !== preview && probe.ready && !pausedGif;
+    // One full image element for every step: it takes the item's source in the step's render and stays
+    // hidden over the preview until it has loaded and decoded it (see useFullImage).
+    const fullMounted = !!full && full !== preview && fullImage.mounted && !pausedGif;
+    const layerFull = fullMounted && fullImage.ready;
     // The full image fades in over the thumbnail only on the item the viewer opened on; anywhere else a
-    // full image that is ready is drawn alone, in its own element, with nothing under it to paint.
-    const fade = layerFull && currentIndex === openedOn && !probe.atOnce;
+    // full image that is ready is drawn alone, with nothing under it to paint.
+    const fade = layerFull && currentIndex === openedOn && !fullImage.atOnce;
     const base = layerFull && !fade ? null : pausedGif ? (thumb ?? preview) : preview;
     display = (
       <div className="relative h-[85vh] w-[90vw] overflow-hidden" style={{ cursor: view.cursor }} {...view.panHandlers}>
@@ -268,15 +271,17 @@ export function MediaViewer() {
         ) : (
           !layerFull && <ShimmerBlock className="absolute inset-0" />
         )}
-        {layerFull && (
+        {fullMounted && (
           <img
             src={full}
             alt={base ? '' : (item.filename ?? '')}
             data-testid="media-full"
             draggable={false}
+            onLoad={fullImage.onLoad}
+            onError={fullImage.onError}
             onDoubleClick={base ? undefined : view.onDoubleClick}
             className={`${fade ? 'viewer-full-in pointer-events-none ' : ''}absolute inset-0 h-full w-full select-none`}
-            style={view.transform}
+            style={layerFull ? view.transform : { ...view.transform, visibility: 'hidden' }}
           />
         )}
         {pausedGif && (
@@ -297,7 +302,7 @@ export function MediaViewer() {
     );
   }
 
-  const quality = probe.loading ? 'HD loading' : probe.ready ? 'HD ready' : 'Preview';
+  const quality = fullImage.loading ? 'HD loading' : fullImage.ready ? 'HD ready' : 'Preview';
 
   return (
     <div className="contents" data-viewer-host="">
