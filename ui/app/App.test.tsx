@@ -1,5 +1,5 @@
 import type { WatcherPattern } from '../data/filterWatcherStore';
-import { render, waitFor } from '@testing-library/react';
+import { act, render, waitFor } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakePlatform, flushPlatform } from '../test/fakePlatform';
 import { localDateKey } from '../data/statsStore';
@@ -134,6 +134,37 @@ describe('App start-up work', () => {
       await waitFor(() => expect(container.querySelector('[data-viewer-host]')).not.toBeNull(), { timeout: 15_000 });
       expect(container.querySelector('[role=dialog]')).toBeNull();
     } finally {
+      vi.unstubAllGlobals();
+    }
+  }, 30_000);
+
+  it.each([
+    ['once it is mounted at the first idle moment', true],
+    ['when it is opened before that', false],
+  ])('the media viewer, %s, opens and closes without drawing the page under it again', async (_name, idleRuns) => {
+    vi.stubGlobal('requestIdleCallback', vi.fn((run: () => void) => (idleRuns && run(), 1)));
+    let pageRenders = 0;
+    vi.doMock('./routes/pageRoutes', () => ({
+      PageRoutes: () => {
+        pageRenders++;
+        return null;
+      },
+    }));
+    try {
+      const { App } = await loadApp();
+      const viewer = (await import('../data/mediaViewerStore')).useMediaViewerStore;
+      const { container } = render(<App />);
+      if (idleRuns) await waitFor(() => expect(container.querySelector('[data-viewer-host]')).not.toBeNull(), { timeout: 15_000 });
+      const item = { url: 'http://img.test/1.jpg', thumbnailUrl: 'http://img.test/1s.jpg', type: 'image' as const, post: { no: 1, resto: 1 }, boardId: 'g' };
+      const before = pageRenders;
+      act(() => viewer.getState().openMedia([item], 0));
+      await waitFor(() => expect(container.querySelector('[role=dialog]')).not.toBeNull(), { timeout: 15_000 });
+      act(() => viewer.getState().closeMedia());
+      act(() => viewer.getState().openMedia([item], 0));
+      expect(container.querySelector('[role=dialog]')).not.toBeNull();
+      expect(pageRenders - before).toBe(idleRuns ? 0 : 1);
+    } finally {
+      vi.doUnmock('./routes/pageRoutes');
       vi.unstubAllGlobals();
     }
   }, 30_000);

@@ -30,8 +30,10 @@ export function App() {
   const handleKeyDown = useGlobalKeyboardShortcuts();
   const startSession = useStatsStore((s) => s.startSession);
   const endSession = useStatsStore((s) => s.endSession);
-  const isOpen = useMediaViewerStore((s) => s.isOpen);
   const [mediaViewerMounted, setMediaViewerMounted] = useState(false);
+  // Only an opening before the viewer is mounted concerns the App: once it is, an opening or a closing
+  // renders the viewer alone, never the page under it.
+  const openedUnmounted = useMediaViewerStore((s) => s.isOpen && !mediaViewerMounted);
 
   useEffect(() => {
     window.addEventListener('keydown', handleKeyDown);
@@ -75,7 +77,7 @@ export function App() {
   // The viewer is mounted (closed, it draws nothing) once its code has loaded
   // at the first idle moment, so that the first opening costs what a later
   // one does; an opening before that mounts it in the same render.
-  if (isOpen && !mediaViewerMounted) setMediaViewerMounted(true);
+  if (openedUnmounted) setMediaViewerMounted(true);
 
   useEffect(
     () =>
