@@ -314,6 +314,22 @@ describe('MediaViewer full image', () => {
 });
 
 describe('MediaViewer display', () => {
+  it('mounted closed, lays out its layer once, hidden, fetching nothing, and leaves only its host in the page', () => {
+    const laidOut: string[] = [];
+    const height = Object.getOwnPropertyDescriptor(HTMLElement.prototype, 'offsetHeight')!;
+    vi.spyOn(HTMLElement.prototype, 'offsetHeight', 'get').mockImplementation(function (this: HTMLElement) {
+      if (this.querySelector('[data-testid=media-file-line]')) laidOut.push(this.style.visibility);
+      return height.get!.call(this);
+    });
+    const { container } = render(<MediaViewer />);
+    expect(laidOut).toEqual(['hidden']);
+    expect(container.innerHTML).toBe('<div class="contents" data-viewer-host=""></div>');
+    expect([...offscreen.keys()]).toEqual([]);
+    open(list(2));
+    expect(screen.getByRole('dialog').style.visibility).toBe('');
+    expect(laidOut).toHaveLength(1);
+  });
+
   it('plays ".MP4" as a video and shows a PDF in a frame', () => {
     render(<MediaViewer />);
     open([item(1, 'video', '.MP4'), item(2, 'pdf', '.pdf')]);

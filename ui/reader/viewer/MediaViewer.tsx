@@ -1,12 +1,12 @@
 // The full-screen viewer over the current item of the media viewer store: the
 // toolbar, the stage with the picture, video, PDF or compare view, the info
 // panel, the step buttons and the strip of the other items.
-import { useCallback, useEffect, useRef, useState, type CSSProperties, type MouseEvent as ReactMouseEvent, type ReactNode } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type MouseEvent as ReactMouseEvent, type ReactNode } from 'react';
 import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
 import { platformService } from '../../core/platformService';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { prefetchDecodedImage, prefetchImage } from '../../data/imagePreload';
-import { currentMediaItem, useMediaViewerStore } from '../../data/mediaViewerStore';
+import { currentMediaItem, useMediaViewerStore, type MediaItem } from '../../data/mediaViewerStore';
 import { isRelayUrl } from '../../data/proxiedImageCache';
 import { useProxiedImage } from '../../data/useProxiedImage';
 import { MediaStrip } from './MediaStrip';
@@ -24,9 +24,12 @@ import { ViewerToolbar, type ViewerMenu } from './ViewerToolbar';
 
 const OPEN_ANIMATION_MS = 260;
 
+// What the viewer rehearses its layer with (see below): two pictures without addresses, so nothing is fetched.
+const REHEARSAL_ITEMS: MediaItem[] = [1, 2].map((no) => ({ url: '', thumbnailUrl: '', type: 'image', post: { no, resto: 1, ext: '.jpg' }, boardId: '', filename: '' }));
+
 export function MediaViewer() {
   const isOpen = useMediaViewerStore((s) => s.isOpen);
-  const items = useMediaViewerStore((s) => s.items);
+  const storeItems = useMediaViewerStore((s) => s.items);
   const currentIndex = useMediaViewerStore((s) => s.currentIndex);
   const openOrigin = useMediaViewerStore((s) => s.openOrigin);
   const { closeMedia, next, prev, goTo, clearOpenOrigin } = useMediaViewerStore.getState();
@@ -35,7 +38,19 @@ export function MediaViewer() {
   const withAudio = useSettingsStore((s) => s.playVideoWithAudio);
   const reduceMotion = useSettingsStore((s) => s.reduceMotion);
 
-  const item = isOpen ? currentMediaItem({ items, currentIndex }) : null;
+  // Mounted closed before any opening, the viewer lays out its open layer once, hidden, and takes it down
+  // before the frame is drawn: the engine then has the layer's styles, glyphs and code ready, so that the
+  // first opening costs what a later one does.
+  const [rehearsing, setRehearsing] = useState(() => !isOpen && storeItems.length === 0 && currentIndex === 0);
+  const rehearsal = rehearsing && !isOpen;
+  const items = rehearsal ? REHEARSAL_ITEMS : storeItems;
+  const item = isOpen || rehearsal ? currentMediaItem({ items, currentIndex }) : null;
+  const layerRef = useRef<HTMLDivElement | null>(null);
+  useLayoutEffect(() => {
+    if (!rehearsal) return;
+    void layerRef.current?.offsetHeight;
+    setRehearsing(false);
+  }, [rehearsal]);
   const type = item?.type ?? null;
 
   const [infoOpen, setInfoOpen] = useState(false);
@@ -307,11 +322,13 @@ export function MediaViewer() {
   return (
     <div className="contents" data-viewer-host="">
       <div
+        ref={layerRef}
         // Opaque, so nothing of the page beneath is legible (even a few percent of it reads on a dark screen);
         // no backdrop blur is relied on, since the web view may draw none. The whole layer fades in on open.
         className="fixed inset-0 z-50 flex items-center justify-center bg-black text-zinc-100"
-        style={{ opacity: shown ? 1 : 0, transition: 'opacity 200ms' }}
-        role="dialog"
+        style={rehearsal ? { visibility: 'hidden', opacity: 0 } : { opacity: shown ? 1 : 0, transition: 'opacity 200ms' }}
+        role={rehearsal ? undefined : 'dialog'}
+        aria-hidden={rehearsal || undefined}
         aria-label="Media viewer"
         onClick={onLayerClick}
       >
