@@ -54,11 +54,11 @@ export function ViewerToolbar(props: ViewerToolbarProps) {
           {item.filename ?? ''}
           {post.ext ?? ''}
         </span>
-        {sizeText && <span className="text-zinc-400">{sizeText}</span>}
-        {item.fileSize ? <span className="text-zinc-400">{formatBytes(item.fileSize)}</span> : null}
-        {type === 'gif' && <span className="rounded bg-white/15 px-1 text-xs">GIF</span>}
+        {sizeText && <span className="shrink-0 whitespace-nowrap text-zinc-400">{sizeText}</span>}
+        {item.fileSize ? <span className="shrink-0 whitespace-nowrap text-zinc-400">{formatBytes(item.fileSize)}</span> : null}
+        {type === 'gif' && <span className="shrink-0 rounded bg-white/15 px-1 text-xs">GIF</span>}
         {isPicture && (
-          <span data-testid="media-quality" className={`rounded px-1 text-xs ${quality === 'HD ready' ? 'bg-green-600 text-white' : 'bg-white/15'}`}>
+          <span data-testid="media-quality" className={`shrink-0 whitespace-nowrap rounded px-1 text-xs ${quality === 'HD ready' ? 'bg-green-600 text-white' : 'bg-white/15'}`}>
             {quality}
           </span>
         )}
