@@ -229,11 +229,15 @@ describe('MediaViewer full image', () => {
     expect(hidden(fullElement())).toBe(false);
   });
 
-  it('shows a neighbour decoded by the preload at once, alone, and preloads only after the current picture', () => {
+  it('preloads the neighbours once the current picture has loaded (not before, nor only once decoded), and shows one decoded at once, alone', () => {
     render(<MediaViewer />);
     open(list(3));
     expect(offscreen.has('http://img.test/src/2.jpg')).toBe(false);
-    settle('http://img.test/src/1.jpg', true);
+    loadFull('http://img.test/src/1.jpg');
+    expect(quality()).toBe('HD loading');
+    expect(offscreen.has('http://img.test/src/2.jpg')).toBe(true);
+    decodeOf(fullElement(), 'http://img.test/src/1.jpg').done();
+    expect(offscreen.get('http://img.test/src/2.jpg')).toHaveLength(1);
     const [neighbour] = offscreen.get('http://img.test/src/2.jpg')!;
     act(() => neighbour.onload?.(new Event('load')));
     decodeOf(neighbour, 'http://img.test/src/2.jpg').done();

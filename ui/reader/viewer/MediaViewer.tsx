@@ -1,7 +1,7 @@
 // The full-screen viewer over the current item of the media viewer store: the
 // toolbar, the stage with the picture, video, PDF or compare view, the info
 // panel, the step buttons and the strip of the other items.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type MouseEvent as ReactMouseEvent, type ReactNode } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type MouseEvent as ReactMouseEvent, type ReactNode, type SyntheticEvent } from 'react';
 import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
 import { platformService } from '../../core/platformService';
 import { useSettingsStore } from '../../core/settings/settingsStore';
@@ -101,19 +101,27 @@ export function MediaViewer() {
   const closeMenu = useCallback(() => setMenu(null), []);
   const saving = useViewerSaving(item, currentIndex, closeMenu);
 
-  // The neighbours load once the current picture has: they never compete with it. So do the strip's
-  // thumbnails after an opening, and from then on until the viewer closes.
+  // The neighbours load once the current picture has (its bytes are in: its decode is no concern of
+  // theirs): they never compete with it. So do the strip's thumbnails after an opening, and from then on
+  // until the viewer closes.
   const currentSettled = !fullImage.loading;
   const [stripLoads, setStripLoads] = useState(false);
   if (stripLoads !== (isOpen && (stripLoads || currentSettled))) setStripLoads(!stripLoads);
-  useEffect(() => {
-    if (!isOpen || items.length === 0 || !currentSettled) return;
+  const loadNeighbours = useCallback(() => {
+    if (!isOpen) return;
     for (const n of [items[currentIndex + 1], items[currentIndex - 1]]) {
       if (!n) continue;
       prefetchImage(n.thumbnailUrl);
       if (n.type === 'image' || n.type === 'gif') prefetchDecodedImage(n.url);
     }
-  }, [isOpen, items, currentIndex, currentSettled]);
+  }, [isOpen, items, currentIndex]);
+  useEffect(() => {
+    if (currentSettled) loadNeighbours();
+  }, [currentSettled, loadNeighbours]);
+  const onFullLoad = (e: SyntheticEvent<HTMLImageElement>) => {
+    fullImage.onLoad(e);
+    loadNeighbours();
+  };
 
   // A video opened from a thumbnail grows out of it.
   const animate = isOpen && !!openOrigin && !reduceMotion && type === 'video';
@@ -292,7 +300,7 @@ export function MediaViewer() {
             alt={base ? '' : (item.filename ?? '')}
             data-testid="media-full"
             draggable={false}
-            onLoad={fullImage.onLoad}
+            onLoad={onFullLoad}
             onError={fullImage.onError}
             onDoubleClick={base ? undefined : view.onDoubleClick}
             className={`${fade ? 'viewer-full-in pointer-events-none ' : ''}absolute inset-0 h-full w-full select-none`}
