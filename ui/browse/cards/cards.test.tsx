@@ -150,7 +150,7 @@ describe('catalog cards', () => {
     }
   });
 
-  // The old card was 14, 19, 23 and 15 elements.
+  // The old card was 14, 19, 26 and 15 elements.
   it.each([
     ['a plain picture with subject and excerpt', 9, withImage],
     ['a veiled picture', 13, { ...withImage, spoiler: 1 }],
