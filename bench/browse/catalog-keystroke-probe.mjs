@@ -1,12 +1,14 @@
 // Where a keystroke in the catalog's search goes: the catalog on /g/ (150
-// cards, the grid mode) with one piece at a time changed by a style sheet set
-// into the page after it has painted, against the page as it is and the plain
+// cards, the grid mode) with one piece at a time changed by a style sheet (or
+// a script) set into the page after it has painted, against the page as it is and the plain
 // page of the same cards, in alternating rounds. A diagnostic beside
 // bench/reader/search-keystroke.mjs. Each keystroke is split into: script (the
 // input event's handlers, React's render and commit), commit (when the cards
-// show the text), gridLayout (style and layout forced right then; left out
-// with --no-force), to the first animation frame, from it to the second, the
-// field painted and the result painted. --per-text gives each text's medians.
+// show the text), gridLayout (style and layout forced right then, split into
+// style, with the render tree's update, and layout; left out with
+// --no-force), render (what the frame that paints the commit does after it:
+// style, layout and painting), to the first animation frame, from it to the
+// second, the field painted and the result painted. --per-text gives each text's medians.
 //   xvfb-run -a -s "-screen 0 1400x900x24" node bench/browse/catalog-keystroke-probe.mjs [--rounds N] [--only a,b] [--no-force]
 import { readFileSync } from 'node:fs';
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
@@ -38,12 +40,22 @@ const probes = {
   'header-contain': { ...ours, css: `[data-testid=catalog-header]{contain:layout paint style}` },
   // Unmatched cards kept rendered but skipped, out of the grid's flow, in place of display:none.
   'cv-hidden': { ...ours, css: `@layer base { ${cards}[hidden]{display:flex!important;position:absolute;visibility:hidden;content-visibility:hidden} }` },
-  'no-cv': { ...ours, css: `.catalog-card-body{content-visibility:visible!important}` },
+  'no-cv': { ...ours, css: `.catalog-card-body, .catalog-card-picture, .catalog-card-text{content-visibility:visible!important}` },
+  // Pictures decoded when painted, as the plain page's are, in place of asynchronously.
+  'sync-decode': { ...ours, script: `document.querySelectorAll('${cards} img').forEach((i) => { i.decoding = 'sync'; })` },
+  'no-cv-sync': {
+    ...ours,
+    css: `.catalog-card-body, .catalog-card-picture, .catalog-card-text{content-visibility:visible!important}`,
+    script: `document.querySelectorAll('${cards} img').forEach((i) => { i.decoding = 'sync'; })`,
+  },
   'no-round': { ...ours, css: `${cards}, ${cards} *{border-radius:0!important}` },
   'no-border': { ...ours, css: `${cards}{border-width:0!important}` },
   'no-svg': { ...ours, css: `${cards} svg{display:none!important}` },
   'no-clamp': { ...ours, css: `${cards} .line-clamp-2, ${cards} .line-clamp-3{display:block!important;-webkit-line-clamp:none!important;max-height:3lh}` },
   'no-text': { ...ours, css: `${cards} .p-2\\.5{display:none!important}` },
+  // Every row as tall as the tallest card at 1400x900 and each card sized by its row alone.
+  'fixed-rows': { ...ours, css: `[data-testid=catalog-body] [data-mode=catalog]{grid-auto-rows:300px} ${cards}{contain:strict}` },
+  'no-svg-clamp': { ...ours, css: `${cards} svg{display:none!important} ${cards} .line-clamp-2, ${cards} .line-clamp-3{display:block!important;-webkit-line-clamp:none!important;max-height:3lh}` },
 };
 
 function keystroke(session, v, text) {
@@ -55,12 +67,35 @@ function keystroke(session, v, text) {
     let commit = null;
     const shownEl = document.querySelector(shownSel);
     let gridLayout = 0;
+    let style = 0;
+    let layout = 0;
+    // The rendering after the commit: from it to the task after the frame that
+    // paints it. A commit inside an animation frame (the catalog's hand-off) is
+    // styled, laid out and painted in that frame: a task queued then runs after
+    // it. A commit in the event's task (the plain page) is rendered in the next
+    // frame: timed from that frame's animation callbacks to the task after it.
+    // A text shown already has no commit to wait for: nothing is rendered for it.
+    let render = shownEl.getAttribute('data-shown-search') === text ? 0 : null;
+    let rafs = 0;
+    const countFrames = () => { rafs += 1; if (render === null) requestAnimationFrame(countFrames); };
+    requestAnimationFrame(countFrames);
     const mo = new MutationObserver(() => {
       if (commit !== null || shownEl.getAttribute('data-shown-search') !== text) return;
       commit = performance.now() - t0;
+      const at = performance.now();
+      const framesAtCommit = rafs;
+      setTimeout(() => {
+        if (rafs === framesAtCommit) {
+          requestAnimationFrame(() => { const t = performance.now(); setTimeout(() => { render = performance.now() - t; }, 0); });
+        } else render = performance.now() - at;
+      }, 0);
       if (force) {
+        // Style (with the render tree's update) first, then layout.
+        getComputedStyle(shownEl).color;
+        style = performance.now() - t0 - commit;
         document.documentElement.offsetHeight;
         gridLayout = performance.now() - t0 - commit;
+        layout = gridLayout - style;
       }
     });
     mo.observe(shownEl, { attributes: true, attributeFilter: ['data-shown-search'] });
@@ -68,8 +103,6 @@ function keystroke(session, v, text) {
     setValue.call(input, text);
     input.dispatchEvent(new Event('input', { bubbles: true }));
     const script = performance.now() - t0;
-    const style = 0;
-    const layout = 0;
     let raf1 = null;
     let field = null;
     requestAnimationFrame(() => {
@@ -81,7 +114,7 @@ function keystroke(session, v, text) {
       if (el && el.getAttribute('data-shown-search') === text) {
         return requestAnimationFrame(() => setTimeout(() => {
           const result = performance.now() - t0;
-          const finish = () => (field === null ? requestAnimationFrame(finish) : (mo.disconnect(), done({ commit: commit ?? 0, gridLayout, script, style, layout, raf1, frame1: field - raf1, field, result: Math.max(result, field) })));
+          const finish = () => (field === null || render === null ? requestAnimationFrame(finish) : (mo.disconnect(), done({ commit: commit ?? 0, gridLayout, script, style, layout, render, raf1, frame1: field - raf1, field, result: Math.max(result, field) })));
           finish();
         }, 0));
       }
@@ -96,7 +129,7 @@ function keystroke(session, v, text) {
   );
 }
 
-const KEYS = ['commit', 'gridLayout', 'script', 'style', 'layout', 'raf1', 'frame1', 'field', 'result'];
+const KEYS = ['commit', 'gridLayout', 'script', 'style', 'layout', 'render', 'raf1', 'frame1', 'field', 'result'];
 
 async function round(session, v) {
   await timedNavigation(session, '/__bench/idle', '[data-testid=bench-idle]');
@@ -107,6 +140,8 @@ async function round(session, v) {
     v.css ?? '',
   );
   await sleep(1500);
+  // A change made by script once the cards are all drawn.
+  if (v.script) await session.execute(`${v.script}; return true`);
   await keystroke(session, v, '');
   await sleep(300);
   const out = Object.fromEntries(KEYS.map((k) => [k, []]));
@@ -147,12 +182,12 @@ try {
     console.log(`  ${name.padEnd(15)} ${KEYS.map((k) => `${k} ${pct(r[k], 0.5).toFixed(0)}/${pct(r[k], 0.95).toFixed(0)}`).join('  ')}`);
   }
   if (process.argv.includes('--per-text')) {
-    console.log('each text, median over the rounds: commit:raf1:script+style+layout / field / result');
+    console.log('each text, median over the rounds: commit:raf1:script+style+layout / render / field / result');
     for (const [name] of chosen) {
       const r = all[name];
       const per = texts.map((t, i) => {
         const at = (k) => pct(r[k].filter((_, j) => j % texts.length === i), 0.5);
-        return `${JSON.stringify(t)} ${at('commit').toFixed(0)}:${at('raf1').toFixed(0)}:${at('script').toFixed(0)}+${at('style').toFixed(0)}+${at('layout').toFixed(0)}/${at('field').toFixed(0)}/${at('result').toFixed(0)}`;
+        return `${JSON.stringify(t)} ${at('commit').toFixed(0)}:${at('raf1').toFixed(0)}:${at('script').toFixed(0)}+${at('style').toFixed(0)}+${at('layout').toFixed(0)}/${at('render').toFixed(0)}/${at('field').toFixed(0)}/${at('result').toFixed(0)}`;
       });
       console.log(`  ${name.padEnd(15)} ${per.join(' ')}`);
     }

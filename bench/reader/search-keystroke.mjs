@@ -8,7 +8,10 @@
 // the second animation frame after it (the field painted), "result" the time
 // until the page shows that keystroke's result (its list marked with the text)
 // and has painted it. The text is typed one letter at a time and taken back
-// again, so the list goes from many matches to few and back.
+// again, so the list goes from many matches to few and back. "CPU per
+// keystroke" is what the app's processes used over a round's keystrokes (and
+// the pauses between them), per keystroke: a cost the machine's load changes
+// less than the times.
 // Goals: a keystroke painted within 50 ms (p95, low load) and within 1.5x of
 // the plain page.
 // Runs the test build of the host under Xvfb:
@@ -16,7 +19,7 @@
 import { readFileSync } from 'node:fs';
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
 import { openIdlePage, roundsFrom, sleep, timedNavigation } from '../lib/host-page.mjs';
-import { medianRatio, spread } from '../lib/scroll-frames.mjs';
+import { groupCpuMs, medianRatio, spread } from '../lib/scroll-frames.mjs';
 
 const ROUNDS = roundsFrom(3);
 const onlyArg = process.argv.indexOf('--only');
@@ -85,6 +88,7 @@ async function round(session, v) {
   await sleep(300);
   const field = [];
   const result = [];
+  const cpu0 = groupCpuMs(group);
   for (const text of texts) {
     const r = await keystroke(session, v, text);
     if (r.error) throw new Error(r.error);
@@ -92,11 +96,14 @@ async function round(session, v) {
     result.push(r.result);
     await sleep(150);
   }
-  return { fieldMedian: med(field), fieldP95: p95(field), resultMedian: med(result), resultP95: p95(result) };
+  const cpu = (groupCpuMs(group) - cpu0) / texts.length;
+  return { fieldMedian: med(field), fieldP95: p95(field), resultMedian: med(result), resultP95: p95(result), cpu };
 }
 
 const fixture = await startFixture();
 const app = await launchApp({ home: homeWithSettings({ useTriPaneLayout: false }) });
+// The app's process group: the CPU a keystroke costs, whatever the machine's load.
+const { group } = app;
 try {
   const { session } = app;
   await openIdlePage(session);
@@ -117,12 +124,12 @@ try {
     for (const which of ['ours', 'plain']) {
       const r = results[which];
       console.log(
-        `  ${which === 'ours' ? 'ours      ' : 'plain page'}: field painted median ${spread(r, 'fieldMedian')}, p95 ${spread(r, 'fieldP95')}; result painted median ${spread(r, 'resultMedian')}, p95 ${spread(r, 'resultP95')}`,
+        `  ${which === 'ours' ? 'ours      ' : 'plain page'}: field painted median ${spread(r, 'fieldMedian')}, p95 ${spread(r, 'fieldP95')}; result painted median ${spread(r, 'resultMedian')}, p95 ${spread(r, 'resultP95')}; CPU per keystroke ${spread(r, 'cpu', 1)}`,
       );
     }
     const { ours, plain } = results;
     console.log(
-      `  ratio ours ÷ plain: field p95 ${medianRatio(ours, plain, 'fieldP95')}, result p95 ${medianRatio(ours, plain, 'resultP95')} (goal: field p95 within 50 ms at low load and at most 1.5)`,
+      `  ratio ours ÷ plain: field p95 ${medianRatio(ours, plain, 'fieldP95')}, result p95 ${medianRatio(ours, plain, 'resultP95')}, CPU per keystroke ${medianRatio(ours, plain, 'cpu')} (goal: field p95 within 50 ms at low load and at most 1.5)`,
     );
   }
   console.log(`load at the end ${readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);

@@ -167,6 +167,51 @@ test("a board's catalog in each view mode, with search and sort", async () => {
   }
 });
 
+// The grid cards' boxes as drawn: per card its height, the bottom of its
+// counts and of its texts' box against its own bottom, and whether its counts
+// carry their icon; for every card or the shown ones only.
+const gridCardBoxes = (session, shownOnly = false) =>
+  session.execute(
+    `return [...document.querySelectorAll('[data-mode=catalog] > [data-testid=thread-card]${shownOnly ? ':not([hidden])' : ''}')].map((c) => {
+      const r = c.getBoundingClientRect();
+      const counts = c.querySelector('[data-testid=reply-count]');
+      return { no: c.dataset.thread, height: Math.round(r.height * 4) / 4, countsInside: counts.getBoundingClientRect().bottom <= r.bottom - 8, textsInside: c.lastElementChild.getBoundingClientRect().bottom <= r.bottom, icon: getComputedStyle(counts).backgroundImage.startsWith('url("data:image/svg+xml') };
+    })`,
+  );
+
+test('grid cards: each as tall as its width makes it, whatever its texts or file, off screen too; a search moves them and changes no size', async () => {
+  const app = await launchApp({ home: homeWith({ useTriPaneLayout: false, defaultBoardViewMode: 'catalog' }) });
+  try {
+    const { session } = app;
+    for (const [width, height] of [
+      [1400, 900],
+      [800, 600],
+    ]) {
+      await session.setWindowRect({ width, height }).catch(() => {});
+      await openDiyCatalog(session);
+      await sleep(400);
+      const all = await gridCardBoxes(session);
+      assert.equal(all.length, 150);
+      const heights = new Set(all.map((c) => c.height));
+      assert.equal(heights.size, 1, `${width}x${height}: one card height, got ${[...heights]}`);
+      assert.ok(all.every((c) => c.countsInside && c.textsInside && c.icon), `${width}x${height}: counts and texts inside every card, with their icons`);
+      const search = await session.find('[data-testid=catalog-header] input');
+      await session.sendKeysTo(search, 'Edge:');
+      await session.waitFor(`return document.querySelector('[data-testid=thread-count]').textContent === '13 threads'`);
+      await sleep(300);
+      const edges = await gridCardBoxes(session, true);
+      assert.equal(edges.length, 13);
+      assert.deepEqual(new Set(edges.map((c) => c.height)), heights, 'the cards a search keeps are as tall as before');
+      await session.execute(`const i = document.querySelector('[data-testid=catalog-header] input'); Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(i, ''); i.dispatchEvent(new Event('input', { bubbles: true })); return true`);
+      await session.waitFor(`return document.querySelector('[data-testid=thread-count]').textContent === '150 threads'`);
+      await sleep(300);
+      assert.deepEqual(new Set((await gridCardBoxes(session, true)).map((c) => c.height)), heights, 'and every card again');
+    }
+  } finally {
+    await app.close();
+  }
+});
+
 test('dragging the separator resizes the catalog pane and keeps the width; a thread opens beside the catalog', async () => {
   const home = makeHome();
   const app = await launchApp({ home });

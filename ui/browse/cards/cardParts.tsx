@@ -4,8 +4,6 @@ import type { ReactNode } from 'react';
 import type { CardMedia } from './useCardMedia';
 import { badgeLabel } from './cardText';
 
-const EYE = 'M2.5 12S6 5 12 5s9.5 7 9.5 7-3.5 7-9.5 7-9.5-7-9.5-7ZM12 15a3 3 0 1 0 0-6 3 3 0 0 0 0 6Z';
-
 export function CardImage({ media, zoom, className = '' }: { media: CardMedia; zoom: 'normal' | 'slight'; className?: string }) {
   const motion = media.blurred
     ? 'scale-110 blur-[24px]'
@@ -37,11 +35,7 @@ export function MediaBadge({ ext, large = false, className = '' }: { ext: string
         className
       }
     >
-      {video && (
-        <svg viewBox="0 0 24 24" fill="currentColor" aria-hidden="true" className={large ? 'h-4 w-4' : 'h-2.5 w-2.5'}>
-          <path d="M8 5v14l11-7z" />
-        </svg>
-      )}
+      {video && <CardIcon kind="play" className={large ? 'h-4 w-4' : 'h-2.5 w-2.5'} />}
       {badgeLabel(ext)}
     </span>
   );
@@ -55,9 +49,7 @@ export function RevealOverlay({ media, hint, large = false, className = '' }: { 
       onClick={media.reveal}
       className={'absolute inset-0 flex flex-col items-center justify-center gap-1 bg-black/30 text-white ' + className}
     >
-      <svg viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={2} aria-hidden="true" className={large ? 'h-10 w-10' : 'h-6 w-6'}>
-        <path d={EYE} />
-      </svg>
+      <CardIcon kind="eye" className={large ? 'h-10 w-10' : 'h-6 w-6'} />
       <span className="text-xs font-bold tracking-wide">{media.op.spoiler === 1 ? 'SPOILER' : 'NSFW'}</span>
       {hint && <span className="text-[10px] opacity-80">Click to reveal</span>}
     </button>
@@ -81,7 +73,16 @@ export function NoImageBlock({ media, retryLabel = 'Retry', className = '' }: { 
   );
 }
 
-/** The small grey icons of the card footers. */
+/**
+ * A white mark over a picture (the play mark of a video badge, the eye of the
+ * reveal veil), drawn by the style sheet (index.css) as the background of one
+ * empty box: no element tree of its own to style, lay out and paint.
+ */
+export function CardIcon({ kind, className }: { kind: 'play' | 'eye'; className: string }) {
+  return <span aria-hidden="true" data-icon={kind} className={`card-icon card-icon-${kind} ${className}`} />;
+}
+
+/** The small icons of the large card's footer and the gallery card's sticky mark, in the text's colour. */
 export function CountIcon({ kind }: { kind: 'replies' | 'images' | 'sticky' | 'closed' | 'archived' }): ReactNode {
   const paths = {
     replies: 'M21 12a8 8 0 0 1-11.6 7.1L4 20l1-4.4A8 8 0 1 1 21 12Z',

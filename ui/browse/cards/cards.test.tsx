@@ -84,7 +84,7 @@ describe('catalog cards', () => {
     show(<ThreadCard thread={thread({ ...withImage, ext })} />);
     const badge = screen.getByTestId('media-badge');
     expect(badge.textContent).toBe(label);
-    expect(!!badge.querySelector('svg')).toBe(video);
+    expect(!!badge.querySelector('[data-icon=play]')).toBe(video);
   });
 
   it('a .jpg OP has no badge; a blurred .gif has none until revealed', () => {
@@ -126,6 +126,40 @@ describe('catalog cards', () => {
   ])('a gallery card of thumbnail %o takes the shape %s', (size, ratio) => {
     const { container } = show(<GalleryThreadCard thread={thread({ ...withImage, ...size })} />);
     expect((container.querySelector('[style]') as HTMLElement).style.aspectRatio).toBe(ratio);
+  });
+
+  it('the grid card is one link to its thread holding its picture box and its text box, and no svg: every icon is a background of one box', () => {
+    show(<ThreadCard thread={thread({ ...withImage, ext: '.webm', sub: 'Tea', com: 'cake', replies: 4, images: 2, sticky: 1, closed: 1, archived: 1 })} />);
+    const card = screen.getByTestId('thread-card');
+    expect(card.tagName).toBe('A');
+    expect(card.getAttribute('href')).toBe('/board/g/thread/77');
+    const [picture, text] = [...card.children];
+    expect(card.children).toHaveLength(2);
+    expect(picture.className).toContain('catalog-card-picture');
+    expect(picture.querySelector('img')).toBeTruthy();
+    expect(picture.contains(screen.getByTestId('media-badge'))).toBe(true);
+    expect(text.className).toContain('catalog-card-text');
+    expect(text.textContent).toBe('Teacake42');
+    expect(card.querySelector('svg')).toBeNull();
+    expect(screen.getByTestId('reply-count').className).toContain('card-icon-replies');
+    expect(screen.getByTestId('image-count').className).toContain('card-icon-images');
+    for (const [title, icon] of [['Sticky', 'card-icon-sticky'], ['Closed', 'card-icon-closed'], ['Archived', 'card-icon-archived']]) {
+      const mark = screen.getByTitle(title);
+      expect(mark.className).toContain(icon);
+      expect(mark.childNodes).toHaveLength(0);
+    }
+  });
+
+  // The old card was 14, 19, 26 and 15 elements.
+  it.each([
+    ['a plain picture with subject and excerpt', 9, withImage],
+    ['a veiled picture', 13, { ...withImage, spoiler: 1 }],
+    ['a video with every mark', 14, { ...withImage, ext: '.webm', sticky: 1, closed: 1, archived: 1 }],
+    ['no file', 10, {}],
+  ])('the grid card with %s is at most %i elements', (_n, most, op) => {
+    show(<ThreadCard thread={thread({ sub: 'Tea', com: 'cake', ...op })} />);
+    const card = screen.getByTestId('thread-card');
+    expect(card.querySelectorAll('*').length + 1).toBeLessThanOrEqual(most);
   });
 
   it('marks: counts with 0 when absent, sticky, closed and archived on the grid card; R: on the gallery card', () => {
