@@ -5,7 +5,11 @@
 // environment and with our web-view settings (BARE_LIKE_OURS), alternating
 // rounds after one untimed round of each.
 //
-//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/memory/pss-home.mjs [--rounds N]
+//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/memory/pss-home.mjs [--rounds N] [--pictures]
+// --pictures gives each board of the plain page its picture as Home shows it
+// (the thumbnail of the first opening post with a live file in the board's
+// catalog, from the same image host, loaded lazily, in a grid of cards of
+// Home's shape), so that the bare side also decodes and paints those pictures.
 // DW_TEST_BUILD names the test build (default build/test), DW_HOST_BINARY
 // another build of the host; DW_FIXTURE_BASE_PORT the fixture's ports the
 // build was made for. Our host runs without the automation driver, so
@@ -16,12 +20,14 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { startFixture } from '../../tests/e2e/harness.mjs';
 import { boardList } from '../../tests/fixtures/data/boards.mjs';
+import { resolveConfig } from '../../tools/config/resolve.mjs';
 import { BARE_LIKE_OURS, report, sampleRun } from './pss-lib.mjs';
 
 const repo = resolve(import.meta.dirname, '..', '..');
 const build = resolve(repo, process.env.DW_TEST_BUILD || 'build/test');
 const ourBinary = process.env.DW_HOST_BINARY || join(build, 'driftwell');
 const rounds = Number(process.argv[process.argv.indexOf('--rounds') + 1]) || 5;
+const withPictures = process.argv.includes('--pictures');
 // Home fetches its boards and previews, then sits idle: sampled after this.
 const SETTLE_MS = Number(process.env.DW_BENCH_SETTLE_MS || 8000);
 
@@ -34,12 +40,36 @@ mkdirSync(plain);
 const rows = boardList('4chan').map((b) => `<li><a href="/board/${b.board}">/${b.board}/</a> ${b.title}</li>`);
 writeFileSync(join(plain, 'index.html'), `<!doctype html><meta charset="utf-8"><title>Boards</title><h1>Boards</h1><ul>${rows.join('')}</ul>`);
 
+/** Each board's picture as Home finds it (see ui/data/boardPreview.ts), from the fixture's 4chan hosts, or none. */
+async function boardPicture(board) {
+  const { fourchanApi, fourchanImage } = resolveConfig('demo').hosts;
+  const response = await fetch(`${fourchanApi.origin}/${encodeURIComponent(board)}/catalog.json`);
+  if (!response.ok) return null;
+  const op = (await response.json()).flatMap((page) => page.threads ?? []).find((p) => p.tim && Number(p.filedeleted) !== 1);
+  return op ? `${fourchanImage.origin}/${encodeURIComponent(board)}/${op.tim}s.jpg` : null;
+}
+
+/** The plain page as cards: each board's picture over its name, in a grid with Home's columns. */
+async function writePicturePage() {
+  const cards = await Promise.all(
+    boardList('4chan').map(async (b) => {
+      const src = await boardPicture(b.board);
+      const img = src ? `<img loading="lazy" decoding="async" src="${src}" alt="">` : '<div></div>';
+      return `<a href="/board/${b.board}">${img}<span>/${b.board}/ ${b.title}</span></a>`;
+    }),
+  );
+  const columns = [[640, 3], [768, 4], [1024, 5], [1280, 6], [1536, 7]].map(([w, n]) => `@media (min-width:${w}px){main{grid-template-columns:repeat(${n},1fr)}}`);
+  const style = `body{font:14px sans-serif;margin:24px}main{display:grid;gap:12px;grid-template-columns:repeat(2,1fr)}${columns.join('')}a{display:flex;flex-direction:column;border:1px solid #ccc;border-radius:12px;overflow:hidden}img,a>div{aspect-ratio:4/3;width:100%;object-fit:cover}span{padding:8px 10px;white-space:nowrap;overflow:hidden}`;
+  writeFileSync(join(plain, 'index.html'), `<!doctype html><meta charset="utf-8"><title>Boards</title><style>${style}</style><h1>Boards</h1><main>${cards.join('')}</main>`);
+}
+
 /** Runs one side in a fresh home, samples once it has settled, then ends it. */
 const sample = (name, command, args, env = {}) =>
   sampleRun(work, name, command, args, { settleMs: SETTLE_MS, uiName: command.split('/').pop(), env: { NO_AT_BRIDGE: '1', GTK_A11Y: 'none', ...env } });
 
 const fixture = await startFixture();
 try {
+  if (withPictures) await writePicturePage();
   const ours = [];
   const base = [];
   const runOurs = async () => ours.push(await sample('ours', ourBinary, []));
@@ -57,7 +87,7 @@ try {
       await runOurs();
     }
   }
-  report('total PSS at Home, ours vs the bare host showing a plain page of the boards', ours, base, 1.1);
+  report(`total PSS at Home, ours vs the bare host showing a plain page of the boards${withPictures ? ' with their pictures' : ''}`, ours, base, 1.1);
 } finally {
   await fixture.stop();
   rmSync(work, { recursive: true, force: true });

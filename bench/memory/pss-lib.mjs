@@ -69,11 +69,12 @@ function field(text, name) {
 
 /**
  * The processes running with HOME=`home`, by kind ("ui": the process named
- * `uiName`, "web", "network", "other"), each { pss, file, n }: PSS and its
- * file-backed part in KiB summed over the `n` processes of that kind.
+ * `uiName`, "web", "network", "other"), each { pss, file, anon, shmem, n }:
+ * PSS and its file-backed, anonymous and shared-memory parts in KiB summed
+ * over the `n` processes of that kind.
  */
 export function readPss(home, uiName) {
-  const out = Object.fromEntries(KINDS.map((k) => [k, { pss: 0, file: 0, n: 0 }]));
+  const out = Object.fromEntries(KINDS.map((k) => [k, { pss: 0, file: 0, anon: 0, shmem: 0, n: 0 }]));
   for (const pid of readdirSync('/proc')) {
     if (!/^\d+$/.test(pid)) continue;
     try {
@@ -83,6 +84,8 @@ export function readPss(home, uiName) {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
       out[kind].pss += field(rollup, 'Pss');
       out[kind].file += field(rollup, 'Pss_File');
+      out[kind].anon += field(rollup, 'Pss_Anon');
+      out[kind].shmem += field(rollup, 'Pss_Shmem');
       out[kind].n += 1;
     } catch {}
   }
@@ -128,6 +131,13 @@ export function report(label, ours, base, goal) {
     const parts = KINDS.filter((k) => side.some((s) => s[k].n)).map((k) => `${k} ${spread(side.map((s) => s[k].pss))}`);
     console.log(`  ${name}: total ${spread(side.map(totalPss))}; ${parts.join(', ')}; not file-backed ${spread(side.map(ownPss))}`);
   }
+  // Where the difference sits: each process kind's anonymous, shared-memory
+  // and file-backed parts, medians of ours minus the bare host's.
+  const part = (side, k, f) => median(side.map((s) => s[k][f]));
+  const gaps = KINDS.filter((k) => ours.some((s) => s[k].n) || base.some((s) => s[k].n)).map(
+    (k) => `${k} anon ${mib(part(ours, k, 'anon') - part(base, k, 'anon'))}, shmem ${mib(part(ours, k, 'shmem') - part(base, k, 'shmem'))}, file ${mib(part(ours, k, 'file') - part(base, k, 'file'))}`,
+  );
+  console.log(`  ours − bare by process and mapping kind (medians, MiB): ${gaps.join('; ')}`);
   const ratios = ours.map((o, i) => totalPss(o) / totalPss(base[i]));
   const ownRatios = ours.map((o, i) => ownPss(o) / ownPss(base[i]));
   const r = (x) => x.toFixed(3);

@@ -2,9 +2,14 @@
 // catalog. One look-up serves Home's board card and the sidebar's board icon:
 // found previews are kept for the run, one request per key is shared, and a
 // failure or a catalog without files keeps nothing, so the next look asks
-// again. The request goes straight to the network, past the catalog cache.
+// again. The request goes straight to the network, past the catalog cache,
+// and its answer is read page by page only as far as the picture: Home looks
+// up a screenful of boards at once, and building every page's posts of each
+// (about 150 threads a board) for one picture left several MiB of the web
+// process in the engine's heap after they were collected.
 import { apiConfig } from './apiConfig';
-import { fetchCatalogThreads } from './imageboardApi';
+import { catalogPosts } from './catalogEntries';
+import { fetchCatalogPages } from './imageboardApi';
 import { DEFAULT_SOURCE_ID } from './imageboardSources';
 import type { Post } from './imageboardTypes';
 
@@ -39,6 +44,19 @@ function previewOf(boardId: string, post: Post): BoardPreviewImage {
   };
 }
 
+/** The first opening post with a live file, in the order and with the cleaning of the catalog's view. */
+async function firstPostWithFile(boardId: string, showNsfw: boolean, source: string): Promise<Post | undefined> {
+  const seen = new Set<number>();
+  for (const page of await fetchCatalogPages(boardId, showNsfw, source)) {
+    // A thread number seen on an earlier page is dropped, as over the whole catalog.
+    const posts = catalogPosts([page]).filter((post) => !seen.has(post.no));
+    const found = posts.find(hasLiveFile);
+    if (found) return found;
+    for (const post of posts) seen.add(post.no);
+  }
+  return undefined;
+}
+
 /** Never rejects: none when the catalog fails or has no post with a live file. */
 export function loadBoardPreview(
   boardId: string,
@@ -50,10 +68,9 @@ export function loadBoardPreview(
   if (cached) return Promise.resolve(cached);
   const running = inFlight.get(key);
   if (running) return running;
-  const load = fetchCatalogThreads(boardId, showNsfw, source)
+  const load = firstPostWithFile(boardId, showNsfw, source)
     .then(
-      (posts) => {
-        const post = posts.find(hasLiveFile);
+      (post) => {
         if (!post) return null;
         const preview = previewOf(boardId, post);
         boardPreviewCache.set(key, preview);

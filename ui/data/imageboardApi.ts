@@ -5,6 +5,7 @@ import { boardListUrl, catalogUrl, threadUrl } from './apiUrls';
 import { catalogPosts } from './catalogEntries';
 import { DEFAULT_SOURCE_ID } from './imageboardSources';
 import type { Board, Post } from './imageboardTypes';
+import { jsonArrayItems } from './jsonArrayItems';
 
 async function getJson(url: string, what: string): Promise<unknown> {
   const response = await platformService.fetch(url);
@@ -26,6 +27,21 @@ export async function fetchBoardList(showNsfw = false, source: string = DEFAULT_
 /** The threads of every catalog page, in page order, cleaned of malformed entries. */
 export function catalogEntries(pages: unknown): Post[] {
   return catalogPosts(listOf<unknown>(pages, 'catalog'));
+}
+
+/**
+ * A board's catalog answer page by page, each page parsed only when reached
+ * (see jsonArrayItems), for a look at its first threads that builds no other
+ * page's posts. The pages are as the proxy sent them: catalogPosts cleans them.
+ */
+export async function fetchCatalogPages(
+  boardId: string,
+  showNsfw = false,
+  source: string = DEFAULT_SOURCE_ID,
+): Promise<Iterable<unknown>> {
+  const response = await platformService.fetch(catalogUrl(boardId, showNsfw, source));
+  if (!response.ok) throw new Error(`Failed to fetch catalog: ${response.status}`);
+  return jsonArrayItems(await response.text());
 }
 
 /** A board's catalog: the opening posts of its threads, as the proxy orders them. */
