@@ -1,9 +1,9 @@
-import { act, fireEvent, render } from '@testing-library/react';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { act, fireEvent, render, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { buildReplyMaps } from '../../data/replyMaps';
 import type { Post } from '../../data/imageboardTypes';
 import { fakePlatform } from '../../test/fakePlatform';
-import { PlainPostList, type PostRowContext } from './ThreadRows';
+import { PlainPostList, VirtualPostList, type PostRowContext } from './ThreadRows';
 import { rowRenders } from './rowRenders';
 import { buildThreadRows } from './threadRows';
 
@@ -59,5 +59,36 @@ describe('thread rows across a refresh', () => {
     expect(treeCards(rowOfA)).toEqual([2, 3, 4]);
     // B's reply count changed and D is new: two rows; A's row keeps its render.
     expect(rowRenders.count - renders).toBe(2);
+  });
+});
+
+describe('the virtualised list', () => {
+  // Rows 200 px tall in a scroller 600 px tall: the first three fill it.
+  beforeEach(() => {
+    vi.spyOn(HTMLElement.prototype, 'offsetHeight', 'get').mockImplementation(function (this: HTMLElement) {
+      return this.dataset.index === undefined ? 0 : 200;
+    });
+  });
+  afterEach(() => vi.restoreAllMocks());
+  function scrolled(posts: Post[]) {
+    const scroller = document.createElement('div');
+    Object.defineProperty(scroller, 'clientHeight', { value: 600, configurable: true });
+    Object.defineProperty(scroller, 'clientWidth', { value: 800, configurable: true });
+    document.body.append(scroller);
+    const rows = buildThreadRows(posts, new Set(), 0, null);
+    render(<VirtualPostList rows={rows} ctx={context(posts)} scrollRef={{ current: scroller }} virtualizerRef={{ current: null }} />, { container: scroller });
+    return () => [...scroller.querySelectorAll('[data-index]')].map((el) => Number((el as HTMLElement).dataset.index));
+  }
+  const nextFrame = () => act(() => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+
+  it('draws the view and two rows beyond at once, then one row more after each frame up to eight beyond', async () => {
+    const posts = Array.from({ length: 300 }, (_, i) => post(i + 1, `comment ${i + 1}`));
+    const mounted = scrolled(posts);
+    expect(mounted()).toEqual([0, 1, 2, 3, 4]);
+    await nextFrame();
+    await nextFrame();
+    expect(mounted().length).toBeGreaterThan(5);
+    expect(mounted().length).toBeLessThan(11);
+    await waitFor(() => expect(mounted()).toEqual([0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10]));
   });
 });
