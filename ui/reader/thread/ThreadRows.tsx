@@ -2,6 +2,7 @@
 // rows), the media gallery and the compact list.
 import { useVirtualizer, type Range } from '@tanstack/react-virtual';
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
+import { flushSync } from 'react-dom';
 import type { FilterRule } from '../../data/filterEngine';
 import type { Post } from '../../data/imageboardTypes';
 import { htmlToText } from '../../data/textUtils';
@@ -206,8 +207,11 @@ function useMountedRows(count: number) {
       timer = setTimeout(() => {
         const next = step();
         if (!next) return;
+        const t0 = __DW_TEST_HOOKS__ ? performance.now() : 0;
         held.current = next;
-        setVersion((v) => v + 1);
+        // Rendered and laid out here, in this task, not in the next frame's.
+        flushSync(() => setVersion((v) => v + 1));
+        if (__DW_TEST_HOOKS__) rowRenders.aheadSteps.push(performance.now() - t0);
       }, 0);
     });
     return () => {
