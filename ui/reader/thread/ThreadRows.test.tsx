@@ -81,14 +81,17 @@ describe('the virtualised list', () => {
   }
   const nextFrame = () => act(() => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
 
-  it('draws the view and two rows beyond at once, then one row more after each frame up to eight beyond', async () => {
+  it('draws the view and two rows beyond at once, then one row more at a time after frames, up to eight beyond', async () => {
     const posts = Array.from({ length: 300 }, (_, i) => post(i + 1, `comment ${i + 1}`));
     const mounted = scrolled(posts);
     expect(mounted()).toEqual([0, 1, 2, 3, 4]);
-    await nextFrame();
-    await nextFrame();
-    expect(mounted().length).toBeGreaterThan(5);
-    expect(mounted().length).toBeLessThan(11);
-    await waitFor(() => expect(mounted()).toEqual([0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10]));
+    const counts = [5];
+    for (let i = 0; i < 60 && counts[counts.length - 1] < 11; i++) {
+      await nextFrame();
+      const n = mounted().length;
+      if (n !== counts[counts.length - 1]) counts.push(n);
+    }
+    expect(counts).toEqual([5, 6, 7, 8, 9, 10, 11]);
+    expect(mounted()).toEqual([0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10]);
   });
 });
