@@ -14,7 +14,7 @@ import { PostCard } from '../post/PostCard';
 import { PostMedia } from '../post/PostMedia';
 import { hasTim } from './postList';
 import { rowRenders } from './rowRenders';
-import { mountedRows, nextMountedRows, ROW_WINDOW, spanIndices, stepFits, type RowSpan, type RowWindowLimits } from './rowWindow';
+import { mountedRows, nextMountedRows, ROW_WINDOW, spanIndices, type RowSpan, type RowWindowLimits } from './rowWindow';
 import { estimateRowHeight, type ThreadRow } from './threadRows';
 
 export interface PostRowContext {
@@ -201,29 +201,19 @@ function useMountedRows(count: number) {
   useEffect(() => {
     const step = () => (held.current && view.current ? nextMountedRows(held.current, view.current, count, towardEnd.current, limits) : null);
     if (!step()) return;
-    let frame = 0;
     let timer: ReturnType<typeof setTimeout> | undefined;
-    let waited = 0;
-    // Just after a frame has painted: the step's render and layout stand in the time before the next one.
-    const afterFrame = () => {
-      frame = requestAnimationFrame((frameStart) => {
-        timer = setTimeout(() => {
-          const next = step();
-          if (!next) return;
-          if (!stepFits(performance.now() - frameStart, waited)) {
-            waited++;
-            afterFrame();
-            return;
-          }
-          const t0 = __DW_TEST_HOOKS__ ? performance.now() : 0;
-          held.current = next;
-          // Rendered and laid out here, in this task, not in the next frame's.
-          flushSync(() => setVersion((v) => v + 1));
-          if (__DW_TEST_HOOKS__) rowRenders.aheadSteps.push(performance.now() - t0);
-        }, 0);
-      });
-    };
-    afterFrame();
+    // Just after the next frame has painted: the step's render and layout stand in the time before the one after.
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => {
+        const next = step();
+        if (!next) return;
+        const t0 = __DW_TEST_HOOKS__ ? performance.now() : 0;
+        held.current = next;
+        // Rendered and laid out here, in this task, not in the next frame's.
+        flushSync(() => setVersion((v) => v + 1));
+        if (__DW_TEST_HOOKS__) rowRenders.aheadSteps.push(performance.now() - t0);
+      }, 0);
+    });
     return () => {
       cancelAnimationFrame(frame);
       clearTimeout(timer);

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { mountedRows, nextMountedRows, spanIndices, stepFits, type RowSpan } from './rowWindow';
+import { mountedRows, nextMountedRows, spanIndices, type RowSpan } from './rowWindow';
 
 const LIMITS = { near: 2, ahead: 8, kept: 16 };
 const span = (start: number, end: number): RowSpan => ({ start, end });
@@ -45,18 +45,6 @@ describe('rows mounted between frames', () => {
     }
     expect(held).toEqual(span(32, 52));
     expect(steps).toBe(12);
-  });
-});
-
-describe('when a step between frames is taken', () => {
-  it.each([
-    ['early in a frame', 3, 0, true],
-    ['at 8 ms into the frame', 8, 0, true],
-    ['a frame that used most of its time: a later one is waited for', 12, 0, false],
-    ['still late after two frames', 14, 2, false],
-    ['after three late frames, taken all the same', 14, 3, true],
-  ])('%s', (_name, since, waited, taken) => {
-    expect(stepFits(since, waited)).toBe(taken);
   });
 });
 

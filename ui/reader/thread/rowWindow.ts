@@ -68,16 +68,6 @@ export function nextMountedRows(
   return null;
 }
 
-/** A step between frames is taken only this soon after the frame began (ms), for it to end before the next one... */
-export const STEP_WITHIN_MS = 8;
-/** ... but after this many frames that left no time, it is taken all the same. */
-export const STEP_WAITS_AT_MOST = 3;
-
-/** Whether a step between frames is taken now, `sinceFrameMs` after the frame began, having waited `waited` frames. */
-export function stepFits(sinceFrameMs: number, waited: number): boolean {
-  return sinceFrameMs <= STEP_WITHIN_MS || waited >= STEP_WAITS_AT_MOST;
-}
-
 /** The indices of a span, in order. */
 export function spanIndices(span: RowSpan | null): number[] {
   if (!span) return [];
