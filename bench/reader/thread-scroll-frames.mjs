@@ -4,8 +4,9 @@
 // dropped, pictures that entered, and whether the header was moving; and the
 // CPU each thread of the app's processes used per frame (the web process's
 // main thread, its painting workers, the software GL threads, the
-// compositor). Prints the slowest frames and a summary by kind. With --plain
-// it scrolls the plain list instead. A diagnostic beside thread-scroll.mjs.
+// compositor). Prints the slowest frames and a summary by kind, and how long
+// the steps that mount rows ahead between frames took. With --plain it
+// scrolls the plain list instead. A diagnostic beside thread-scroll.mjs.
 //   xvfb-run -a -s "-screen 0 1400x900x24" node bench/reader/thread-scroll-frames.mjs [--mode on:40] [--rounds N] [--css TEXT] [--plain]
 import { readdirSync, readFileSync } from 'node:fs';
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
@@ -100,15 +101,20 @@ try {
     await session.cmd('POST', '/timeouts', { script: 120000 });
     await openIdlePage(session);
     const all = [];
+    const steps = [];
     const cpu = new Map();
+    const aheadSteps = (reset) =>
+      session.execute(`const r = window.__DW_TEST_READER__?.rowRenders; if (!r?.aheadSteps) return []; const s = r.aheadSteps.slice(); if (arguments[0]) r.aheadSteps.length = 0; return s;`, reset);
     for (let i = 0; i <= ROUNDS; i++) {
       await timedNavigation(session, '/__bench/idle', '[data-testid=bench-idle]');
       if (PLAIN) await timedNavigation(session, '/__bench/plain-thread/g/100010000', '[data-testid=plain-thread] li');
       else await timedNavigation(session, '/board/g/thread/100010000', '[data-testid=thread-rows] [data-post-no]');
       await sleep(1500);
+      await aheadSteps(true);
       const before = threadTicks(app.group);
       const frames = await session.executeAsync(script, MODE.step, 4000, CSS, PLAIN);
       const after = threadTicks(app.group);
+      if (i > 0) steps.push(...(await aheadSteps(true)));
       if (i > 0) for (const [k, v] of after) cpu.set(k, (cpu.get(k) ?? 0) + v - (before.get(k) ?? 0));
       if (i > 0) all.push(...frames.map((f, k) => ({ ...f, k, round: i })));
     }
@@ -121,6 +127,11 @@ try {
     const mean = (xs, k) => (xs.length ? xs.reduce((a, f) => a + f[k], 0) / xs.length : 0);
     for (const [name, xs] of [['at or over p95', slow], ['under p95', fast]])
       console.log(`  ${name}: n ${xs.length}, mounted/frame ${mean(xs, 'mounted').toFixed(2)}, dropped ${mean(xs, 'dropped').toFixed(2)}, pictures ${mean(xs, 'pictures').toFixed(2)}, task ms ${mean(xs, 'task').toFixed(1)}, share with a mount ${(xs.filter((f) => f.mounted > 0).length / Math.max(1, xs.length)).toFixed(2)}`);
+    if (steps.length) {
+      const st = [...steps].sort((a, b) => a - b);
+      const at = (p) => st[Math.min(st.length - 1, Math.floor(p * st.length))].toFixed(1);
+      console.log(`  steps mounting rows ahead between frames: ${st.length}, median ${at(0.5)} ms, p95 ${at(0.95)} ms, max ${st[st.length - 1].toFixed(1)} ms`);
+    }
     console.log('slowest 15:');
     for (const f of [...all].sort((a, b) => b.gap - a.gap).slice(0, 15))
       console.log(`  r${f.round} #${f.k}: gap ${f.gap.toFixed(1)} task ${f.task.toFixed(1)} mounted ${f.mounted} dropped ${f.dropped} pictures ${f.pictures} header ${f.header}`);

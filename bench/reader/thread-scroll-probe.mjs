@@ -2,8 +2,8 @@
 // a time switched off by a style sheet (or a script) set into the page after
 // it has painted, against the page as it is and the plain list, in
 // alternating rounds. A diagnostic beside thread-scroll.mjs. The overscan
-// probes set the test build's window.__dwOverscan, which the virtualised list
-// reads at its next render. The web process's own settings are tried through
+// probes set the test build's window.__dwOverscan (how many rows the
+// virtualised list mounts ahead between frames), read at its next render. The web process's own settings are tried through
 // the environment, which reaches it (e.g. WEBKIT_SKIA_ENABLE_CPU_RENDERING=1).
 //   xvfb-run -a -s "-screen 0 1400x900x24" node bench/reader/thread-scroll-probe.mjs [--rounds N] [--mode off:40] [--only a,b]
 import { readFileSync } from 'node:fs';

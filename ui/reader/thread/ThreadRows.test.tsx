@@ -1,9 +1,9 @@
 import { act, fireEvent, render } from '@testing-library/react';
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { buildReplyMaps } from '../../data/replyMaps';
 import type { Post } from '../../data/imageboardTypes';
 import { fakePlatform } from '../../test/fakePlatform';
-import { PlainPostList, type PostRowContext } from './ThreadRows';
+import { PlainPostList, VirtualPostList, type PostRowContext } from './ThreadRows';
 import { rowRenders } from './rowRenders';
 import { buildThreadRows } from './threadRows';
 
@@ -59,5 +59,39 @@ describe('thread rows across a refresh', () => {
     expect(treeCards(rowOfA)).toEqual([2, 3, 4]);
     // B's reply count changed and D is new: two rows; A's row keeps its render.
     expect(rowRenders.count - renders).toBe(2);
+  });
+});
+
+describe('the virtualised list', () => {
+  // Rows 200 px tall in a scroller 600 px tall: the first three fill it.
+  beforeEach(() => {
+    vi.spyOn(HTMLElement.prototype, 'offsetHeight', 'get').mockImplementation(function (this: HTMLElement) {
+      return this.dataset.index === undefined ? 0 : 200;
+    });
+  });
+  afterEach(() => vi.restoreAllMocks());
+  function scrolled(posts: Post[]) {
+    const scroller = document.createElement('div');
+    Object.defineProperty(scroller, 'clientHeight', { value: 600, configurable: true });
+    Object.defineProperty(scroller, 'clientWidth', { value: 800, configurable: true });
+    document.body.append(scroller);
+    const rows = buildThreadRows(posts, new Set(), 0, null);
+    render(<VirtualPostList rows={rows} ctx={context(posts)} scrollRef={{ current: scroller }} virtualizerRef={{ current: null }} />, { container: scroller });
+    return () => [...scroller.querySelectorAll('[data-index]')].map((el) => Number((el as HTMLElement).dataset.index));
+  }
+  const nextFrame = () => act(() => new Promise<void>((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+
+  it('draws the view and two rows beyond at once, then one row more at a time after frames, up to eight beyond', async () => {
+    const posts = Array.from({ length: 300 }, (_, i) => post(i + 1, `comment ${i + 1}`));
+    const mounted = scrolled(posts);
+    expect(mounted()).toEqual([0, 1, 2, 3, 4]);
+    const counts = [5];
+    for (let i = 0; i < 60 && counts[counts.length - 1] < 11; i++) {
+      await nextFrame();
+      const n = mounted().length;
+      if (n !== counts[counts.length - 1]) counts.push(n);
+    }
+    expect(counts).toEqual([5, 6, 7, 8, 9, 10, 11]);
+    expect(mounted()).toEqual([0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10]);
   });
 });

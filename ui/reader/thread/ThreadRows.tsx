@@ -1,7 +1,8 @@
 // The list area's rows: the Posts view (plain, or virtualised above 140
 // rows), the media gallery and the compact list.
-import { useVirtualizer } from '@tanstack/react-virtual';
-import { memo, useLayoutEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
+import { useVirtualizer, type Range } from '@tanstack/react-virtual';
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
+import { flushSync } from 'react-dom';
 import type { FilterRule } from '../../data/filterEngine';
 import type { Post } from '../../data/imageboardTypes';
 import { htmlToText } from '../../data/textUtils';
@@ -13,10 +14,8 @@ import { PostCard } from '../post/PostCard';
 import { PostMedia } from '../post/PostMedia';
 import { hasTim } from './postList';
 import { rowRenders } from './rowRenders';
+import { mountedRows, nextMountedRows, ROW_WINDOW, spanIndices, type RowSpan, type RowWindowLimits } from './rowWindow';
 import { estimateRowHeight, type ThreadRow } from './threadRows';
-
-/** Rows rendered beyond each end of the window. */
-const OVERSCAN = 8;
 
 export interface PostRowContext {
   boardId: string;
@@ -172,6 +171,57 @@ export function PlainPostList({ rows, ctx }: { rows: readonly ThreadRow[]; ctx: 
   );
 }
 
+/**
+ * The rows the virtualised list mounts (see rowWindow.ts): the range
+ * extractor gives the view's rows with the mounted ones around them, and after
+ * each commit one more row ahead is mounted (or the rows far behind dropped)
+ * once the next frame has painted, until the view has its rows ahead on both
+ * sides.
+ */
+function useMountedRows(count: number) {
+  const held = useRef<RowSpan | null>(null);
+  const view = useRef<RowSpan | null>(null);
+  const towardEnd = useRef(true);
+  const [version, setVersion] = useState(0);
+  // The test build lets the scroll benches try other numbers of rows ahead (window.__dwOverscan) without a rebuild.
+  const ahead = (__DW_TEST_HOOKS__ && (window as unknown as { __dwOverscan?: number }).__dwOverscan) || ROW_WINDOW.ahead;
+  const limits: RowWindowLimits = useMemo(() => ({ ...ROW_WINDOW, ahead, kept: Math.max(ROW_WINDOW.kept, 2 * ahead) }), [ahead]);
+  // A new extractor for each step, so that the virtualiser asks it again with the view unchanged.
+  const rangeExtractor = useMemo(() => {
+    void version;
+    return (range: Range) => {
+      const next = { start: range.startIndex, end: range.endIndex };
+      const prev = view.current;
+      if (prev && next.start !== prev.start) towardEnd.current = next.start > prev.start;
+      view.current = next;
+      held.current = mountedRows(held.current, next, range.count, limits);
+      return spanIndices(held.current);
+    };
+  }, [version, limits]);
+  useEffect(() => {
+    const step = () => (held.current && view.current ? nextMountedRows(held.current, view.current, count, towardEnd.current, limits) : null);
+    if (!step()) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    // Just after the next frame has painted: the step's render and layout stand in the time before the one after.
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => {
+        const next = step();
+        if (!next) return;
+        const t0 = __DW_TEST_HOOKS__ ? performance.now() : 0;
+        held.current = next;
+        // Rendered and laid out here, in this task, not in the next frame's.
+        flushSync(() => setVersion((v) => v + 1));
+        if (__DW_TEST_HOOKS__) rowRenders.aheadSteps.push(performance.now() - t0);
+      }, 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  });
+  return { rangeExtractor, limits };
+}
+
 export function VirtualPostList({
   rows,
   ctx,
@@ -199,13 +249,14 @@ export function VirtualPostList({
   // The header covers the top of the scrolling area: a row jumped to "start" goes below it, and
   // one jumped to "center" to the middle of what is left. The padding only shapes these jumps.
   const jumpPadding = useRef(0);
+  const mounting = useMountedRows(rows.length);
   const virtualizer = useVirtualizer({
     count: rows.length,
     getScrollElement: () => scrollRef.current,
     estimateSize: (i) => estimateRowHeight(rows[i]),
     getItemKey: (i) => rows[i]?.id ?? i,
-    // The test build lets the scroll benches try other overscans (window.__dwOverscan) without a rebuild.
-    overscan: (__DW_TEST_HOOKS__ && (window as unknown as { __dwOverscan?: number }).__dwOverscan) || OVERSCAN,
+    overscan: mounting.limits.ahead,
+    rangeExtractor: mounting.rangeExtractor,
     scrollMargin,
     scrollPaddingStart: jumpPadding.current,
   });
