@@ -13,46 +13,13 @@ const DECODED_KEPT = 8;
 const decoded: string[] = [];
 const decoding = new Map<string, Promise<void>>();
 
-/** Loads an image in an off-screen element; completes (never fails) when it has loaded or failed. */
-export function preloadImage(url: string): Promise<void> {
-  if (preloaded.has(url)) return Promise.resolve();
-  const running = preloading.get(url);
-  if (running) return running;
-  if (typeof document === 'undefined') return Promise.resolve();
-  const job = new Promise<void>((resolve) => {
-    const img = document.createElement('img');
-    img.decoding = 'async';
-    img.onload = () => {
-      preloaded.add(url);
-      resolve();
-    };
-    img.onerror = () => resolve();
-    img.src = url;
-  }).finally(() => preloading.delete(url));
-  preloading.set(url, job);
-  return job;
-}
-
 /**
- * Warms both caches for an image. A relay URL is never handed to an image
- * element itself (that request would go out without the access token, a
- * second download of the same image): its object URL is preloaded instead.
+ * Loads an image in an off-screen element, then runs `loaded` on it; one job
+ * per image in `jobs`. Completes (never fails) when that is done or the load
+ * has failed.
  */
-export function prefetchImage(url: string | null | undefined): void {
-  if (!url) return;
-  if (!isRelayUrl(url)) {
-    void preloadImage(url);
-    return;
-  }
-  void resolveProxiedImage(url).then((objectUrl) => {
-    if (objectUrl) void preloadImage(objectUrl);
-  });
-}
-
-/** Loads and decodes an image in an off-screen element; completes (never fails) when it is decoded or has failed. */
-export function decodeImage(url: string): Promise<void> {
-  if (isDecoded(url)) return Promise.resolve();
-  const running = decoding.get(url);
+function offscreenLoad(url: string, jobs: Map<string, Promise<void>>, loaded: (img: HTMLImageElement) => Promise<void> | void): Promise<void> {
+  const running = jobs.get(url);
   if (running) return running;
   if (typeof document === 'undefined') return Promise.resolve();
   const job = new Promise<void>((resolve) => {
@@ -60,32 +27,56 @@ export function decodeImage(url: string): Promise<void> {
     img.decoding = 'async';
     img.onload = () => {
       preloaded.add(url);
-      if (typeof img.decode !== 'function') return resolve();
-      img.decode().then(
-        () => {
-          noteDecoded(url);
-          resolve();
-        },
+      Promise.resolve(loaded(img)).then(
+        () => resolve(),
         () => resolve(),
       );
     };
     img.onerror = () => resolve();
     img.src = url;
-  }).finally(() => decoding.delete(url));
-  decoding.set(url, job);
+  }).finally(() => jobs.delete(url));
+  jobs.set(url, job);
   return job;
+}
+
+/**
+ * Hands `load` the image's address, or for a relay URL its object URL: a relay
+ * URL is never handed to an image element itself (that request would go out
+ * without the access token, a second download of the same image).
+ */
+function warm(url: string | null | undefined, load: (url: string) => Promise<void>): void {
+  if (!url) return;
+  if (!isRelayUrl(url)) {
+    void load(url);
+    return;
+  }
+  void resolveProxiedImage(url).then((objectUrl) => {
+    if (objectUrl) void load(objectUrl);
+  });
+}
+
+/** Loads an image in an off-screen element; completes (never fails) when it has loaded or failed. */
+export function preloadImage(url: string): Promise<void> {
+  if (preloaded.has(url)) return Promise.resolve();
+  return offscreenLoad(url, preloading, () => {});
+}
+
+/** Warms both caches for an image. */
+export function prefetchImage(url: string | null | undefined): void {
+  warm(url, preloadImage);
+}
+
+/** Loads and decodes an image in an off-screen element; completes (never fails) when it is decoded or has failed. */
+export function decodeImage(url: string): Promise<void> {
+  if (isDecoded(url)) return Promise.resolve();
+  return offscreenLoad(url, decoding, (img) => {
+    if (typeof img.decode === 'function') return img.decode().then(() => noteDecoded(url));
+  });
 }
 
 /** Warms both caches for an image, as prefetchImage does, and has it decoded. */
 export function prefetchDecodedImage(url: string | null | undefined): void {
-  if (!url) return;
-  if (!isRelayUrl(url)) {
-    void decodeImage(url);
-    return;
-  }
-  void resolveProxiedImage(url).then((objectUrl) => {
-    if (objectUrl) void decodeImage(objectUrl);
-  });
+  warm(url, decodeImage);
 }
 
 /** Decoded a moment ago (one of the last few): drawing it costs no decode. */
