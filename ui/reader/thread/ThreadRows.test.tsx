@@ -72,8 +72,10 @@ describe('the virtualised list', () => {
   afterEach(() => vi.restoreAllMocks());
   function scrolled(posts: Post[]) {
     const scroller = document.createElement('div');
-    Object.defineProperty(scroller, 'clientHeight', { value: 600, configurable: true });
-    Object.defineProperty(scroller, 'clientWidth', { value: 800, configurable: true });
+    // jsdom lays nothing out: the scroller's box is given in both of the sizes a list may read.
+    for (const [name, value] of [['clientHeight', 600], ['clientWidth', 800], ['offsetHeight', 600], ['offsetWidth', 800]] as const) {
+      Object.defineProperty(scroller, name, { value, configurable: true });
+    }
     document.body.append(scroller);
     const rows = buildThreadRows(posts, new Set(), 0, null);
     render(<VirtualPostList rows={rows} ctx={context(posts)} scrollRef={{ current: scroller }} virtualizerRef={{ current: null }} />, { container: scroller });
