@@ -5,11 +5,15 @@
 // environment and with our web-view settings (BARE_LIKE_OURS), alternating
 // rounds after one untimed round of each.
 //
-//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/memory/pss-home.mjs [--rounds N] [--pictures]
+//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/memory/pss-home.mjs [--rounds N] [--pictures] [--react]
 // --pictures gives each board of the plain page its picture as Home shows it
 // (the thumbnail of the first opening post with a live file in the board's
 // catalog, from the same image host, loaded lazily, in a grid of cards of
 // Home's shape), so that the bare side also decodes and paints those pictures.
+// --react adds a third side to the rounds: the bare host showing the same
+// board list drawn by React alone (bench/memory/react-list-page.mjs), and
+// prints it against the plain page and ours against it: the part of the gap
+// that any page running React pays, and the part that is ours.
 // DW_TEST_BUILD names the test build (default build/test), DW_HOST_BINARY
 // another build of the host; DW_FIXTURE_BASE_PORT the fixture's ports the
 // build was made for. Our host runs without the automation driver, so
@@ -22,12 +26,14 @@ import { startFixture } from '../../tests/e2e/harness.mjs';
 import { boardList } from '../../tests/fixtures/data/boards.mjs';
 import { resolveConfig } from '../../tools/config/resolve.mjs';
 import { BARE_LIKE_OURS, report, sampleRun } from './pss-lib.mjs';
+import { writeReactListPage } from './react-list-page.mjs';
 
 const repo = resolve(import.meta.dirname, '..', '..');
 const build = resolve(repo, process.env.DW_TEST_BUILD || 'build/test');
 const ourBinary = process.env.DW_HOST_BINARY || join(build, 'driftwell');
 const rounds = Number(process.argv[process.argv.indexOf('--rounds') + 1]) || 5;
 const withPictures = process.argv.includes('--pictures');
+const withReact = process.argv.includes('--react');
 // Home fetches its boards and previews, then sits idle: sampled after this.
 const SETTLE_MS = Number(process.env.DW_BENCH_SETTLE_MS || 8000);
 
@@ -70,24 +76,26 @@ const sample = (name, command, args, env = {}) =>
 const fixture = await startFixture();
 try {
   if (withPictures) await writePicturePage();
+  const reactPage = join(work, 'react');
+  if (withReact) await writeReactListPage(reactPage, boardList('4chan'));
   const ours = [];
   const base = [];
+  const react = [];
   const runOurs = async () => ours.push(await sample('ours', ourBinary, []));
   const runBase = async () => base.push(await sample('bare', baseline, [plain], BARE_LIKE_OURS));
-  // Untimed: the libraries, fonts and the fixture's answers are warm for both.
-  await runOurs();
-  await runBase();
-  ours.length = base.length = 0;
+  const runReact = async () => react.push(await sample('react', baseline, [reactPage], BARE_LIKE_OURS));
+  const sides = withReact ? [runOurs, runBase, runReact] : [runOurs, runBase];
+  // Untimed: the libraries, fonts and the fixture's answers are warm for every side.
+  for (const run of sides) await run();
+  ours.length = base.length = react.length = 0;
   for (let round = 0; round < rounds; round++) {
-    if (round % 2 === 0) {
-      await runOurs();
-      await runBase();
-    } else {
-      await runBase();
-      await runOurs();
-    }
+    for (const run of round % 2 === 0 ? sides : [...sides].reverse()) await run();
   }
   report(`total PSS at Home, ours vs the bare host showing a plain page of the boards${withPictures ? ' with their pictures' : ''}`, ours, base, 1.1);
+  if (withReact) {
+    report('the bare host: the board list drawn by React alone vs the plain page', react, base, null, ['react', 'plain']);
+    report('ours vs the bare host showing the board list drawn by React alone', ours, react, null, ['ours', 'react']);
+  }
 } finally {
   await fixture.stop();
   rmSync(work, { recursive: true, force: true });

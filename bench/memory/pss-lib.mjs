@@ -120,13 +120,14 @@ const spread = (xs, f = mib) => `${f(median(xs))} (${f(Math.min(...xs))}–${f(M
 /**
  * Prints both sides over the rounds, per process kind, and the ratio of each
  * round's totals: median (min–max). `ours` and `base` hold one samplePss
- * result per round, in round order. Returns the median ratio of the totals.
+ * result per round, in round order; `names` are the two sides' names as
+ * printed. Returns the median ratio of the totals.
  */
-export function report(label, ours, base, goal) {
+export function report(label, ours, base, goal, names = ['ours', 'bare']) {
   console.log(`${label}; ${ours.length} alternating rounds; MiB, median (min–max); load ${loadavg()}`);
   for (const [name, side] of [
-    ['ours', ours],
-    ['bare', base],
+    [names[0], ours],
+    [names[1], base],
   ]) {
     const parts = KINDS.filter((k) => side.some((s) => s[k].n)).map((k) => `${k} ${spread(side.map((s) => s[k].pss))}`);
     console.log(`  ${name}: total ${spread(side.map(totalPss))}; ${parts.join(', ')}; not file-backed ${spread(side.map(ownPss))}`);
@@ -137,11 +138,11 @@ export function report(label, ours, base, goal) {
   const gaps = KINDS.filter((k) => ours.some((s) => s[k].n) || base.some((s) => s[k].n)).map(
     (k) => `${k} anon ${mib(part(ours, k, 'anon') - part(base, k, 'anon'))}, shmem ${mib(part(ours, k, 'shmem') - part(base, k, 'shmem'))}, file ${mib(part(ours, k, 'file') - part(base, k, 'file'))}`,
   );
-  console.log(`  ours − bare by process and mapping kind (medians, MiB): ${gaps.join('; ')}`);
+  console.log(`  ${names[0]} − ${names[1]} by process and mapping kind (medians, MiB): ${gaps.join('; ')}`);
   const ratios = ours.map((o, i) => totalPss(o) / totalPss(base[i]));
   const ownRatios = ours.map((o, i) => ownPss(o) / ownPss(base[i]));
   const r = (x) => x.toFixed(3);
-  console.log(`  ratio ours/bare: total PSS ${spread(ratios, r)} (goal <= ${goal}); not file-backed ${spread(ownRatios, r)}`);
+  console.log(`  ratio ${names[0]}/${names[1]}: total PSS ${spread(ratios, r)}${goal == null ? '' : ` (goal <= ${goal})`}; not file-backed ${spread(ownRatios, r)}`);
   return median(ratios);
 }
 
