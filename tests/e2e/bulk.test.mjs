@@ -50,6 +50,9 @@ test('bodies come over the bulk path byte for byte; the API is only in our main 
   try {
     assert.equal(await app.session.execute('return typeof window.__DW_BULK__?.readBody'), 'function');
     await checkBodies(app);
+    // At rest after its start and those reads, the page has asked the engine to collect.
+    assert.equal(await app.session.execute('return typeof window.__DW_BULK__.collectGarbage'), 'function');
+    await app.session.waitFor('return window.__dwRestCollections >= 1', { timeout: 15000 });
 
     // A frame of another (opaque) origin and a child frame of our own origin
     // (the policy admits no frame of our own pages, so both are written in place).

@@ -4,6 +4,7 @@ import { createRoot } from 'react-dom/client';
 import { installChunkRecovery } from './boot/chunkRecovery';
 import { installPageExit } from './boot/pageExit';
 import { applyPreviewQuery } from './boot/previewQuery';
+import { installPageRestCollection } from './boot/restCollection';
 import { PageRoot } from './PageRoot';
 import { installPageLinkEntry } from './routes/pageRoutes';
 import { platformService } from '../core/platformService';
@@ -16,6 +17,7 @@ applyPreviewQuery();
 platformService.installOpenLinks();
 installChunkRecovery();
 installPageLinkEntry();
+installPageRestCollection();
 // The demo build's test hooks (never in product builds): the personal stores
 // and the data path, the reader's services, the library's stores and the
 // download queue.

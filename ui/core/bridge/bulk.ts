@@ -5,6 +5,8 @@
 //                                 answered with the head and the first body piece
 //   cancel(tag)                   drops that request while its answer is awaited
 //   readBody(rid, done, room)     the next piece of a body, into `room` when it fits
+//   collectGarbage()              tells the script engine much of its heap is garbage
+//                                 now; it collects soon, on its own timer
 // The pieces come as bytes, without the ipc scheme's slow reply stream. When
 // the host announces more of the body, a piece is the start of a buffer made
 // for the whole of it, and the next read fills the room behind it: a body read
@@ -20,6 +22,7 @@ export interface BulkApi {
   readBody(rid: number, done: ReadDone, room?: Uint8Array): void;
   fetch?(request: string, done: FetchDone): number;
   cancel?(tag: number): void;
+  collectGarbage?(): void;
 }
 
 declare global {

@@ -9,7 +9,11 @@
  *   window.__DW_BULK__.readBody(rid, done, room)
  *     asks for the next piece of response body `rid` and calls
  *     done(null, bytes, last), or done(errorText). `room`, a Uint8Array the
- *     page may pass, receives the piece at its start when it is large enough.
+ *     page may pass, receives the piece at its start when it is large enough;
+ *   window.__DW_BULK__.collectGarbage()
+ *     tells the script engine that much of its heap has just become garbage
+ *     (the page calls it once it has come to rest after work): the engine
+ *     then runs a full collection soon, on its own timer.
  * Each is one user message to the host. The host answers with the piece in a
  * sealed memory file; it is read with one copy into a Uint8Array, or, for a
  * whole body of some length in one file, mapped (mapped_body.c). When the
@@ -32,6 +36,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <JavaScriptCore/JSBase.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include "bulk_extension.h"
@@ -535,6 +540,21 @@ static void cancel_fetch(double tag, gpointer user_data) {
   g_object_unref(page);
 }
 
+/* collectGarbage(): the engine collects when the page allocates, so a page at
+ * rest keeps whatever its last work left behind (a long thread's parse and
+ * first renders: tens of MiB). This is the engine's own hint for a dropped
+ * object graph, as a navigation gives it; it does not collect in this call. */
+static void collect_garbage(gpointer user_data) {
+  WebKitWebPage *page = g_weak_ref_get(&((PageRef *)user_data)->page);
+  if (!page) return;
+  /* The frame's JSCContext has no public way to its JSContextRef. */
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  JSGlobalContextRef context = webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(page));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (context) JSGarbageCollect(context);
+  g_object_unref(page);
+}
+
 static void free_page_ref(gpointer data) {
   g_weak_ref_clear(&((PageRef *)data)->page);
   g_free(data);
@@ -569,12 +589,16 @@ static void on_window_object_cleared(WebKitScriptWorld *world, WebKitWebPage *pa
   jsc_value_object_define_property_data(api, "readBody", JSC_VALUE_PROPERTY_ENUMERABLE, read);
   jsc_value_object_define_property_data(api, "fetch", JSC_VALUE_PROPERTY_ENUMERABLE, fetch);
   jsc_value_object_define_property_data(api, "cancel", JSC_VALUE_PROPERTY_ENUMERABLE, cancel);
+  JSCValue *collect = jsc_value_new_function(context, "collectGarbage", G_CALLBACK(collect_garbage),
+                                             page_ref(page, generation), free_page_ref, G_TYPE_NONE, 0);
+  jsc_value_object_define_property_data(api, "collectGarbage", JSC_VALUE_PROPERTY_ENUMERABLE, collect);
   JSCValue *global = jsc_context_get_global_object(context);
   jsc_value_object_define_property_data(global, "__DW_BULK__", 0, api);  /* not writable, not configurable */
   g_object_unref(global);
   g_object_unref(read);
   g_object_unref(fetch);
   g_object_unref(cancel);
+  g_object_unref(collect);
   g_object_unref(api);
   g_object_unref(context);
 }
