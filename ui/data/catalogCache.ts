@@ -1,4 +1,4 @@
-// Catalogs for the run, keyed "<source>:<mode>:<board>", fresh for 45 s,
+// The catalogs last opened, keyed "<source>:<mode>:<board>", fresh for 45 s,
 // one request per key at a time.
 import { proxyMode } from './apiUrls';
 import { fetchCatalogThreads } from './imageboardApi';
@@ -8,7 +8,9 @@ import { createRunLongCache } from './runLongCache';
 
 export const CATALOG_FRESH_MS = 45_000;
 
-export const catalogCache = createRunLongCache<CatalogThread[]>(CATALOG_FRESH_MS, () => Date.now());
+export const CATALOG_CACHE_ENTRIES = 12;
+
+export const catalogCache = createRunLongCache<CatalogThread[]>(CATALOG_FRESH_MS, () => Date.now(), CATALOG_CACHE_ENTRIES);
 
 export function catalogKey(boardId: string, showNsfw: boolean, source: string = DEFAULT_SOURCE_ID): string {
   return `${source}:${proxyMode(showNsfw)}:${boardId}`;

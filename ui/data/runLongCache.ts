@@ -1,6 +1,9 @@
 // A cache of answers for the run, keyed by text, with at most one request in
 // flight per key (later callers join it). Failures are never cached and
-// leave an older entry as it was.
+// leave an older entry as it was. It keeps at most `maxEntries` answers, the
+// most recently used (read by key, or loaded): an entry past its freshness
+// still shows a thread or catalog opened again at once while it is asked
+// for anew, but a long session opens hundreds, and kept them all.
 
 export interface CacheEntry<T> {
   value: T;
@@ -20,25 +23,43 @@ export interface RunLongCache<T> {
   clear(): void;
 }
 
-export function createRunLongCache<T>(freshMs: number, now: () => number = Date.now): RunLongCache<T> {
+export function createRunLongCache<T>(freshMs: number, now: () => number = Date.now, maxEntries = Infinity): RunLongCache<T> {
+  // In the order of use, the least recent first.
   const entries = new Map<string, CacheEntry<T>>();
   const pending = new Map<string, Promise<T>>();
+
+  const use = (key: string): CacheEntry<T> | undefined => {
+    const entry = entries.get(key);
+    if (entry !== undefined) {
+      entries.delete(key);
+      entries.set(key, entry);
+    }
+    return entry;
+  };
+  const keep = (key: string, entry: CacheEntry<T>) => {
+    entries.delete(key);
+    entries.set(key, entry);
+    for (const oldest of entries.keys()) {
+      if (entries.size <= maxEntries) break;
+      entries.delete(oldest);
+    }
+  };
 
   const isFresh = (entry: CacheEntry<T> | undefined): entry is CacheEntry<T> =>
     entry !== undefined && now() - entry.fetchedAt < freshMs;
 
   return {
-    get: (key) => entries.get(key),
+    get: use,
     isFresh,
     load(key, force, fetcher) {
-      const entry = entries.get(key);
+      const entry = use(key);
       if (!force && isFresh(entry)) return Promise.resolve(entry.value);
       const running = pending.get(key);
       if (running) return running;
       const request = Promise.resolve()
         .then(fetcher)
         .then((value) => {
-          entries.set(key, { value, fetchedAt: now() });
+          keep(key, { value, fetchedAt: now() });
           return value;
         })
         .finally(() => {

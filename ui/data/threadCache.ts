@@ -1,5 +1,5 @@
-// Threads for the run, keyed "<source>:<mode>:<board>:<thread>", fresh for
-// 30 s, one request per key at a time. A new answer keeps the objects of the
+// The threads last opened, keyed "<source>:<mode>:<board>:<thread>", fresh
+// for 30 s, one request per key at a time. A new answer keeps the objects of the
 // posts it did not change from the entry before it, so the cache and the
 // thread on screen share one copy of each post.
 import { proxyMode, threadNumberText } from './apiUrls';
@@ -10,7 +10,10 @@ import { createRunLongCache } from './runLongCache';
 
 export const THREAD_FRESH_MS = 30_000;
 
-export const threadCache = createRunLongCache<Post[]>(THREAD_FRESH_MS, () => Date.now());
+/** How many threads are kept: a long thread's posts are some MiB. */
+export const THREAD_CACHE_ENTRIES = 12;
+
+export const threadCache = createRunLongCache<Post[]>(THREAD_FRESH_MS, () => Date.now(), THREAD_CACHE_ENTRIES);
 
 export function threadKey(boardId: string, threadNo: number, showNsfw: boolean, source: string = DEFAULT_SOURCE_ID): string {
   return `${source}:${proxyMode(showNsfw)}:${boardId}:${String(threadNo)}`;
