@@ -5,7 +5,8 @@
 // catalog. Alternating rounds of the builds given, to compare them:
 //
 //   xvfb-run -a -s "-screen 0 1400x900x24" node bench/memory/pss-threads-opened.mjs [--rounds N] [host binary ...]
-// Without binaries, the test build's host (DW_TEST_BUILD, default build/test).
+// Without binaries, the test build's host (DW_TEST_BUILD, default build/test);
+// DW_BENCH_SETTLE_MS, the rest on the catalog before each sample (4 s).
 import { join, resolve } from 'node:path';
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
 import { timedNavigation } from '../lib/host-page.mjs';
@@ -19,6 +20,8 @@ const binaries = args.filter((a, i) => a !== '--rounds' && i !== roundsAt + 1);
 if (!binaries.length) binaries.push(join(resolve(repo, process.env.DW_TEST_BUILD || 'build/test'), 'driftwell'));
 const BOARD = 'g';
 const THREADS = 20;
+// How long each side rests on the catalog before it is sampled.
+const SETTLE_MS = Number(process.env.DW_BENCH_SETTLE_MS || 4000);
 const ENV = { NO_AT_BRIDGE: '1', GTK_A11Y: 'none', WEBKIT_DISABLE_COMPOSITING_MODE: undefined, LIBGL_ALWAYS_SOFTWARE: undefined };
 
 async function run(binary) {
@@ -27,7 +30,7 @@ async function run(binary) {
     const { session } = app;
     const name = binary.split('/').pop();
     await timedNavigation(session, `/board/${BOARD}`, 'a[href*="/thread/"]');
-    await sleep(4000);
+    await sleep(SETTLE_MS);
     const before = await samplePss(app.home, name);
     const links = await session.execute(`return [...new Set([...document.querySelectorAll('a[href*="/thread/"]')].map((a) => a.getAttribute('href')))]`);
     // The 3,000-post thread is left out: the threads a reader opens are the board's usual ones.
@@ -37,7 +40,7 @@ async function run(binary) {
       await sleep(500);
     }
     await timedNavigation(session, `/board/${BOARD}`, 'a[href*="/thread/"]');
-    await sleep(4000);
+    await sleep(SETTLE_MS);
     const after = await samplePss(app.home, name);
     return { before: totalPss(before), after: totalPss(after), web: after.web.pss - before.web.pss, opened: paths.length };
   } finally {
