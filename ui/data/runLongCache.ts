@@ -28,14 +28,7 @@ export function createRunLongCache<T>(freshMs: number, now: () => number = Date.
   const entries = new Map<string, CacheEntry<T>>();
   const pending = new Map<string, Promise<T>>();
 
-  const use = (key: string): CacheEntry<T> | undefined => {
-    const entry = entries.get(key);
-    if (entry !== undefined) {
-      entries.delete(key);
-      entries.set(key, entry);
-    }
-    return entry;
-  };
+  /** Puts the entry last, as the most recent, and lets go of the oldest beyond the bound. */
   const keep = (key: string, entry: CacheEntry<T>) => {
     entries.delete(key);
     entries.set(key, entry);
@@ -43,6 +36,11 @@ export function createRunLongCache<T>(freshMs: number, now: () => number = Date.
       if (entries.size <= maxEntries) break;
       entries.delete(oldest);
     }
+  };
+  const use = (key: string): CacheEntry<T> | undefined => {
+    const entry = entries.get(key);
+    if (entry !== undefined) keep(key, entry);
+    return entry;
   };
 
   const isFresh = (entry: CacheEntry<T> | undefined): entry is CacheEntry<T> =>
