@@ -201,19 +201,22 @@ interface PreparedList {
   byHash: Map<string, number[]>;
   /** By rule: HIDE, HIGHLIGHT, or 0 for another action. */
   actions: Int8Array;
-  /** The evaluations handed out, by the rules matched in list order. */
-  evaluations: EvaluationNode;
-  /** The nodes under `evaluations`, kept below MAX_EVALUATIONS. */
+  /** The evaluations handed out, by a hash of the rules matched. */
+  evaluations: Map<number, KnownEvaluation>;
+  /** The evaluations under `evaluations`, kept at most MAX_EVALUATIONS. */
   evaluationCount: number;
 }
 
-/** A node of the tree of evaluations: the one for the rules on the path from the root, and the nodes below by next rule. */
-interface EvaluationNode {
-  evaluation: FilterEvaluation | null;
-  next: Map<number, EvaluationNode> | null;
+/** An evaluation handed out, with the rules it is for: their places in the list, in order. */
+interface KnownEvaluation {
+  places: Int32Array;
+  evaluation: FilterEvaluation;
 }
 
-/** The most evaluations one list keeps; past it each further one is made anew. */
+/**
+ * The most evaluations one list keeps; past it, and for rules whose hash
+ * another set of rules holds, each further one is made anew.
+ */
 const MAX_EVALUATIONS = 4096;
 
 const HIDE = 1;
@@ -299,8 +302,8 @@ function prepareRules(rules: readonly FilterRule[]): PreparedList {
     byCountry: new Map(),
     byHash: new Map(),
     actions: Int8Array.from(prepared, ({ rule }) => (rule.action === 'hide' ? HIDE : rule.action === 'highlight' ? HIGHLIGHT : 0)),
-    evaluations: { evaluation: null, next: null },
-    evaluationCount: 1,
+    evaluations: new Map(),
+    evaluationCount: 0,
   };
   try {
     list.needles = folded.length + exact.length > 0 ? new NeedleSet(folded, exact) : null;
@@ -332,13 +335,19 @@ function prepareRules(rules: readonly FilterRule[]): PreparedList {
 }
 
 const preparedLists = new WeakMap<readonly FilterRule[], PreparedList>();
+/** The list judged last, with its preparation: a view judges all its posts by one list. */
+let lastRules: readonly FilterRule[] | null = null;
+let lastPrepared: PreparedList | null = null;
 
 function prepareList(rules: readonly FilterRule[]): PreparedList {
+  if (rules === lastRules) return lastPrepared!;
   let prepared = preparedLists.get(rules);
   if (!prepared) {
     prepared = prepareRules(rules);
     preparedLists.set(rules, prepared);
   }
+  lastRules = rules;
+  lastPrepared = prepared;
   return prepared;
 }
 
@@ -439,13 +448,21 @@ function stampAll(list: PreparedList, ks: number[] | undefined): number {
   return actions;
 }
 
-/** Stamps the rules of whole-value types that match, each found with one look-up; returns their actions. */
+/**
+ * Stamps the rules of whole-value types that match, each found with one
+ * look-up; returns their actions. No rule's value is empty, so a post without
+ * the field is not looked up.
+ */
 function stampLookups(list: PreparedList, s: Subject): number {
   let actions = 0;
-  if (list.byId.size > 0) actions |= stampAll(list, list.byId.get(s.id()));
-  if (list.byCountry.size > 0) actions |= stampAll(list, list.byCountry.get(s.country())) | stampAll(list, list.byCountry.get(s.flag()));
-  if (list.byHash.size > 0) actions |= stampAll(list, list.byHash.get(s.md5()));
+  if (list.byId.size > 0) actions |= stampValue(list, list.byId, s.id());
+  if (list.byCountry.size > 0) actions |= stampValue(list, list.byCountry, s.country()) | stampValue(list, list.byCountry, s.flag());
+  if (list.byHash.size > 0) actions |= stampValue(list, list.byHash, s.md5());
   return actions;
+}
+
+function stampValue(list: PreparedList, rules: Map<string, number[]>, value: string): number {
+  return value === '' ? 0 : stampAll(list, rules.get(value));
 }
 
 /** Whether rule k of the list, one tested on its own, matches the subject's post. */
@@ -511,30 +528,40 @@ function evaluationOf(matches: FilterRule[]): FilterEvaluation {
   });
 }
 
-/** The list's evaluation for the rules stamped for the post under examination. */
+/**
+ * The list's evaluation for the rules stamped for the post under examination:
+ * the one handed out before for the same rules, found by a hash of their
+ * places in the list, or a new one.
+ */
 function stampedEvaluation(list: PreparedList): FilterEvaluation {
   const { stamp, mark, rules } = list;
   const n = rules.length;
-  let node = list.evaluations;
+  let hash = 0;
+  let count = 0;
   for (let k = 0; k < n; k++) {
     if (stamp[k] !== mark) continue;
-    let below = node.next?.get(k);
-    if (below === undefined) {
-      if (list.evaluationCount >= MAX_EVALUATIONS) return evaluationOf(stampedRules(list));
-      below = { evaluation: null, next: null };
-      (node.next ??= new Map()).set(k, below);
-      list.evaluationCount += 1;
-    }
-    node = below;
+    hash = (Math.imul(hash, 0x9e3779b1) + k + 1) | 0;
+    count += 1;
   }
-  return (node.evaluation ??= node === list.evaluations ? NO_MATCH : evaluationOf(stampedRules(list)));
+  if (count === 0) return NO_MATCH;
+  const known = list.evaluations.get(hash);
+  if (known !== undefined && sameRules(known.places, count, stamp, mark)) return known.evaluation;
+  const places = new Int32Array(count);
+  for (let k = 0, j = 0; k < n; k++) if (stamp[k] === mark) places[j++] = k;
+  const evaluation = evaluationOf(Array.from(places, (k) => rules[k].rule));
+  // The first rules met with a hash keep it.
+  if (known === undefined && list.evaluationCount < MAX_EVALUATIONS) {
+    list.evaluations.set(hash, { places, evaluation });
+    list.evaluationCount += 1;
+  }
+  return evaluation;
 }
 
-/** The rules stamped for the post under examination, in list order. */
-function stampedRules(list: PreparedList): FilterRule[] {
-  const matches: FilterRule[] = [];
-  for (let k = 0; k < list.rules.length; k++) if (list.stamp[k] === list.mark) matches.push(list.rules[k].rule);
-  return matches;
+/** Whether the rules at `places` are the `count` rules stamped. */
+function sameRules(places: Int32Array, count: number, stamp: Int32Array, mark: number): boolean {
+  if (places.length !== count) return false;
+  for (let j = 0; j < count; j++) if (stamp[places[j]] !== mark) return false;
+  return true;
 }
 
 /** The verdict on one post: every matching rule, in list order, and what they ask for. */
