@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { chooseStrategy, compileWith, type Strategy } from './linearRegex';
 import { linearWork } from './linearRegexEngine';
 import { linearRegexCompiler } from './linearRegexLoader';
-import { needsPastAscii, parsePattern, requiredTexts } from './linearRegexSyntax';
+import { needsPastAscii, parsePattern, requiredTexts, writtenOutSource } from './linearRegexSyntax';
 
 const compileLinearRegex = linearRegexCompiler()!;
 
@@ -14,6 +14,7 @@ const texts = [
   'price: $40, a\\b and a/b, back\bspace',
   'ſtraße KELVIN \u212a, İstanbul, lone \ud800 surrogate, aaaaaaaaaaaa!',
   'two cats, not at the start: cats',
+  'call 555-0123 or 12345678, ref A1b2C3 at 09:30',
   '',
 ];
 
@@ -85,6 +86,14 @@ describe('a JavaScript pattern keeps its meaning whichever way it runs', () => {
     ['(?<=(?<!b)a+)!'],
     ['^(?:x|)$'],
     ['\\B\\w+\\B'],
+    // Counted repeats of one character, which run written out.
+    ['\\d{4,}'],
+    ['\\d{3}-\\d{4}'],
+    ['[a-z]{2,5}\\d'],
+    ['(?:x|\\w{3})\\d{2}$'],
+    ['(?<=\\d{2}):\\d{2}'],
+    ['(?<!\\d{2})\\d{2}\\b'],
+    ['^\\S{2}|\\p{Lu}{2,}'],
   ])('%s', (pattern) => {
     for (const caseSensitive of [true, false]) {
       const native = new RegExp(pattern, caseSensitive ? 'u' : 'iu');
@@ -96,6 +105,22 @@ describe('a JavaScript pattern keeps its meaning whichever way it runs', () => {
         }
       }
     }
+  });
+});
+
+describe('the source the page\'s RegExp runs', () => {
+  it.each([
+    ['\\d{4,}', '\\d\\d\\d\\d+'],
+    ['[a-z]{2,5}!', '[a-z][a-z][a-z]{0,3}!'],
+    ['x(?:ab|\\s{3})$', 'x(?:ab|\\s\\s\\s)$'],
+    ['(?<!\\d{2})y', '(?<!\\d\\d)y'],
+    ['(a|b)+c{2}\\b', '(?:a|b)+cc\\b'],
+    // Nothing to write out, or too long: the pattern's own source stands.
+    ['\\d+x{1,3}', null],
+    ['a{9}', null],
+    ['(?:ab){2}', null],
+  ])('%s', (pattern, source) => {
+    expect(writtenOutSource(parsePattern(pattern))).toBe(source);
   });
 });
 

@@ -7,7 +7,8 @@
 //   (cat, cats?, (?:foo|bar)baz) is a substring search;
 // - native: a pattern whose worst case on the page's backtracking RegExp is
 //   at most quadratic in the text (linearRegexSyntax.ts argues the bound)
-//   runs there, as JavaScript reads it;
+//   runs there, as JavaScript reads it (short counted repeats of one
+//   character written out, which that RegExp runs faster);
 // - linear: every other one runs on the linear-time matcher of
 //   linearRegexEngine.ts, which answers each character test with the page's
 //   RegExp, so both agree on every class, property and case folding.
@@ -19,7 +20,7 @@
 // This module is loaded on demand; linearRegexLoader.ts hands its compiler to
 // the filter engine.
 import { LinearMatcher } from './linearRegexEngine';
-import { literalTexts, needsPastAscii, parsePattern, Refused, requiredTexts, safeForBacktracking, type Node } from './linearRegexSyntax';
+import { literalTexts, needsPastAscii, parsePattern, Refused, requiredTexts, safeForBacktracking, writtenOutSource, type Node } from './linearRegexSyntax';
 
 export type Strategy = 'literal' | 'native' | 'linear';
 
@@ -51,7 +52,7 @@ function build(pattern: string, tree: Node, caseSensitive: boolean, strategy: St
   if (strategy === 'native') {
     // ^ and $ anchor at the ends of the whole text (no multi-line mode), and
     // without the g flag a test keeps no state between posts.
-    const re = new RegExp(pattern, caseSensitive ? 'u' : 'iu');
+    const re = new RegExp(writtenOutSource(tree) ?? pattern, caseSensitive ? 'u' : 'iu');
     return { test: (text) => re.test(text) };
   }
   const matcher = new LinearMatcher(tree, caseSensitive);

@@ -251,6 +251,53 @@ export function safeForBacktracking(node: Node): boolean {
   return u === 0 ? b <= MAX_CHOICES_LINEAR : u === 1 && b <= MAX_CHOICES_QUADRATIC;
 }
 
+// ---- the source the page's RegExp runs -------------------------------------
+
+/** The longest counted repeat of one character that is written out. */
+const MAX_WRITTEN_OUT = 8;
+
+const ASSERT_SOURCE = { bol: '^', eol: '$', wb: '\\b', nwb: '\\B' } as const;
+
+/**
+ * The pattern's tree as a source for the page's RegExp, with each counted
+ * repeat of one character written out, a few times at most: that RegExp runs
+ * \d\d\d\d+ about twice as fast as \d{4,}, and [a-z][a-z][a-z] faster than
+ * [a-z]{3}. Null when there is none to write out; the pattern's own source
+ * then stands. Groups come out as (?:…), which changes nothing for a filter:
+ * a pattern with a backreference is refused.
+ */
+export function writtenOutSource(node: Node): string | null {
+  let written = false;
+  const atom = (n: Node): string => (n.t === 'char' ? n.src : `(?:${alternation(n)})`);
+  const alternation = (n: Node): string => (n.t === 'alt' ? n.items.map(alternation).join('|') : sequence(n));
+  const sequence = (n: Node): string => {
+    switch (n.t) {
+      case 'char':
+        return n.src;
+      case 'assert':
+        return ASSERT_SOURCE[n.kind];
+      case 'behind':
+        return `(?<${n.negated ? '!' : '='}${alternation(n.body)})`;
+      case 'cat':
+        return n.items.map(sequence).join('');
+      case 'alt':
+        return `(?:${alternation(n)})`;
+      case 'rep': {
+        const { body, min, max } = n;
+        if (body.t === 'char' && min >= 2 && min <= MAX_WRITTEN_OUT) {
+          written = true;
+          if (max === Infinity) return body.src.repeat(min - 1) + `${body.src}+`;
+          return body.src.repeat(min) + (max > min ? `${body.src}{0,${max - min}}` : '');
+        }
+        const count = min === 0 && max === Infinity ? '*' : min === 1 && max === Infinity ? '+' : min === 0 && max === 1 ? '?' : max === Infinity ? `{${min},}` : max === min ? `{${min}}` : `{${min},${max}}`;
+        return atom(body) + count;
+      }
+    }
+  };
+  const source = alternation(node);
+  return written ? source : null;
+}
+
 // ---- literal patterns --------------------------------------------------------
 
 const MAX_LITERALS = 16;
