@@ -94,6 +94,7 @@ describe('a JavaScript pattern keeps its meaning whichever way it runs', () => {
     ['(?<=\\d{2}):\\d{2}'],
     ['(?<!\\d{2})\\d{2}\\b'],
     ['^\\S{2}|\\p{Lu}{2,}'],
+    ['(?:\\0){2}1|\\d{2}'],
   ])('%s', (pattern) => {
     for (const caseSensitive of [true, false]) {
       const native = new RegExp(pattern, caseSensitive ? 'u' : 'iu');
@@ -115,6 +116,7 @@ describe('the source the page\'s RegExp runs', () => {
     ['x(?:ab|\\s{3})$', 'x(?:ab|\\s\\s\\s)$'],
     ['(?<!\\d{2})y', '(?<!\\d\\d)y'],
     ['(a|b)+c{2}\\b', '(?:a|b)+cc\\b'],
+    ['(?:\\0){2}1', '\\x00\\x001'],
     // Nothing to write out, or too long: the pattern's own source stands.
     ['\\d+x{1,3}', null],
     ['a{9}', null],

@@ -40,6 +40,19 @@ export function chooseStrategy(tree: Node, caseSensitive: boolean): Strategy {
   return safeForBacktracking(tree) ? 'native' : 'linear';
 }
 
+/** The pattern on the page's RegExp, from the tree written out where that is faster. */
+function nativeRegExp(pattern: string, tree: Node, flags: string): RegExp {
+  const written = writtenOutSource(tree);
+  if (written !== null) {
+    try {
+      return new RegExp(written, flags);
+    } catch {
+      // Only a faster way to the same pattern: its own source stands.
+    }
+  }
+  return new RegExp(pattern, flags);
+}
+
 function build(pattern: string, tree: Node, caseSensitive: boolean, strategy: Strategy): Matcher {
   if (strategy === 'literal') {
     const texts = literalTexts(tree)!;
@@ -52,7 +65,7 @@ function build(pattern: string, tree: Node, caseSensitive: boolean, strategy: St
   if (strategy === 'native') {
     // ^ and $ anchor at the ends of the whole text (no multi-line mode), and
     // without the g flag a test keeps no state between posts.
-    const re = new RegExp(writtenOutSource(tree) ?? pattern, caseSensitive ? 'u' : 'iu');
+    const re = nativeRegExp(pattern, tree, caseSensitive ? 'u' : 'iu');
     return { test: (text) => re.test(text) };
   }
   const matcher = new LinearMatcher(tree, caseSensitive);

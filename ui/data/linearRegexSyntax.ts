@@ -268,12 +268,13 @@ const ASSERT_SOURCE = { bol: '^', eol: '$', wb: '\\b', nwb: '\\B' } as const;
  */
 export function writtenOutSource(node: Node): string | null {
   let written = false;
-  const atom = (n: Node): string => (n.t === 'char' ? n.src : `(?:${alternation(n)})`);
+  const atom = (n: Node): string => (n.t === 'char' ? sequence(n) : `(?:${alternation(n)})`);
   const alternation = (n: Node): string => (n.t === 'alt' ? n.items.map(alternation).join('|') : sequence(n));
   const sequence = (n: Node): string => {
     switch (n.t) {
       case 'char':
-        return n.src;
+        // \0 is read with a digit after it as one escape, which the "u" syntax refuses.
+        return n.src === '\\0' ? '\\x00' : n.src;
       case 'assert':
         return ASSERT_SOURCE[n.kind];
       case 'behind':
@@ -286,8 +287,9 @@ export function writtenOutSource(node: Node): string | null {
         const { body, min, max } = n;
         if (body.t === 'char' && min >= 2 && min <= MAX_WRITTEN_OUT) {
           written = true;
-          if (max === Infinity) return body.src.repeat(min - 1) + `${body.src}+`;
-          return body.src.repeat(min) + (max > min ? `${body.src}{0,${max - min}}` : '');
+          const one = sequence(body);
+          if (max === Infinity) return one.repeat(min - 1) + `${one}+`;
+          return one.repeat(min) + (max > min ? `${one}{0,${max - min}}` : '');
         }
         const count = min === 0 && max === Infinity ? '*' : min === 1 && max === Infinity ? '+' : min === 0 && max === 1 ? '?' : max === Infinity ? `{${min},}` : max === min ? `{${min}}` : `{${min},${max}}`;
         return atom(body) + count;
