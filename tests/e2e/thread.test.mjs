@@ -2,12 +2,14 @@
 // catalog it records history and marks a watched thread seen (both still
 // there after a restart), a grown thread shows "<n> new posts" after the
 // automatic refresh, the view modes switch, and the hostile-markup thread
-// renders as text only. Screenshots: each view mode and the hostile thread.
+// renders as text only, and filter rules hide and highlight its posts as they
+// are added. Screenshots: each view mode, a filtered thread and the hostile
+// thread.
 //
 //   xvfb-run -a -s "-screen 0 1400x900x24" node --test --test-concurrency=1 tests/e2e/thread.test.mjs
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appOrigin, homeWithStores, launchApp, saveShot, storedState } from './harness.mjs';
+import { appOrigin, homeWithSettings, homeWithStores, launchApp, saveShot, storedState } from './harness.mjs';
 import { fixtureForFile } from './perFile.mjs';
 import { showcaseReplies } from '../fixtures/data/threads.mjs';
 
@@ -84,6 +86,67 @@ test('the view modes switch between posts, the media gallery and the compact lis
     const rows = await session.execute('return document.querySelectorAll("[data-testid=thread-rows] > [data-index]").length');
     assert.ok(rows > 0 && rows < 100, `${rows} rows in the page`);
     await saveShot(session, 'thread-long-virtual');
+  } finally {
+    await app.close();
+  }
+});
+
+/** Runs an async page function with the page's stores once they have loaded; answers its value. */
+async function withStores(session, body) {
+  await session.waitFor('return !!window.__DW_TEST__');
+  const result = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    (async () => {
+      await window.__DW_TEST__.ready();
+      return await (${body})(window.__DW_TEST__.stores);
+    })().then((value) => done({ value }), (e) => done({ error: String((e && e.stack) || e) }));
+  `);
+  assert.equal(result.error, undefined, result.error);
+  return result.value;
+}
+
+test('filter rules hide and highlight posts of the open thread as they are added, and give them back when removed', async () => {
+  const app = await launchApp({ home: homeWithSettings({ showLinkPreviews: false }) });
+  try {
+    const { session } = app;
+    await session.get(`${appOrigin}/board/g/thread/${SHOWCASE}`);
+    await waitForPosts(session);
+    // Two words of the replies' comments, each found in one post of the
+    // thread only: one to hide by keyword, one to highlight by an expression
+    // with a counted repeat (the page's RegExp runs those written out).
+    const picked = await session.execute(`
+      const cards = [...document.querySelectorAll('[data-testid=thread-rows] article[data-post-no]')];
+      const texts = cards.map((c) => c.innerText.toLowerCase());
+      const onlyIn = (test) => { const at = texts.flatMap((t, i) => (test(t) ? [i] : [])); return at.length === 1 && at[0] > 0 ? cards[at[0]].dataset.postNo : null; };
+      const words = [...new Set(cards.slice(1).flatMap((c) => c.querySelector('.comment-content')?.innerText.toLowerCase().match(/[a-z]{6,}/g) ?? []))].sort();
+      const hide = words.map((w) => [w, onlyIn((t) => t.includes(w))]).find(([, no]) => no);
+      if (!hide) return null;
+      for (const w of words) {
+        const pattern = w.slice(0, 2) + '[a-z]{' + (w.length - 2) + '}' + (w.length > 6 ? '' : '\\b');
+        const re = new RegExp(pattern, 'i');
+        const no = onlyIn((t) => re.test(t));
+        if (no && no !== hide[1]) return { count: cards.length, hideWord: hide[0], hidden: hide[1], pattern, highlighted: no };
+      }
+      return null;
+    `);
+    assert.ok(picked, 'two words each in one reply of the showcase thread');
+    const cards = 'document.querySelectorAll("[data-testid=thread-rows] article[data-post-no]")';
+    const chipsOf = (no) => `[...document.querySelectorAll('#p${no} span[title^="Highlight match: "]')].map((s) => s.title)`;
+
+    const ids = await withStores(session, `async (s) => [
+      s.filters.getState().addFilter({ enabled: true, type: 'keyword', action: 'hide', pattern: ${JSON.stringify(picked.hideWord.toUpperCase())} }),
+      s.filters.getState().addFilter({ enabled: true, type: 'regex', action: 'highlight', pattern: ${JSON.stringify(picked.pattern)} }),
+    ].map((added) => added.id)`);
+    await session.waitFor(`return ${cards}.length === ${picked.count - 1} && !document.getElementById('p${picked.hidden}')`);
+    await session.waitFor(`return ${chipsOf(picked.highlighted)}.length === 1`);
+    assert.deepEqual(await session.execute(`return ${chipsOf(picked.highlighted)}`), [`Highlight match: ${picked.pattern}`]);
+    assert.equal(await session.execute('return document.querySelectorAll(\'[data-testid=thread-rows] span[title^="Highlight match: "]\').length'), 1);
+    await session.execute(`document.getElementById('p${picked.highlighted}').scrollIntoView({ block: 'center' }); return true`);
+    await saveShot(session, 'thread-filtered');
+
+    await withStores(session, `async (s) => { for (const id of ${JSON.stringify(ids)}) s.filters.getState().removeFilter(id); }`);
+    await session.waitFor(`return ${cards}.length === ${picked.count} && !!document.getElementById('p${picked.hidden}')`);
+    assert.equal(await session.execute(`return ${chipsOf(picked.highlighted)}.length`), 0);
   } finally {
     await app.close();
   }
