@@ -179,6 +179,24 @@ export function storedState(home, key) {
   return text === undefined ? undefined : JSON.parse(text).state;
 }
 
+/**
+ * Runs an async page function with the personal and library stores of a test
+ * build (one object, by store name) once they have loaded; answers its value.
+ */
+export async function withStores(session, body) {
+  await session.waitFor('return !!window.__DW_TEST__ && !!window.__DW_TEST_LIBRARY__');
+  const result = await session.executeAsync(`
+    const done = arguments[arguments.length - 1];
+    (async () => {
+      await window.__DW_TEST__.ready();
+      await window.__DW_TEST_LIBRARY__.ready();
+      return await (${body})({ ...window.__DW_TEST__.stores, ...window.__DW_TEST_LIBRARY__.stores });
+    })().then((value) => done({ value }), (e) => done({ error: String((e && e.stack) || e) }));
+  `);
+  if (result.error !== undefined) throw new Error(`page function failed: ${result.error}`);
+  return result.value;
+}
+
 async function waitForDriver(base, child, timeout = 15000) {
   const end = Date.now() + timeout * waitScale();
   while (Date.now() < end) {

@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { resolveConfig } from '../../tools/config/resolve.mjs';
-import { appOrigin, launchApp, makeHome, openedUrls, readClipboard, saveShot, setInputFiles, storeFile, waitForOpenedUrls, waitScale } from './harness.mjs';
+import { appOrigin, launchApp, makeHome, openedUrls, readClipboard, saveShot, setInputFiles, storeFile, waitForOpenedUrls, waitScale, withStores } from './harness.mjs';
 import { fixtureForFile } from './perFile.mjs';
 import { callCommand } from './channel-client.mjs';
 
@@ -276,21 +276,6 @@ test('screenshots of the settings page in each look, and its sections in order',
     await app.close();
   }
 });
-
-/** Runs an async page function with the personal and library stores once they have loaded. */
-async function withStores(session, body) {
-  await session.waitFor('return !!window.__DW_TEST__ && !!window.__DW_TEST_LIBRARY__');
-  const result = await session.executeAsync(`
-    const done = arguments[arguments.length - 1];
-    (async () => {
-      await window.__DW_TEST__.ready();
-      await window.__DW_TEST_LIBRARY__.ready();
-      return await (${body})({ ...window.__DW_TEST__.stores, ...window.__DW_TEST_LIBRARY__.stores });
-    })().then((value) => done({ value }), (e) => done({ error: String((e && e.stack) || e) }));
-  `);
-  assert.equal(result.error, undefined, result.error);
-  return result.value;
-}
 
 async function waitForDownload(home, pattern) {
   const dir = join(home, 'Downloads');

@@ -9,7 +9,7 @@
 //   xvfb-run -a -s "-screen 0 1400x900x24" node --test --test-concurrency=1 tests/e2e/thread.test.mjs
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appOrigin, homeWithSettings, homeWithStores, launchApp, saveShot, storedState } from './harness.mjs';
+import { appOrigin, homeWithSettings, homeWithStores, launchApp, saveShot, storedState, withStores } from './harness.mjs';
 import { fixtureForFile } from './perFile.mjs';
 import { showcaseReplies } from '../fixtures/data/threads.mjs';
 
@@ -90,20 +90,6 @@ test('the view modes switch between posts, the media gallery and the compact lis
     await app.close();
   }
 });
-
-/** Runs an async page function with the page's stores once they have loaded; answers its value. */
-async function withStores(session, body) {
-  await session.waitFor('return !!window.__DW_TEST__');
-  const result = await session.executeAsync(`
-    const done = arguments[arguments.length - 1];
-    (async () => {
-      await window.__DW_TEST__.ready();
-      return await (${body})(window.__DW_TEST__.stores);
-    })().then((value) => done({ value }), (e) => done({ error: String((e && e.stack) || e) }));
-  `);
-  assert.equal(result.error, undefined, result.error);
-  return result.value;
-}
 
 test('filter rules hide and highlight posts of the open thread as they are added, and give them back when removed', async () => {
   const app = await launchApp({ home: homeWithSettings({ showLinkPreviews: false }) });
