@@ -108,7 +108,7 @@ test('filter rules hide and highlight posts of the open thread as they are added
       const hide = words.map((w) => [w, onlyIn((t) => t.includes(w))]).find(([, no]) => no);
       if (!hide) return null;
       for (const w of words) {
-        const pattern = w.slice(0, 2) + '[a-z]{' + (w.length - 2) + '}' + (w.length > 6 ? '' : '\\b');
+        const pattern = w.slice(0, 2) + '[a-z]{' + (w.length - 2) + '}';
         const re = new RegExp(pattern, 'i');
         const no = onlyIn((t) => re.test(t));
         if (no && no !== hide[1]) return { count: cards.length, hideWord: hide[0], hidden: hide[1], pattern, highlighted: no };
