@@ -30,4 +30,27 @@ describe('the second minifying pass', () => {
     for (const kept of ['./shared-x.js', './views-y.js', 'import.meta.url', '/assets/w.js', 'pick', 'load', 'worker', '.v']) expect(code).toContain(kept);
     expect((out['assets/index.css'] as { source: string }).source).toBe('.a { color: red }');
   });
+
+  // The engine keeps a script's source for as long as the page runs, as 8-bit
+  // text when every character is ASCII and at twice the size otherwise: one
+  // emoji in the main chunk doubled its 440 kB.
+  it('writes every character past ASCII as an escape, with the same strings and patterns', async () => {
+    const source = [
+      "export const flags=['🏴‍☠️','🇪🇺','…','—','\u200b','×'];",
+      "export const letters=/[…·×]|🐸/u;",
+      "export const words=/^…$/;",
+      "export const pair=/^[🇦-🇿]{2}$/u;",
+      "export const names={'ü':1};",
+    ].join('');
+    const out = await run({ 'assets/index.js': { type: 'chunk', fileName: 'assets/index.js', code: source } });
+    const code = (out['assets/index.js'] as { code: string }).code;
+    expect(code).toMatch(/^[\x00-\x7f]*$/);
+    const load = (text: string) => import(`data:text/javascript,${encodeURIComponent(text)}`);
+    const [before, after] = await Promise.all([load(source), load(code)]);
+    expect(after.flags).toEqual(before.flags);
+    expect(after.names).toEqual(before.names);
+    for (const text of ['🐸', '…', '·', '×', 'x', '\ud83d']) expect(after.letters.test(text)).toBe(before.letters.test(text));
+    expect(after.words.test('…')).toBe(true);
+    expect([after.pair.test('🇪🇺'), after.pair.test('🇪')]).toEqual([true, false]);
+  });
 });

@@ -6,7 +6,7 @@
 import { minify } from 'terser';
 import type { Plugin } from 'vite';
 
-export const terserOptions = { module: true, ecma: 2020, compress: { passes: 3 }, mangle: true, format: { comments: false } } as const;
+export const terserOptions = { module: true, ecma: 2020, compress: { passes: 3 }, mangle: true, format: { comments: false, ascii_only: true } } as const;
 
 export function terserPass(): Plugin {
   return {
