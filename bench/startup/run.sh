@@ -44,5 +44,5 @@ const all = (name) => blocks.flatMap((b) => b[name]);
 const ratios = blocks.map((b) => median(b.ours) / median(b.baseline)).sort((a, b) => a - b);
 const ms = (s) => (s * 1000).toFixed(1);
 console.log(`start-up to first page call (${all('ours').length} runs each): ours median ${ms(median(all('ours')))} ms, baseline median ${ms(median(all('baseline')))} ms`);
-console.log(`ratio ours/baseline: median of ${ratios.length} blocks ${median(ratios).toFixed(3)} (min ${ratios[0].toFixed(3)}, max ${ratios[ratios.length - 1].toFixed(3)}; goal <= 1.15)`);
+console.log(`ratio ours/baseline: median of ${ratios.length} blocks ${median(ratios).toFixed(3)} (min ${ratios[0].toFixed(3)}, max ${ratios[ratios.length - 1].toFixed(3)}; goal <= 1.05)`);
 JS
