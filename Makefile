@@ -82,7 +82,7 @@ install: build
 
 run: build
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
-	  echo "No display: running under Xvfb."; xvfb-run -a -s "-screen 0 1400x900x24" $(BUILD)/driftwell; \
+	  echo "No display: running under Xvfb."; xvfb-run -a -s "-noreset -screen 0 1400x900x24" $(BUILD)/driftwell; \
 	else $(BUILD)/driftwell; fi
 
 test: build build-test
@@ -105,9 +105,11 @@ test-fixtures:
 	@echo "== fixture suites"
 	node --test tests/fixtures/
 
+# -noreset: the X server would reset each time the last host of a case quits,
+# and refuse a host that connects while it does.
 test-e2e:
 	@echo "== end-to-end suites"
-	xvfb-run -a -s "-screen 0 1400x900x24" node --test --test-concurrency=1 tests/e2e/
+	xvfb-run -a -s "-noreset -screen 0 1400x900x24" node --test --test-concurrency=1 tests/e2e/
 
 # The app against the loopback fixture: try it with no network. It keeps its
 # data apart from a real installation's; DEMO_UPDATE=1 offers it an update.

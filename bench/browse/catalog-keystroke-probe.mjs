@@ -9,7 +9,7 @@
 // --no-force), render (what the frame that paints the commit does after it:
 // style, layout and painting), to the first animation frame, from it to the
 // second, the field painted and the result painted. --per-text gives each text's medians.
-//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/browse/catalog-keystroke-probe.mjs [--rounds N] [--only a,b] [--no-force]
+//   xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/browse/catalog-keystroke-probe.mjs [--rounds N] [--only a,b] [--no-force]
 import { readFileSync } from 'node:fs';
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
 import { openIdlePage, roundsFrom, sleep, timedNavigation } from '../lib/host-page.mjs';

@@ -6,7 +6,7 @@
 // (request, parse and render); warm: from the cache (render only).
 // Goal: cold ours ÷ plain at most 1.3, and within 250 ms at low load.
 // Runs the test build of the host under Xvfb:
-//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/browse/catalog-open.mjs [--rounds N]
+//   xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/browse/catalog-open.mjs [--rounds N]
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
 import { openIdlePage, roundsFrom, sleep, timedNavigation } from '../lib/host-page.mjs';
 import { catalogSettings, clearCatalogCache, loadavg, minMedMax, timedFill, variants } from './catalog-lib.mjs';

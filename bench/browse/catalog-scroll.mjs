@@ -6,7 +6,7 @@
 // with the web view's compositing off (as the end-to-end runs) and on
 // (software GL). Goal: median and p95 within 1.5x of the plain page.
 // Runs the test build of the host under Xvfb:
-//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/browse/catalog-scroll.mjs [--rounds N] [--modes catalog,gallery,large,list,compact] [--compositing off,on] [--css <style sheet>]
+//   xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/browse/catalog-scroll.mjs [--rounds N] [--modes catalog,gallery,large,list,compact] [--compositing off,on] [--css <style sheet>]
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
 import { openIdlePage, roundsFrom, sleep, timedNavigation } from '../lib/host-page.mjs';
 import { compositingEnv, medianRatio, scrollFrames, spread } from '../lib/scroll-frames.mjs';

@@ -7,7 +7,7 @@
 // idle page, then switches previews to the round's setting there and waits
 // until the frame (sidebar) is quiet; the requests counted are the page's own.
 // Runs the test build of the host under Xvfb:
-//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/browse/home-catalog.mjs [--rounds N]
+//   xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/browse/home-catalog.mjs [--rounds N]
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
 import {
   countMatching,

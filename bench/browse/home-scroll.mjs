@@ -11,7 +11,7 @@
 // CPU per frame (all the app's processes) tells a frame's own cost apart
 // from its wait on a loaded machine.
 // Runs the test build of the host under Xvfb:
-//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/browse/home-scroll.mjs [--rounds N] [--sizes 1400x900,800x600] [--compositing off,on] [--step 40] [--from top|bottom] [--theme dark|light] [--css <style sheet>] [--ab-css <style sheet>]
+//   xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/browse/home-scroll.mjs [--rounds N] [--sizes 1400x900,800x600] [--compositing off,on] [--step 40] [--from top|bottom] [--theme dark|light] [--css <style sheet>] [--ab-css <style sheet>]
 // For profiling, --ab-css puts Home with that style sheet laid over it in the
 // plain page's place, and --from bottom starts at the end of the page.
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';

@@ -11,6 +11,6 @@ OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 cc -O2 -o "$OUT/curl_many" bench/channel/curl_many.c $(pkg-config --cflags --libs libcurl)
 cc -O2 -o "$OUT/probe" bench/channel/transport_probe.c $(pkg-config --cflags --libs webkit2gtk-4.1 gtk+-3.0)
-DW_CURL_MANY="$OUT/curl_many" xvfb-run -a -s "-screen 0 1400x900x24" node bench/channel/run.mjs --rounds "$ROUNDS"
+DW_CURL_MANY="$OUT/curl_many" xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/channel/run.mjs --rounds "$ROUNDS"
 echo "transport probe (16 MiB, ms; kinds: what the page received):"
-NO_AT_BRIDGE=1 xvfb-run -a -s "-screen 0 1400x900x24" "$OUT/probe" "$ROUNDS"
+NO_AT_BRIDGE=1 xvfb-run -a -s "-noreset -screen 0 1400x900x24" "$OUT/probe" "$ROUNDS"

@@ -5,7 +5,7 @@
 // environment and with our web-view settings (BARE_LIKE_OURS), alternating
 // rounds after one untimed round of each.
 //
-//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/memory/pss-home.mjs [--rounds N] [--pictures] [--react]
+//   xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/memory/pss-home.mjs [--rounds N] [--pictures] [--react]
 // --pictures gives each board of the plain page its picture as Home shows it
 // (the thumbnail of the first opening post with a live file in the board's
 // catalog, from the same image host, loaded lazily, in a grid of cards of

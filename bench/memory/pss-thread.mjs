@@ -9,7 +9,7 @@
 // opens from Home by an in-page navigation, as a link would, in the
 // single-pane layout.
 //
-//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/memory/pss-thread.mjs [--rounds N]
+//   xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/memory/pss-thread.mjs [--rounds N]
 // DW_TEST_BUILD names the test build (default build/test), DW_HOST_BINARY
 // another build of the host; DW_FIXTURE_BASE_PORT the fixture's ports the
 // build was made for.

@@ -4,7 +4,7 @@
 // navigation, each until its posts are painted, and going back to the
 // catalog. Alternating rounds of the builds given, to compare them:
 //
-//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/memory/pss-threads-opened.mjs [--rounds N] [host binary ...]
+//   xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/memory/pss-threads-opened.mjs [--rounds N] [host binary ...]
 // Without binaries, the test build's host (DW_TEST_BUILD, default build/test);
 // DW_BENCH_SETTLE_MS, the rest on the catalog before each sample (4 s).
 import { join, resolve } from 'node:path';

@@ -15,7 +15,7 @@
 // Goals: a keystroke painted within 50 ms (p95, low load) and within 1.5x of
 // the plain page.
 // Runs the test build of the host under Xvfb:
-//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/reader/search-keystroke.mjs [--rounds N] [--only thread|catalog]
+//   xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/reader/search-keystroke.mjs [--rounds N] [--only thread|catalog]
 import { readFileSync } from 'node:fs';
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
 import { openIdlePage, roundsFrom, sleep, timedNavigation } from '../lib/host-page.mjs';

@@ -8,7 +8,7 @@
 // post rows rendered by each, at the top of the thread and at its end.
 // Goals: painted within 1.5x of the plain list, fewer than 100 rows.
 // Runs the test build of the host under Xvfb:
-//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/reader/thread-page.mjs [--rounds N]
+//   xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/reader/thread-page.mjs [--rounds N]
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
 import { fmt, inPage, median, openIdlePage, ratio, roundsFrom, sleep, timedNavigation } from '../lib/host-page.mjs';
 

@@ -7,7 +7,7 @@
 // compositor). Prints the slowest frames and a summary by kind, and how long
 // the steps that mount rows ahead between frames took. With --plain it
 // scrolls the plain list instead. A diagnostic beside thread-scroll.mjs.
-//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/reader/thread-scroll-frames.mjs [--mode on:40] [--rounds N] [--css TEXT] [--plain]
+//   xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/reader/thread-scroll-frames.mjs [--mode on:40] [--rounds N] [--css TEXT] [--plain]
 import { readdirSync, readFileSync } from 'node:fs';
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
 import { openIdlePage, roundsFrom, sleep, timedNavigation } from '../lib/host-page.mjs';

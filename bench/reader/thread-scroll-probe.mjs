@@ -5,7 +5,7 @@
 // probes set the test build's window.__dwOverscan (how many rows the
 // virtualised list mounts ahead between frames), read at its next render. The web process's own settings are tried through
 // the environment, which reaches it (e.g. WEBKIT_SKIA_ENABLE_CPU_RENDERING=1).
-//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/reader/thread-scroll-probe.mjs [--rounds N] [--mode off:40] [--only a,b]
+//   xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/reader/thread-scroll-probe.mjs [--rounds N] [--mode off:40] [--only a,b]
 import { readFileSync } from 'node:fs';
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
 import { openIdlePage, roundsFrom, sleep, timedNavigation } from '../lib/host-page.mjs';

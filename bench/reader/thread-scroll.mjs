@@ -7,7 +7,7 @@
 // CPU per frame (all the app's processes) tells a frame's own cost apart
 // from its wait on a loaded machine.
 // Runs the test build of the host under Xvfb:
-//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/reader/thread-scroll.mjs [--rounds N] [--modes off:40,off:8,on:40]
+//   xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/reader/thread-scroll.mjs [--rounds N] [--modes off:40,off:8,on:40]
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
 import { openIdlePage, roundsFrom, sleep, timedNavigation } from '../lib/host-page.mjs';
 import { compositingEnv, medianRatio, scrollFrames, spread } from '../lib/scroll-frames.mjs';

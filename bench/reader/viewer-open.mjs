@@ -12,7 +12,7 @@
 // The first opening of the run (which loads the viewer's code) is printed on
 // its own and left out of the medians.
 //
-//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/reader/viewer-open.mjs [--rounds N]
+//   xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/reader/viewer-open.mjs [--rounds N]
 // DW_TEST_BUILD names the test build (default build/test).
 import { readFileSync } from 'node:fs';
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';

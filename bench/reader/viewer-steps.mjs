@@ -8,7 +8,7 @@
 //  - memory: the web process's resident size after 500 steps through distinct
 //    images against after 10 (the viewer's caches are bounded: about 1).
 //
-//   xvfb-run -a -s "-screen 0 1400x900x24" node bench/reader/viewer-steps.mjs
+//   xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/reader/viewer-steps.mjs
 // DW_TEST_BUILD names the test build (default build/test); DW_FIXTURE_BASE_PORT
 // the fixture's ports the build was made for.
 import { readdirSync, readFileSync } from 'node:fs';

@@ -14,9 +14,12 @@ OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"; [ -n "${XVFB_PID:-}" ] && kill $XVFB_PID 2>/dev/null || true' EXIT
 cc -O2 -o "$OUT/baseline" bench/startup/baseline_host.c $(pkg-config --cflags --libs webkit2gtk-4.1 gtk+-3.0)
 # Xvfb picks a free display and writes its number once it accepts clients, so
-# the run neither collides with another display nor races a slow start.
+# the run neither collides with another display nor races a slow start. An X
+# server resets itself when its last client leaves, and a client connecting
+# while it does is refused ("cannot open display"): one start in 30 to 60 when
+# they follow each other as here. -noreset keeps it up between the runs.
 exec 3> "$OUT/display"
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1400x900x24 >/dev/null 2>&1 & XVFB_PID=$!
+Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1400x900x24 >/dev/null 2>&1 & XVFB_PID=$!
 exec 3>&-
 for _ in $(seq 600); do
   [ -s "$OUT/display" ] && break

@@ -5,7 +5,7 @@
 // Screenshots: Home (both sources, light theme, 800x600), each catalog mode,
 // the tri-pane layout with a thread open.
 //
-//   flock /tmp/dw-e2e.lock xvfb-run -a -s "-screen 0 1400x900x24" node --test tests/e2e/browse.test.mjs
+//   flock /tmp/dw-e2e.lock xvfb-run -a -s "-noreset -screen 0 1400x900x24" node --test tests/e2e/browse.test.mjs
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';

@@ -5,7 +5,7 @@
 // or in the Markdown export; a quote link inside greentext opens its preview.
 // Screenshots: the forms in dark and light, at 1400x900 and 800x600.
 //
-//   xvfb-run -a -s "-screen 0 1400x900x24" node --test tests/e2e/comment-forms.test.mjs
+//   xvfb-run -a -s "-noreset -screen 0 1400x900x24" node --test tests/e2e/comment-forms.test.mjs
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';

@@ -5,7 +5,7 @@
 // only, and shows each repeated thread once and no upper-case extension.
 // Screenshots: For You (light, and 800x600), the video feed (dark).
 //
-//   xvfb-run -a -s "-screen 0 1400x900x24" node --test --test-concurrency=1 tests/e2e/discovery.test.mjs
+//   xvfb-run -a -s "-noreset -screen 0 1400x900x24" node --test --test-concurrency=1 tests/e2e/discovery.test.mjs
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { homeWithSettings, launchApp, saveShot } from './harness.mjs';

@@ -5,7 +5,7 @@
 // it. Screenshots: the long thread with its header, map and buttons (also at
 // 800x600), and the poster timeline.
 //
-//   xvfb-run -a -s "-screen 0 1400x900x24" node --test --test-concurrency=1 tests/e2e/thread-nav.test.mjs
+//   xvfb-run -a -s "-noreset -screen 0 1400x900x24" node --test --test-concurrency=1 tests/e2e/thread-nav.test.mjs
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appOrigin, homeWithSettings, launchApp, makeHome, saveShot, storedState } from './harness.mjs';

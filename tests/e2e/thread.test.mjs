@@ -6,7 +6,7 @@
 // are added. Screenshots: each view mode, a filtered thread and the hostile
 // thread.
 //
-//   xvfb-run -a -s "-screen 0 1400x900x24" node --test --test-concurrency=1 tests/e2e/thread.test.mjs
+//   xvfb-run -a -s "-noreset -screen 0 1400x900x24" node --test --test-concurrency=1 tests/e2e/thread.test.mjs
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appOrigin, homeWithSettings, homeWithStores, launchApp, saveShot, storedState, withStores } from './harness.mjs';
