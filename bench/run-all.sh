@@ -4,6 +4,9 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 TEST_BUILD=${1:-build/test}
+# The real-host benches run under one Xvfb each; -noreset keeps the server up
+# when a host quits, where a reset would refuse the next host's connection.
+XVFB=(xvfb-run -a -s "-noreset -screen 0 1400x900x24")
 status=0
 run() {
   echo; echo "== $1"; shift
@@ -18,19 +21,19 @@ run "filters: 50 rules over 3,000 posts vs building the filter texts" node bench
 run "comments: parsing and element building over 3,000 posts and a 60 KB unclosed comment vs htmlToText" node bench/reader/comment-parse.mjs
 run "reply tree: the 3,000-post thread's opening post, cards vs plain rows (jsdom)" node bench/reader/reply-tree.mjs
 run "For You: a cold build and a warm rebuild over 18 catalogs vs fetching and parsing them alone" node bench/library/foryou-build.mjs
-run "browse: Home with every 4chan board and the 150-thread catalog, previews on vs off (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/browse/home-catalog.mjs
-run "catalog open: /g/'s 150 cards, navigation to the filled pane vs a plain page of the same cards, cold and warm (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/browse/catalog-open.mjs
-run "catalog scroll: frames while a script scrolls /g/'s catalog in each view mode vs a plain page of the same cards, compositing off and on (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/browse/catalog-scroll.mjs
-run "home scroll: frames while a script scrolls Home with every 4chan board vs a plain page of the same board cards, 1400x900 and 800x600, compositing off and on (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/browse/home-scroll.mjs
-run "thread page: the 3,000-post thread vs a plain list of its comments; rows re-rendered by a refresh (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/reader/thread-page.mjs
-run "thread scroll: frames while a script scrolls the 3,000-post thread vs the plain list, compositing off and on (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/reader/thread-scroll.mjs
-run "searches: a keystroke to the field and the result painted, the thread's and the catalog's search vs plain pages filtering the same texts (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/reader/search-keystroke.mjs
-run "snapshots: a history save to disk with 25 snapshots of 3,000 posts stored vs none (real host, Xvfb)" xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/library/snapshot-store-cost.mjs
-run "saved searches: one scan of 20 searches over 10 catalogs vs fetching and parsing them (real host, Xvfb)" xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/library/saved-search-scan.mjs
+run "browse: Home with every 4chan board and the 150-thread catalog, previews on vs off (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" "${XVFB[@]}" node bench/browse/home-catalog.mjs
+run "catalog open: /g/'s 150 cards, navigation to the filled pane vs a plain page of the same cards, cold and warm (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" "${XVFB[@]}" node bench/browse/catalog-open.mjs
+run "catalog scroll: frames while a script scrolls /g/'s catalog in each view mode vs a plain page of the same cards, compositing off and on (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" "${XVFB[@]}" node bench/browse/catalog-scroll.mjs
+run "home scroll: frames while a script scrolls Home with every 4chan board vs a plain page of the same board cards, 1400x900 and 800x600, compositing off and on (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" "${XVFB[@]}" node bench/browse/home-scroll.mjs
+run "thread page: the 3,000-post thread vs a plain list of its comments; rows re-rendered by a refresh (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" "${XVFB[@]}" node bench/reader/thread-page.mjs
+run "thread scroll: frames while a script scrolls the 3,000-post thread vs the plain list, compositing off and on (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" "${XVFB[@]}" node bench/reader/thread-scroll.mjs
+run "searches: a keystroke to the field and the result painted, the thread's and the catalog's search vs plain pages filtering the same texts (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" "${XVFB[@]}" node bench/reader/search-keystroke.mjs
+run "snapshots: a history save to disk with 25 snapshots of 3,000 posts stored vs none (real host, Xvfb)" "${XVFB[@]}" node bench/library/snapshot-store-cost.mjs
+run "saved searches: one scan of 20 searches over 10 catalogs vs fetching and parsing them (real host, Xvfb)" "${XVFB[@]}" node bench/library/saved-search-scan.mjs
 run "page size: the product page's files in Brotli as the host embeds them, all files and the main chunk" node bench/page/page-size.mjs
-run "memory: total PSS at Home, ours vs the bare WebKitGTK host showing a plain page of the boards (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/memory/pss-home.mjs
-run "media viewer open: a click on a thread's thumbnail to the picture and to the full image shown vs a plain overlay of the same image (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/reader/viewer-open.mjs
-run "memory: total PSS with the 3,000-post thread open at its middle, ours vs the bare WebKitGTK host showing its posts as a static page (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/memory/pss-thread.mjs
-run "memory: PSS left behind by opening 20 threads one after another, on the board's catalog before and after (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/memory/pss-threads-opened.mjs
-run "media viewer: 100 steps to the full image vs a plain page of the host; web process memory after 500 vs 10 steps (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/reader/viewer-steps.mjs
+run "memory: total PSS at Home, ours vs the bare WebKitGTK host showing a plain page of the boards (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" "${XVFB[@]}" node bench/memory/pss-home.mjs
+run "media viewer open: a click on a thread's thumbnail to the picture and to the full image shown vs a plain overlay of the same image (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" "${XVFB[@]}" node bench/reader/viewer-open.mjs
+run "memory: total PSS with the 3,000-post thread open at its middle, ours vs the bare WebKitGTK host showing its posts as a static page (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" "${XVFB[@]}" node bench/memory/pss-thread.mjs
+run "memory: PSS left behind by opening 20 threads one after another, on the board's catalog before and after (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" "${XVFB[@]}" node bench/memory/pss-threads-opened.mjs
+run "media viewer: 100 steps to the full image vs a plain page of the host; web process memory after 500 vs 10 steps (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" "${XVFB[@]}" node bench/reader/viewer-steps.mjs
 exit $status
