@@ -1,4 +1,4 @@
-#include "host/run.h"
+#include "app/run.h"
 #include "platform/gtk/gtk_host.h"
 
 int main(int argc, char** argv) {

@@ -13,7 +13,7 @@ import { spawn } from 'node:child_process';
 import { accessSync, constants, mkdtempSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 
-/** Whether our host finds a GPU render node it may open, and so paints with compositing layers (src/host/compositing.cpp). */
+/** Whether our host finds a GPU render node it may open, and so paints with compositing layers (src/app/compositing.cpp). */
 function gpuRenderNode() {
   try {
     return readdirSync('/dev/dri')
@@ -34,7 +34,7 @@ function gpuRenderNode() {
 /**
  * The environment that gives the bare host (bench/startup/baseline_host.c)
  * the web-view settings our host chooses (src/platform/gtk/gtk_host.cpp,
- * src/host/compositing.cpp): its cache model and its hardware-acceleration
+ * src/app/compositing.cpp): its cache model and its hardware-acceleration
  * policy. WebKit's defaults differ from ours, and the policy alone moves a
  * bare web process by about 70 MiB, so both sides run alike; keep these in
  * step with the host. To measure a build that chose otherwise, set the same

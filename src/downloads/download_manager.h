@@ -11,7 +11,7 @@
 #include "downloads/cancel_token_map.h"
 #include "downloads/download_client.h"
 #include "downloads/download_events.h"
-#include "shell/services/path_grants.h"
+#include "core/services/path_grants.h"
 
 namespace dw::downloads {
 

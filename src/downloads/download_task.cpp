@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "downloads/blank_text.h"
-#include "shell/authority/url.h"
+#include "core/authority/url.h"
 #include "downloads/destination_rules.h"
 #include "downloads/file_placement.h"
 #include "downloads/http_status.h"

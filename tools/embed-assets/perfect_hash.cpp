@@ -6,7 +6,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "shell/assets/key_index.h"
+#include "core/assets/key_index.h"
 
 namespace dw::embed {
 

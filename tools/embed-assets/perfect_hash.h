@@ -1,4 +1,4 @@
-// Chooses the seeds of the key index (src/shell/assets/key_index.h) so that
+// Chooses the seeds of the key index (src/core/assets/key_index.h) so that
 // every key has a slot of its own.
 #pragma once
 

@@ -9,7 +9,7 @@ if (width !== 256 || height !== 256) throw new Error('the window icon must be 25
 const rows = [];
 for (let i = 0; i < rgba.length; i += 32) rows.push(Array.from(rgba.subarray(i, i + 32)).join(','));
 writeFileSync(out, `// Generated from icons/icon-256.png. Do not edit.
-#include "host/window_icon.h"
+#include "app/window_icon.h"
 namespace dw {
 namespace { alignas(16) const unsigned char kPixels[${rgba.length}] = {
 ${rows.join(',\n')}

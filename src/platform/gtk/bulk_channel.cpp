@@ -7,11 +7,11 @@
 #include <map>
 #include <memory>
 
-#include "host/mapped_bodies.h"
-#include "host/module_folder.h"
+#include "app/mapped_bodies.h"
+#include "app/module_folder.h"
 #include "dw_config.gen.h"
-#include "shell/ipc/call_body.h"
-#include "shell/ipc/json_limits.h"
+#include "core/ipc/call_body.h"
+#include "core/ipc/json_limits.h"
 
 namespace dw::gtk {
 

@@ -16,17 +16,17 @@
 #include <vector>
 
 #include "dw_config.gen.h"
-#include "host/compositing.h"
-#include "host/notification_permission.h"
-#include "host/page_files.h"
-#include "host/startup_look.h"
+#include "app/compositing.h"
+#include "app/notification_permission.h"
+#include "app/page_files.h"
+#include "app/startup_look.h"
 #include "platform/gtk/bulk_channel.h"
 #include "platform/gtk/known_folders.h"
 #include "platform/gtk/notifications.h"
 #include "platform/gtk/page_downloads.h"
 #include "platform/gtk/scheme_handlers.h"
 #include "platform/gtk/system_actions.h"
-#include "shell/authority/frame_policy.h"
+#include "core/authority/frame_policy.h"
 
 namespace dw::gtk {
 
@@ -248,7 +248,7 @@ class GtkWindowHost final : public WindowHost {
     // cache has nothing to restore; off, it never keeps an earlier copy of the
     // whole page alive after the main frame has loaded another.
     webkit_settings_set_enable_page_cache(settings, FALSE);
-    // Compositing layers only where a GPU draws them (see host/compositing.h).
+    // Compositing layers only where a GPU draws them (see app/compositing.h).
     webkit_settings_set_hardware_acceleration_policy(settings, web_view_compositing() == Compositing::kLayers
                                                                    ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
                                                                    : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);

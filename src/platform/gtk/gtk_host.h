@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "host/window_host.h"
+#include "app/window_host.h"
 
 namespace dw::gtk {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/platform/platform.h"
+#include "platform/platform.h"
 
 namespace dw::gtk {
 

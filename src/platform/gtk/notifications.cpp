@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "dw_config.gen.h"
-#include "host/notification_permission.h"
+#include "app/notification_permission.h"
 
 namespace dw::gtk {
 

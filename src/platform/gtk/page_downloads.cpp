@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dw_config.gen.h"
-#include "host/page_files.h"
+#include "app/page_files.h"
 
 namespace dw::gtk {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "shell/platform/platform.h"
+#include "platform/platform.h"
 
 namespace dw::gtk {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "dw_config.gen.h"
-#include "shell/ipc/stated_length.h"
+#include "core/ipc/stated_length.h"
 
 namespace dw::gtk {
 
@@ -89,7 +89,7 @@ std::string read_body(GInputStream* in, std::size_t limit, std::size_t first) {
   return out;
 }
 
-// The body's length as the call's address states it (shell/ipc/stated_length.h,
+// The body's length as the call's address states it (core/ipc/stated_length.h,
 // which the web process reads too); a number too large for a size is over
 // every cap.
 std::optional<std::size_t> announced_length(const char* query) {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "host/app_context.h"
-#include "shell/ipc/call_body.h"
-#include "shell/ipc/router.h"
+#include "app/app_context.h"
+#include "core/ipc/call_body.h"
+#include "core/ipc/router.h"
 
 namespace dw::gtk {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "dw_config.gen.h"
-#include "shell/assets/asset_table.h"
+#include "core/assets/asset_table.h"
 
 namespace dw::assets::testing {
 

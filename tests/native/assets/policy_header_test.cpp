@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "asset_test_support.h"
-#include "shell/assets/csp_header.h"
+#include "core/assets/csp_header.h"
 
 namespace dw::assets {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dw_config.gen.h"
-#include "shell/authority/authority.h"
+#include "core/authority/authority.h"
 
 namespace dw::authority {
 namespace {

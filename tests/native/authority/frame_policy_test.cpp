@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "shell/authority/frame_policy.h"
+#include "core/authority/frame_policy.h"
 
 namespace dw::authority {
 namespace {

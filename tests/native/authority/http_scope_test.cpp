@@ -7,8 +7,8 @@
 
 #include "authority/config_hosts.h"
 #include "dw_config.gen.h"
-#include "shell/authority/authority.h"
-#include "shell/authority/http_scope.h"
+#include "core/authority/authority.h"
+#include "core/authority/http_scope.h"
 
 namespace dw::authority {
 namespace {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/authority/authority.h"
-#include "shell/authority/opener_scope.h"
+#include "core/authority/authority.h"
+#include "core/authority/opener_scope.h"
 
 namespace dw::authority {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/authority/url_pattern.h"
+#include "core/authority/url_pattern.h"
 
 namespace dw::authority {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/authority/url.h"
+#include "core/authority/url.h"
 
 namespace dw::authority {
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "downloads/event_recorder.h"
-#include "host/dispatch.h"
+#include "app/dispatch.h"
 
 namespace dw::test {
 namespace {

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "ipc/call_probe.h"
-#include "shell/ipc/call_body.h"
-#include "shell/ipc/json_limits.h"
+#include "core/ipc/call_body.h"
+#include "core/ipc/json_limits.h"
 
 namespace dw::test {
 namespace {

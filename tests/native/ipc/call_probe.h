@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "shell/ipc/call.h"
-#include "shell/ipc/service.h"
+#include "core/ipc/call.h"
+#include "core/ipc/service.h"
 
 namespace dw::test {
 

@@ -6,10 +6,10 @@
 #include <set>
 
 #include "ipc/call_probe.h"
-#include "shell/ipc/args.h"
-#include "shell/ipc/call_args.h"
-#include "shell/ipc/router.h"
-#include "shell/services/fs_service.h"
+#include "core/ipc/args.h"
+#include "core/ipc/call_args.h"
+#include "core/ipc/router.h"
+#include "core/services/fs_service.h"
 
 namespace dw::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "shell/ipc/stated_length.h"
+#include "core/ipc/stated_length.h"
 
 namespace dw::test {
 namespace {

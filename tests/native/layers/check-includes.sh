@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# The native folders include one way: the shell's parts (authority, assets,
-# ipc, platform, services) and downloads never include the host or the GTK
-# backend, the host never includes the GTK backend, and the platform
-# interface stands on nothing of ours.
+# The native folders include one way: the portable core (authority, assets,
+# ipc, services) and downloads never include the app's start-up wiring or a
+# platform backend; the app never includes a backend; the platform interface
+# (src/platform/platform.h) stands on nothing of ours.
 set -u
 src="$1/src"
 fail=0
-check() {  # folder, forbidden include prefix
+check() {  # folder or file, forbidden include prefix
   local hits
   hits=$(grep -rnE "#include \"$2" "$src/$1")
   if [ -n "$hits" ]; then
@@ -15,10 +15,11 @@ check() {  # folder, forbidden include prefix
     fail=1
   fi
 }
-for folder in shell downloads; do
-  check "$folder" "host/"
-  check "$folder" "platform/"
+for folder in core downloads; do
+  check "$folder" "app/"
+  check "$folder" "platform/gtk/"
 done
-check host "platform/gtk/"
-check shell/platform "(shell|host|downloads|platform)/"
+check app "platform/gtk/"
+check platform/platform.h "(core|app|downloads|platform|proxy)/"
+[ -d "$src/proxy" ] && { check proxy "app/"; check proxy "platform/"; }
 exit $fail

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/platform/platform.h"
+#include "platform/platform.h"
 
 namespace dw::test {
 

@@ -4,10 +4,10 @@
 
 #include "ipc/call_probe.h"
 #include "services/http_fixture.h"
-#include "shell/authority/url_encoding.h"
-#include "shell/ipc/router.h"
-#include "shell/services/http_service.h"
-#include "shell/services/sealed_body.h"
+#include "core/authority/url_encoding.h"
+#include "core/ipc/router.h"
+#include "core/services/http_service.h"
+#include "core/services/sealed_body.h"
 
 #include <unistd.h>
 

@@ -7,9 +7,9 @@
 #include "ipc/call_probe.h"
 #include "services/fake_platform.h"
 #include "services/temp_dir.h"
-#include "shell/ipc/router.h"
-#include "shell/services/opener_service.h"
-#include "shell/services/path_grants.h"
+#include "core/ipc/router.h"
+#include "core/services/opener_service.h"
+#include "core/services/path_grants.h"
 
 namespace dw::test {
 namespace {

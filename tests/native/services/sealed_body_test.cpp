@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/services/sealed_body.h"
+#include "core/services/sealed_body.h"
 
 namespace dw::test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "ipc/call_probe.h"
 #include "services/temp_dir.h"
-#include "shell/services/store_service.h"
+#include "core/services/store_service.h"
 
 namespace dw::test {
 namespace {

@@ -2,7 +2,7 @@
 // handle for the install; broken feeds and missing packages are errors.
 #include <gtest/gtest.h>
 
-#include "shell/services/updater/updater_service.h"
+#include "core/services/updater/updater_service.h"
 #include "updater_support.h"
 
 namespace dw::updater {

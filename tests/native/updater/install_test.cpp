@@ -13,7 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "shell/services/updater/updater_service.h"
+#include "core/services/updater/updater_service.h"
 #include "updater_support.h"
 
 namespace dw::updater {

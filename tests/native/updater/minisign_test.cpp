@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "shell/services/updater/minisign.h"
+#include "core/services/updater/minisign.h"
 #include "updater_support.h"
 
 namespace dw::updater {

@@ -16,9 +16,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/ipc/call.h"
-#include "shell/ipc/service.h"
-#include "shell/services/updater/minisign.h"
+#include "core/ipc/call.h"
+#include "core/ipc/service.h"
+#include "core/services/updater/minisign.h"
 
 namespace dw::updater::testing {
 

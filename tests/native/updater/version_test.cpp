@@ -1,7 +1,7 @@
 // Version order decides whether the feed's version is offered at all.
 #include <gtest/gtest.h>
 
-#include "shell/services/updater/version.h"
+#include "core/services/updater/version.h"
 
 namespace dw::updater {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string.h>
 
-#include "shell/ipc/stated_length.h"
+#include "core/ipc/stated_length.h"
 
 static char *call_scheme; /* "ipc" */
 static guint64 call_cap;

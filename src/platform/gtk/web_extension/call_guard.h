@@ -2,7 +2,7 @@
  * call's body to the host before the host sees the call, and a large one
  * holds every other call for seconds on the way; so only a call whose
  * address states its body's length, at most the cap, leaves this process
- * (the same rule the host reads bodies by, shell/ipc/stated_length.h). The
+ * (the same rule the host reads bodies by, core/ipc/stated_length.h). The
  * page's fetch states the length for calls that do not, where it can tell
  * the body's size, and answers a call whose body is over the cap or unlike
  * its stated length as the host would, without sending it. */

@@ -1,0 +1,51 @@
+// One transfer of the HTTP service, as the transfer thread holds it (shared
+// by the libcurl driver, http_transfers.cpp, and the body pipe,
+// http_body_pipe.cpp; nothing else includes this).
+#pragma once
+
+#include <curl/curl.h>
+
+#include "core/services/http_body_pipe.h"
+#include "core/services/http_head.h"
+#include "core/services/http_transfers.h"
+
+namespace dw::services {
+
+struct HttpTransfers::Transfer {
+  enum class Phase { Created, Sending, Streaming, Finished, Failed };
+  HttpTransfers* owner = nullptr;
+  std::uint64_t rid = 0;
+  HttpRequest request;
+  Phase phase = Phase::Created;
+  CURL* easy = nullptr;
+  curl_slist* header_list = nullptr;
+  std::string url_text;  // the current hop, as handed to libcurl
+  int hops = 0;
+  HeadReader reader;  // the head being received
+  bool head_sent = false;
+  bool answered_locally = false;  // a data: URL: the head and body are there from the start
+  HttpResponseHead head;
+  BodyPipe body;
+  bool paused = false;
+  std::size_t yielded_at = 0;  // `body.received` when it last paused only so the transfer thread reads its inbox
+  std::string error;
+  std::shared_ptr<ipc::Responder> send_waiter, read_waiter;
+  std::chrono::steady_clock::time_point touched = std::chrono::steady_clock::now();
+  char errbuf[CURL_ERROR_SIZE] = {};
+
+  ~Transfer() { release_easy(); }
+
+  void release_easy() {
+    if (easy) {
+      curl_multi_remove_handle(static_cast<CURLM*>(owner->multi_), easy);
+      curl_easy_cleanup(easy);
+      easy = nullptr;
+    }
+    if (header_list) {
+      curl_slist_free_all(header_list);
+      header_list = nullptr;
+    }
+  }
+};
+
+}  // namespace dw::services
