@@ -20,5 +20,16 @@ for folder in shell downloads; do
   check "$folder" "platform/"
 done
 check host "platform/gtk/"
+# The built-in proxy stands on the portable core at most: never the host, the
+# platform layer or downloads, and no GTK or WebKit header.
+check proxy "host/"
+check proxy "platform/"
+check proxy "downloads/"
+gtk=$(grep -rnE "#include <(gtk|gdk|glib|webkit|JavaScriptCore)" "$src/proxy")
+if [ -n "$gtk" ]; then
+  echo "src/proxy must not include GTK or WebKit:"
+  echo "$gtk"
+  fail=1
+fi
 check shell/platform "(shell|host|downloads|platform)/"
 exit $fail
