@@ -79,8 +79,12 @@ bool write_file(JsonWriter& w, const json& f, const SiteContext& site, std::stri
 }
 
 // One post; false (nothing written) when it has no usable number.
+struct Counts {
+  std::int64_t replies, images;
+};
+
 bool write_post(JsonWriter& w, const json& p, const SiteContext& site, std::string_view board, std::uint64_t thread,
-                bool catalog) {
+                bool catalog, const Counts* counts = nullptr) {
   const auto no = post_number(p, "no");
   if (!no) return false;
   w.begin_object();
@@ -102,6 +106,9 @@ bool write_post(JsonWriter& w, const json& p, const SiteContext& site, std::stri
   for (const char* k : {"replies", "images", "omitted_posts", "omitted_images", "last_modified", "unique_ips"}) {
     copy_count(w, p, k, k);
   }
+  // A thread's opening post counts its replies and images, as 4chan's does.
+  if (counts && !count_field(p, "replies")) w.field("replies", counts->replies);
+  if (counts && !count_field(p, "images")) w.field("images", counts->images);
   write_file(w, p, site, board);
   if (const json* extra = array(p, "extra_files")) {
     // Further files stay in extra_files, each in 4chan's per-file shape; the
@@ -270,8 +277,22 @@ Translation vichan_thread(const SiteContext& site, const Request& req, const Ans
   w.begin_object();
   w.key("posts");
   w.begin_array();
+  Counts counts{0, 0};
+  bool first = true;
+  for (const auto& p : *posts) {
+    if (!post_number(p, "no")) continue;
+    if (first) {
+      first = false;
+      continue;
+    }
+    ++counts.replies;
+    const auto* ext = str(p, "ext");
+    if (ext && *ext != "deleted" && !tim_text(p).empty()) ++counts.images;
+  }
   std::size_t written = 0;
-  for (const auto& p : *posts) written += write_post(w, p, site, req.board, req.thread, false) ? 1 : 0;
+  for (const auto& p : *posts) {
+    written += write_post(w, p, site, req.board, req.thread, false, written == 0 ? &counts : nullptr) ? 1 : 0;
+  }
   w.end_array();
   w.end_object();
   if (written == 0) return not_shape(site, "a thread without posts");

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The native folders include one way: the shell's parts (authority, assets,
 # ipc, platform, services) and downloads never include the host or the GTK
-# backend, the host never includes the GTK backend, and the platform
-# interface stands on nothing of ours.
+# backend, the host never includes the GTK backend, the platform interface
+# stands on nothing of ours, and the built-in proxy (src/proxy) includes no
+# host, platform or downloads header and nothing of GTK or WebKit.
 set -u
 src="$1/src"
 fail=0

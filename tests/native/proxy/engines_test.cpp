@@ -40,6 +40,8 @@ TEST(Vichan, EightkunThread) {
   EXPECT_EQ(op["archive_thumb_url"], "http://127.0.0.1:9003/file_store/thumb/" + hash + ".png");
   EXPECT_EQ(op["md5"], "lFpON7vUdQt0Z3Q83DeNNg==");
   EXPECT_EQ(op["tn_w"], 255);
+  EXPECT_EQ(op["replies"], 2);  // counted: the engine gives none in a thread
+  EXPECT_EQ(op["images"], 0);
   const std::string com = op["com"];
   EXPECT_TRUE(com.starts_with("Any meta issues posted on /pnd/ to be entered in this thread<br><br>Current Rules")) << com;
   EXPECT_EQ(com.find("<p"), std::string::npos);

@@ -67,7 +67,10 @@ TEST(Hostile, OutOfRangeNumbersAreLeftOut) {
   const std::string body = R"({"posts":[{"no":1,"time":9007199254740993,"fsize":-5,"w":"1e3","replies":1.5,"images":"-0x1","resto":"NaN"}]})";
   const json j = ok_json(feed({Source::eightkun, thread("b", 1)}, body));
   const auto& p = j["posts"][0];
-  for (const char* f : {"time", "fsize", "w", "replies", "images"}) EXPECT_FALSE(p.contains(f)) << f;
+  for (const char* f : {"time", "fsize", "w"}) EXPECT_FALSE(p.contains(f)) << f;
+  // Unusable counts give way to the thread's own.
+  EXPECT_EQ(p["replies"], 0);
+  EXPECT_EQ(p["images"], 0);
   EXPECT_EQ(p["resto"], 0);
 }
 
