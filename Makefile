@@ -18,7 +18,7 @@ export PATH := $(NODE_DIR)/bin:$(PATH)
 # colour emoji font draws emoji in board text.
 APT_PACKAGES := build-essential cmake pkg-config \
   libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev libbrotli-dev libsodium-dev \
-  libsqlite3-dev nlohmann-json3-dev libgtest-dev libgmock-dev libcpp-httplib-dev \
+  libsqlite3-dev nlohmann-json3-dev libxml2-dev libgtest-dev libgmock-dev libcpp-httplib-dev \
   xvfb xauth x11-utils xclip imagemagick webkit2gtk-driver minisign curl hyperfine desktop-file-utils dbus-daemon \
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-gl \
   fonts-noto-color-emoji
