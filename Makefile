@@ -15,13 +15,13 @@ export PATH := $(NODE_DIR)/bin:$(PATH)
 
 # The README lists these. The GStreamer elements play the page's WebM and MP4
 # videos in the web view (gstreamer1.0-gl for WebKit's GL video sink); the
-# colour emoji font draws emoji in board text.
+# fonts draw board text: emoji, Japanese, and Shift_JIS art (Mona).
 APT_PACKAGES := build-essential cmake pkg-config \
   libwebkit2gtk-4.1-dev libgtk-3-dev libcurl4-openssl-dev libbrotli-dev libsodium-dev \
   libsqlite3-dev nlohmann-json3-dev libxml2-dev libgtest-dev libgmock-dev libcpp-httplib-dev \
   xvfb xauth x11-utils xclip imagemagick webkit2gtk-driver minisign curl hyperfine desktop-file-utils dbus-daemon \
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-gl \
-  fonts-noto-color-emoji
+  fonts-noto-color-emoji fonts-noto-cjk fonts-mona
 
 .PHONY: deps deps-unlocked ui-deps fixture-deps ui build build-test install run test test-native test-ui test-layers test-fixtures test-e2e demo bench clean
 
