@@ -7,6 +7,9 @@ const { join } = require('node:path');
 
 const views = '(browse|reader|downloads|library)';
 const test = '(\\.test\\.tsx?$|^test/|/testing/)';
+// The demo build's test hooks and benchmark pages: they sit in a testing/
+// folder beside what they drive, and the product build drops them.
+const demoOnly = '/testing/[A-Za-z]*([tT]estHooks|[bB]enchPages)\\.tsx?$';
 
 /** @type {import('dependency-cruiser').IConfiguration} */
 module.exports = {
@@ -69,17 +72,32 @@ module.exports = {
     },
     {
       name: 'test-hooks-from-main',
-      comment: "the demo build's test hooks load from app/main.tsx only (through a view's index.ts)",
+      comment:
+        "the demo build's test hooks and benchmark pages load from app/main.tsx only (through a view's index.ts)",
       severity: 'error',
-      from: { pathNot: [`^app/main\\.tsx$`, `^${views}/index\\.ts$`, '^data/testHooks\\.ts$', test] },
-      to: { path: `^(data|${views.slice(1, -1)})/[A-Za-z]*[tT]estHooks\\.ts$` },
+      from: { pathNot: ['^app/main\\.tsx$', `^${views}/index\\.ts$`, test] },
+      to: { path: demoOnly },
     },
     {
       name: 'test-support-for-tests',
-      comment: 'test support is for tests; page code never imports it',
+      comment: 'test support is for tests; page code never imports it (the demo build\'s hooks aside, above)',
       severity: 'error',
       from: { pathNot: test },
-      to: { path: test },
+      to: { path: test, pathNot: demoOnly },
+    },
+    {
+      name: 'build-tooling-apart',
+      comment: "the build's own plugins (build/) run in the build only: they import no page folder",
+      severity: 'error',
+      from: { path: '^build/' },
+      to: { path: '^(core|data|browse|reader|downloads|library|app|test)/' },
+    },
+    {
+      name: 'page-without-tooling',
+      comment: "the page never imports the build's plugins",
+      severity: 'error',
+      from: { pathNot: '^build/' },
+      to: { path: '^build/' },
     },
     {
       name: 'test-support-below-views',
@@ -100,7 +118,7 @@ module.exports = {
       name: 'page-in-layers',
       comment: 'every page file sits in one of the layers (or is test support)',
       severity: 'error',
-      from: { pathNot: ['^(core|data|browse|reader|downloads|library|app|test)/', '^env\\.d\\.ts$', '^\\.\\./'] },
+      from: { pathNot: ['^(build|core|data|browse|reader|downloads|library|app|test)/', '^env\\.d\\.ts$', '^\\.\\./'] },
       to: {},
     },
     {

@@ -17,14 +17,17 @@ const allowed: Record<string, string> = {
   'core/base.test.ts': "import { fake } from '../test/fake';\nexport const t = fake;",
   'data/store.ts': "import { base } from '../core/base';\nexport const store = base;",
   'reader/post/card.ts': "import { store } from '../../data/store';\nexport const card = store;\nexport type Card = number;",
-  'reader/readerTestHooks.ts': "import { card } from './post/card';\nexport const hook = card;",
-  'reader/index.ts': "export { card, type Card } from './post/card';\nexport const loadReaderTestHooks = () => import('./readerTestHooks');",
+  'reader/testing/readerTestHooks.ts': "import { card } from '../post/card';\nexport const hook = card;",
+  'reader/index.ts': "export { card, type Card } from './post/card';\nexport const loadReaderTestHooks = () => import('./testing/readerTestHooks');",
   'browse/index.ts': "import { card } from '../reader';\nexport const browse = card;",
   'library/index.ts': "import { browse } from '../browse';\nimport { card } from '../reader';\nexport const library = browse + card;",
   'downloads/index.ts': "import { store } from '../data/store';\nexport const downloads = store;",
   'app/main.tsx':
     "import { library } from '../library';\nimport { downloads } from '../downloads';\nimport { loadReaderTestHooks } from '../reader';\nvoid loadReaderTestHooks();\nexport const page = <div>{library + downloads}</div>;",
   'test/fake.ts': "import { base } from '../core/base';\nexport const fake = base;",
+  'reader/thread/testing/benchPages.tsx': "import { card } from '../../post/card';\nexport const BenchPages = () => <div>{card}</div>;",
+  'build/plugin.ts': "import { minify } from 'terser';\nexport const plugin = minify;",
+  'build/plugin.test.ts': "import { plugin } from './plugin';\nexport const t = plugin;",
 };
 
 // Each planted file and the rules its one import must break.
@@ -37,7 +40,10 @@ const planted: [file: string, source: string, rules: string[]][] = [
   ['downloads/up.ts', "import { card } from '../reader';\nexport const up = card;", ['downloads-alone']],
   ['library/inside.ts', "import { card } from '../reader/post/card';\nexport const inside = card;", ['views-through-index']],
   ['reader/post/app.ts', "import { page } from '../../app/main';\nexport const app = page;", ['nothing-imports-app']],
-  ['app/frame.ts', "import { hook } from '../reader/readerTestHooks';\nexport const frame = hook;", ['test-hooks-from-main', 'views-through-index']],
+  ['app/frame.ts', "import { hook } from '../reader/testing/readerTestHooks';\nexport const frame = hook;", ['test-hooks-from-main', 'views-through-index']],
+  ['reader/post/bench.ts', "export const load = () => import('../thread/testing/benchPages');", ['test-hooks-from-main']],
+  ['build/reach.ts', "import { base } from '../core/base';\nexport const reach = base;", ['build-tooling-apart']],
+  ['core/tooling.ts', "import { plugin } from '../build/plugin';\nexport const tooling = plugin;", ['page-without-tooling']],
   ['reader/post/support.ts', "import { fake } from '../../test/fake';\nexport const support = fake;", ['test-support-for-tests']],
   ['test/above.ts', "import { library } from '../library';\nexport const above = library;", ['test-support-below-views']],
   ['data/ring.ts', "import { back } from './ringBack';\nexport const ring = () => back;", ['no-cycles']],

@@ -29,8 +29,8 @@ describe.skipIf(!fixtureAvailable)('data layer against the fixture server', () =
   beforeAll(async () => {
     fixture = await startFixtureServer();
     vi.resetModules();
-    vi.doMock('../../core/build/buildConfig', async (importOriginal) => {
-      const real = await importOriginal<typeof import('../../core/build/buildConfig')>();
+    vi.doMock('../../core/buildConfig', async (importOriginal) => {
+      const real = await importOriginal<typeof import('../../core/buildConfig')>();
       return { ...real, buildConfig: { ...real.buildConfig, hosts: fixture.origins } };
     });
     m = {
@@ -47,7 +47,7 @@ describe.skipIf(!fixtureAvailable)('data layer against the fixture server', () =
 
   afterAll(async () => {
     fakePlatform.fetch = originalFetch;
-    vi.doUnmock('../../shell/buildConfig');
+    vi.doUnmock('../../core/buildConfig');
     await fixture?.stop();
   });
 

@@ -10,7 +10,7 @@ vi.setConfig({ testTimeout: 30_000 });
 beforeAll(warmUp, 30_000);
 
 afterEach(() => {
-  vi.doUnmock('../../buildConfig');
+  vi.doUnmock('../../../core/buildConfig');
 });
 
 const rule = (id: string, patch: Partial<FilterRule> = {}): FilterRule => ({ id, enabled: true, type: 'keyword', action: 'hide', pattern: 'spam', ...patch });

@@ -22,7 +22,7 @@ export async function renderSettings({ seed = {}, updaterConfigured = true, only
   localStorage.clear();
   for (const [key, state] of Object.entries(seed)) fakePlatform.seed(key, JSON.stringify({ state, version: 0 }));
   vi.resetModules();
-  vi.doMock('../../../core/build/buildConfig', async (original) => ({ ...(await original<object>()), updaterConfigured }));
+  vi.doMock('../../../core/buildConfig', async (original) => ({ ...(await original<object>()), updaterConfigured }));
   const View = only === 'filters' ? (await import('../sections/FiltersSection')).FiltersSection : (await import('../SettingsView')).SettingsView;
   const stores = {
     settings: (await import('../../../core/settings/settingsStore')).useSettingsStore,

@@ -2,8 +2,8 @@
 // `window.__DW_TEST_DOWNLOADS__` offers `enqueue` (as the post and card menus
 // call it) and the queue's store. Installed only when the page was built with
 // the demo profile.
-import { useDownloadsStore } from '../data/downloads/downloadsStore';
-import { enqueue } from '../data/downloads/enqueue';
+import { useDownloadsStore } from '../../data/downloads/downloadsStore';
+import { enqueue } from '../../data/downloads/enqueue';
 
 export interface DriftwellDownloadsTestHook {
   enqueue: typeof enqueue;

@@ -6,13 +6,13 @@
 // subject and comment at every keystroke (the baseline of the catalog's search).
 import { useEffect, useMemo, useState, type CSSProperties } from 'react';
 import { useParams } from 'react-router';
-import { apiConfig } from '../../data/apiConfig';
-import { useBoardStore } from '../../data/boardStore';
-import { catalogCache, loadCatalog } from '../../data/catalogCache';
-import type { CatalogThread } from '../../data/imageboardTypes';
-import { decodeEntities, htmlToText, truncate } from '../../data/textUtils';
-import { useSettingsStore } from '../../core/settings/settingsStore';
-import { columnsForWidth } from './catalogGrids';
+import { apiConfig } from '../../../data/apiConfig';
+import { useBoardStore } from '../../../data/boardStore';
+import { catalogCache, loadCatalog } from '../../../data/catalogCache';
+import type { CatalogThread } from '../../../data/imageboardTypes';
+import { decodeEntities, htmlToText, truncate } from '../../../data/textUtils';
+import { useSettingsStore } from '../../../core/settings/settingsStore';
+import { columnsForWidth } from '../catalogGrids';
 
 interface PlainCard {
   no: number;

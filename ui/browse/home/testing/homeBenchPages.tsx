@@ -6,13 +6,13 @@
 // preview is looked up once for the whole page. It scrolls in the frame's main
 // area, as Home does.
 import { useEffect, useMemo, useState } from 'react';
-import { apiConfig } from '../../data/apiConfig';
-import { loadBoardPreview, type BoardPreviewImage } from '../../data/boardPreview';
-import { useBoardStore } from '../../data/boardStore';
-import type { Board } from '../../data/imageboardTypes';
-import { useSettingsStore } from '../../core/settings/settingsStore';
-import { homeGridClass } from './homeGrid';
-import { boardTileColor, homeSections } from './homeSections';
+import { apiConfig } from '../../../data/apiConfig';
+import { loadBoardPreview, type BoardPreviewImage } from '../../../data/boardPreview';
+import { useBoardStore } from '../../../data/boardStore';
+import type { Board } from '../../../data/imageboardTypes';
+import { useSettingsStore } from '../../../core/settings/settingsStore';
+import { homeGridClass } from '../homeGrid';
+import { boardTileColor, homeSections } from '../homeSections';
 
 function pictureAddress(boardId: string, preview: BoardPreviewImage, autoplayGifs: boolean): string {
   return preview.ext.toLowerCase() === '.gif' && autoplayGifs ? apiConfig.fullMediaUrl(boardId, preview.tim, '.gif', preview.archiveFileUrl) : preview.url;

@@ -7,10 +7,10 @@
 // subjects and comments) into a plain list at every keystroke.
 import { useEffect, useMemo, useState } from 'react';
 import { useParams } from 'react-router';
-import { loadCatalog } from '../../data/catalogCache';
-import { loadThread } from '../../data/threadCache';
-import { decodeEntities, htmlToText } from '../../data/textUtils';
-import { useSettingsStore } from '../../core/settings/settingsStore';
+import { loadCatalog } from '../../../data/catalogCache';
+import { loadThread } from '../../../data/threadCache';
+import { decodeEntities, htmlToText } from '../../../data/textUtils';
+import { useSettingsStore } from '../../../core/settings/settingsStore';
 
 /** Loads once the settings are in, as the real pages do. */
 function useLoaded<T>(load: (showNsfw: boolean, source: string) => Promise<T>, key: string) {

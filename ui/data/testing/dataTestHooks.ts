@@ -1,9 +1,9 @@
 // The demo build's hook for end-to-end tests of the data path: the page's own
 // request functions, which go through the native HTTP service to the fixture.
-import { platformService } from '../core/platformService';
-import { fetchBoardList, fetchCatalogThreads, fetchThreadPosts } from './imageboardApi';
-import { imageboardSources } from './imageboardSources';
-import { proxiedImageCache } from './proxiedImageCache';
+import { platformService } from '../../core/platformService';
+import { fetchBoardList, fetchCatalogThreads, fetchThreadPosts } from '../imageboardApi';
+import { imageboardSources } from '../imageboardSources';
+import { proxiedImageCache } from '../proxiedImageCache';
 
 export interface DriftwellDataTestHook {
   sources: string[];

@@ -5,7 +5,7 @@ import { build, type Rolldown } from 'vite';
 import { describe, expect, it } from 'vitest';
 import { ROUTER_PRODUCTION, routerTreeShaking, withTreeShakableFactories } from './routerTreeShaking';
 
-const routerDir = fileURLToPath(new URL('../../node_modules/react-router/dist/production/', import.meta.url));
+const routerDir = fileURLToPath(new URL('../node_modules/react-router/dist/production/', import.meta.url));
 
 describe('withTreeShakableFactories', () => {
   it.each([
