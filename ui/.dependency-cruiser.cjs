@@ -6,6 +6,11 @@
 const { join } = require('node:path');
 
 const views = '(browse|reader|downloads|library)';
+// The rooms of data, bottom up: each may import those before it only. The
+// backup and the downloads stand above all of them.
+const rooms = ['api', 'cache', 'thread', 'filters', 'library'];
+const above = ['backup', 'downloads'];
+const anyRoom = `(${rooms.join('|')})`;
 const test = '(\\.test\\.tsx?$|^test/|/testing/)';
 // The demo build's test hooks and benchmark pages: they sit in a testing/
 // folder beside what they drive, and the product build drops them.
@@ -62,6 +67,31 @@ module.exports = {
       severity: 'error',
       from: { path: '^([^/]+)/' },
       to: { path: `^${views}/`, pathNot: ['^$1/', `^${views}/index\\.ts$`] },
+    },
+    ...rooms.map((room, i) => ({
+      name: `data-${room}-in-order`,
+      comment: `data/${room} imports ${i === 0 ? 'no other room of data' : `the rooms before it only (${rooms.slice(0, i).join(', ')})`}`,
+      severity: 'error',
+      from: { path: `^data/${room}/` },
+      to: { path: `^data/(${[...rooms.slice(i + 1), ...above].join('|')})/` },
+    })),
+    {
+      name: 'data-in-rooms',
+      comment: 'every file of data sits in a room (or in backup, downloads or test support)',
+      severity: 'error',
+      from: { path: '^data/', pathNot: `^data/(${[...rooms, ...above, 'testing'].join('|')})/` },
+      to: {},
+    },
+    {
+      name: 'rooms-through-index',
+      comment:
+        "a room of data is reached from outside it only through its index.ts; the pattern engine's eager install is imported for its effect, the start-up creates the personal stores one by one in the order of their keys, and the data rooms' own test support takes the modules it drives one by one",
+      severity: 'error',
+      from: { path: '^((?:data/)?[^/]+)/', pathNot: ['^app/boot/persistedStores\\.ts$', '^data/testing/'] },
+      to: {
+        path: `^data/${anyRoom}/`,
+        pathNot: ['^$1/', `^data/${anyRoom}/index\\.ts$`, '^data/filters/linearRegexReady\\.ts$'],
+      },
     },
     {
       name: 'nothing-imports-app',

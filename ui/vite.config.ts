@@ -12,6 +12,7 @@ import { cssFallbacks } from './build/cssFallbacks.ts';
 import { testHookGuard } from './build/testHookGuard.ts';
 import { routerTreeShaking } from './build/routerTreeShaking.ts';
 import { reactBindings } from './build/reactBindings.ts';
+import { roomFaces } from './build/roomFaces.ts';
 
 const profile = process.env.DW_PROFILE || (process.env.VITEST ? 'demo' : 'product');
 const cfg = resolveConfig(profile);
@@ -33,7 +34,7 @@ const reactRouter = fileURLToPath(new URL('./node_modules/react-router/dist/prod
 export default defineConfig({
   cacheDir,
   resolve: process.env.VITEST ? {} : { alias: [{ find: /^react-router$/, replacement: reactRouter }] },
-  plugins: [reactBindings(), routerTreeShaking(), react(), tailwindcss(), lazyChunk(testHooks), terserPass(), cssFallbacks(), testHookGuard(testHooks)],
+  plugins: [reactBindings(), routerTreeShaking(), react(), roomFaces(), tailwindcss(), lazyChunk(testHooks), terserPass(), cssFallbacks(), testHookGuard(testHooks)],
   define: {
     __DW_TEST_HOOKS__: JSON.stringify(testHooks),
     __DW_CONFIG__: JSON.stringify({

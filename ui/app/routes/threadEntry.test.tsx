@@ -6,7 +6,7 @@ import { HOVER_PREFETCH_MS, installThreadEntry, useThreadRouteEntry } from './th
 import { pageRoutes } from './pageRoutes';
 
 const asked = vi.hoisted(() => [] as [string, number][]);
-vi.mock('../../data/prefetch', () => ({
+vi.mock('../../data/thread/prefetch', () => ({
   prefetchThreadData: (boardId: string, threadNo: number) => void asked.push([boardId, threadNo]),
 }));
 

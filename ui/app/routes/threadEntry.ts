@@ -5,7 +5,7 @@
 // joins the request under way.
 import { useRef } from 'react';
 import { matchRoutes, useLocation, type RouteObject } from 'react-router';
-import { prefetchThreadData } from '../../data/prefetch';
+import { prefetchThreadData } from '../../data/thread';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { parseThreadNo } from '../../reader';
 

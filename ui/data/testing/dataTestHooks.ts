@@ -1,9 +1,8 @@
 // The demo build's hook for end-to-end tests of the data path: the page's own
 // request functions, which go through the native HTTP service to the fixture.
 import { platformService } from '../../core/platformService';
-import { fetchBoardList, fetchCatalogThreads, fetchThreadPosts } from '../imageboardApi';
-import { imageboardSources } from '../imageboardSources';
-import { proxiedImageCache } from '../proxiedImageCache';
+import { fetchBoardList, fetchCatalogThreads, fetchThreadPosts, imageboardSources } from '../api';
+import { proxiedImageCache } from '../cache';
 
 export interface DriftwellDataTestHook {
   sources: string[];

@@ -2,13 +2,8 @@
 // holds the personal stores, and `ready()` resolves once all of them have
 // loaded their stored values. Installed only when the page was built with
 // the demo profile; product builds never carry it.
-import { useBlockedUsersStore } from '../blockedUsersStore';
-import { useBookmarksStore } from '../bookmarksStore';
-import { useFiltersStore } from '../filtersStore';
-import { useHiddenPostsStore } from '../hiddenPostsStore';
-import { useHistoryStore } from '../historyStore';
-import { useStatsStore } from '../statsStore';
-import { useWatchlistStore } from '../watchlistStore';
+import { useBlockedUsersStore, useBookmarksStore, useHiddenPostsStore, useHistoryStore, useStatsStore, useWatchlistStore } from '../library';
+import { useFiltersStore } from '../filters';
 import './dataTestHooks';
 
 const stores = {

@@ -2,10 +2,9 @@
 // `window.__DW_TEST_LIBRARY__` holds the snapshot, collection and saved-search
 // stores and the media viewer's store. Installed only when the page was built with the
 // demo profile.
-import { useMediaViewerStore } from '../../data/mediaViewerStore';
-import { useCollectionsStore } from '../../data/collectionsStore';
-import { useFilterWatcherStore } from '../../data/filterWatcherStore';
-import { useArchiveStore } from '../../data/snapshotStore';
+import { useMediaViewerStore } from '../../data/thread';
+import { useCollectionsStore, useArchiveStore } from '../../data/library';
+import { useFilterWatcherStore } from '../../data/filters';
 
 const stores = {
   archives: useArchiveStore,

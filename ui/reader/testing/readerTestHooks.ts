@@ -3,8 +3,8 @@
 // through the native HTTP service to the fixture's endpoint), the count of
 // post-row renders, a way to forget the cached and shown threads, and the settings
 // and thread stores. Installed only when the page was built with the demo profile.
-import { threadCache } from '../../data/threadCache';
-import { useThreadStore } from '../../data/threadStore';
+import { threadCache } from '../../data/cache';
+import { useThreadStore } from '../../data/thread';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { rowRenders } from '../thread/rowRenders';
 import { shouldAutoTranslate, translateText } from '../translation/translationService';

@@ -8,7 +8,7 @@ import {
   loopbackFetch,
   startFixtureServer,
   type RunningFixture,
-} from '../../data/integration/fixtureServer';
+} from '../../data/testing/fixtureServer';
 
 describe.skipIf(!fixtureAvailable)('translation against the fixture endpoint', () => {
   let fixture: RunningFixture;

@@ -26,12 +26,12 @@ export async function renderSettings({ seed = {}, updaterConfigured = true, only
   const View = only === 'filters' ? (await import('../sections/FiltersSection')).FiltersSection : (await import('../SettingsView')).SettingsView;
   const stores = {
     settings: (await import('../../../core/settings/settingsStore')).useSettingsStore,
-    filters: (await import('../../../data/filtersStore')).useFiltersStore,
-    history: (await import('../../../data/historyStore')).useHistoryStore,
-    hidden: (await import('../../../data/hiddenPostsStore')).useHiddenPostsStore,
-    stats: (await import('../../../data/statsStore')).useStatsStore,
+    filters: (await import('../../../data/filters')).useFiltersStore,
+    history: (await import('../../../data/library')).useHistoryStore,
+    hidden: (await import('../../../data/library')).useHiddenPostsStore,
+    stats: (await import('../../../data/library')).useStatsStore,
     updaterLog: (await import('../../updater/updaterLogStore')).useUpdaterLogStore,
-    boards: (await import('../../../data/boardStore')).useBoardStore,
+    boards: (await import('../../../data/thread')).useBoardStore,
   };
   const data = await import('../sections/DataSection');
   render(

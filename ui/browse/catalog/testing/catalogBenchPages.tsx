@@ -6,11 +6,10 @@
 // subject and comment at every keystroke (the baseline of the catalog's search).
 import { useEffect, useMemo, useState, type CSSProperties } from 'react';
 import { useParams } from 'react-router';
-import { apiConfig } from '../../../data/apiConfig';
-import { useBoardStore } from '../../../data/boardStore';
-import { catalogCache, loadCatalog } from '../../../data/catalogCache';
-import type { CatalogThread } from '../../../data/imageboardTypes';
-import { decodeEntities, htmlToText, truncate } from '../../../data/textUtils';
+import { apiConfig } from '../../../data/api';
+import { useBoardStore, decodeEntities, htmlToText, truncate } from '../../../data/thread';
+import { catalogCache, loadCatalog } from '../../../data/cache';
+import type { CatalogThread } from '../../../data/api';
 import { useSettingsStore } from '../../../core/settings/settingsStore';
 import { columnsForWidth } from '../catalogGrids';
 

@@ -6,10 +6,10 @@
 // preview is looked up once for the whole page. It scrolls in the frame's main
 // area, as Home does.
 import { useEffect, useMemo, useState } from 'react';
-import { apiConfig } from '../../../data/apiConfig';
-import { loadBoardPreview, type BoardPreviewImage } from '../../../data/boardPreview';
-import { useBoardStore } from '../../../data/boardStore';
-import type { Board } from '../../../data/imageboardTypes';
+import { apiConfig } from '../../../data/api';
+import { loadBoardPreview, type BoardPreviewImage } from '../../../data/cache';
+import { useBoardStore } from '../../../data/thread';
+import type { Board } from '../../../data/api';
 import { useSettingsStore } from '../../../core/settings/settingsStore';
 import { homeGridClass } from '../homeGrid';
 import { boardTileColor, homeSections } from '../homeSections';

@@ -7,9 +7,8 @@
 // subjects and comments) into a plain list at every keystroke.
 import { useEffect, useMemo, useState } from 'react';
 import { useParams } from 'react-router';
-import { loadCatalog } from '../../../data/catalogCache';
-import { loadThread } from '../../../data/threadCache';
-import { decodeEntities, htmlToText } from '../../../data/textUtils';
+import { loadCatalog, loadThread } from '../../../data/cache';
+import { decodeEntities, htmlToText } from '../../../data/thread';
 import { useSettingsStore } from '../../../core/settings/settingsStore';
 
 /** Loads once the settings are in, as the real pages do. */
