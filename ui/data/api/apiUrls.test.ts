@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { boardListUrl, buildApiUrl, catalogUrl, proxyMode, threadUrl } from './apiUrls';
+import { boardListUrl, buildApiUrl, catalogRefUrl, catalogUrl, proxyMode, threadRefUrl, threadUrl } from './apiUrls';
+import { catalogRef, threadRef } from './threadRef';
 import { apiBaseUrl } from '../../core/net/proxyEndpoint';
 
 describe('request URLs', () => {
@@ -13,6 +14,11 @@ describe('request URLs', () => {
     ['catalog board with query characters', () => catalogUrl('a&mode=x', false, 'kohlchan'), '/catalog?board=a%26mode%3Dx&mode=appstore&source=kohlchan'],
     ['4chan thread', () => threadUrl('g', 123, false), '/g/thread/123.json?mode=appstore'],
     ['other thread', () => threadUrl('b', 77, true, 'kohlchan'), '/b/thread/77.json?mode=minimal&source=kohlchan'],
+    // A request's ref: its mode is what the NSFW setting selects, its priority no part of the address.
+    ['4chan thread ref', () => threadRefUrl(threadRef('g', 123)), '/g/thread/123.json?mode=appstore'],
+    ['other thread ref, background', () => threadRefUrl(threadRef('b', 77, true, 'kohlchan', 'background')), '/b/thread/77.json?mode=minimal&source=kohlchan'],
+    ['4chan catalog ref', () => catalogRefUrl(catalogRef('g', true)), '/g/catalog.json?mode=minimal'],
+    ['other catalog ref, background', () => catalogRefUrl(catalogRef('b', false, '8kun', 'background')), '/catalog?board=b&mode=appstore&source=8kun'],
     ['thread of a non-ASCII board', () => threadUrl('λ', 5, false, 'lainchan'), '/%CE%BB/thread/5.json?mode=appstore&source=lainchan'],
     ['thread number as decimal text', () => threadUrl('g', '0042', false), '/g/thread/42.json?mode=appstore'],
     ['a slash stays inside the board segment', () => threadUrl('a/b', 1, false), '/a%2Fb/thread/1.json?mode=appstore'],
@@ -41,6 +47,8 @@ describe('request URLs', () => {
     expect(() => catalogUrl(board, false)).toThrow(/Invalid board id/);
     expect(() => catalogUrl(board, false, '8kun')).toThrow(/Invalid board id/);
     expect(() => threadUrl(board, 1, false)).toThrow(/Invalid board id/);
+    expect(() => threadRefUrl(threadRef(board, 1))).toThrow(/Invalid board id/);
+    expect(() => catalogRefUrl(catalogRef(board, false, '8kun'))).toThrow(/Invalid board id/);
   });
 
   const refusedThreads: (number | string)[] = ['12a', '-1', -1, 1.5, '', ' 1', '1e3', '０１', Number.NaN, 2 ** 60];

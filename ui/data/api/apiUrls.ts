@@ -20,11 +20,15 @@ const apiBasePath = new URL(apiBase).pathname;
  * query), with `mode` and, for every source but 4chan, `source` set.
  */
 export function buildApiUrl(path: string, showNsfw: boolean, source: string = DEFAULT_SOURCE_ID): string {
+  return modeApiUrl(path, proxyMode(showNsfw), source);
+}
+
+function modeApiUrl(path: string, mode: ProxyMode, source: string): string {
   const url = new URL(path.replace(/^\/+/, ''), apiBase);
   if (url.origin !== new URL(apiBase).origin || !url.pathname.startsWith(apiBasePath)) {
     throw new Error(`Request path leaves the API: ${path}`);
   }
-  url.searchParams.set('mode', proxyMode(showNsfw));
+  url.searchParams.set('mode', mode);
   if (source !== DEFAULT_SOURCE_ID) url.searchParams.set('source', source);
   return url.toString();
 }
@@ -51,9 +55,14 @@ export function boardListUrl(showNsfw: boolean, source: string = DEFAULT_SOURCE_
 }
 
 export function catalogUrl(boardId: string, showNsfw: boolean, source: string = DEFAULT_SOURCE_ID): string {
-  if (source === DEFAULT_SOURCE_ID) return buildApiUrl(`${boardSegment(boardId)}/catalog.json`, showNsfw, source);
-  boardSegment(boardId);
-  return buildApiUrl(`catalog?board=${encodeURIComponent(boardId)}`, showNsfw, source);
+  return catalogRefUrl({ source, mode: proxyMode(showNsfw), board: boardId });
+}
+
+/** The catalog's URL for a request's source, mode and board. */
+export function catalogRefUrl({ source, mode, board }: { source: string; mode: ProxyMode; board: string }): string {
+  if (source === DEFAULT_SOURCE_ID) return modeApiUrl(`${boardSegment(board)}/catalog.json`, mode, source);
+  boardSegment(board);
+  return modeApiUrl(`catalog?board=${encodeURIComponent(board)}`, mode, source);
 }
 
 export function threadUrl(
@@ -62,5 +71,10 @@ export function threadUrl(
   showNsfw: boolean,
   source: string = DEFAULT_SOURCE_ID,
 ): string {
-  return buildApiUrl(`${boardSegment(boardId)}/thread/${threadNumberText(threadNo)}.json`, showNsfw, source);
+  return threadRefUrl({ source, mode: proxyMode(showNsfw), board: boardId, thread: threadNo });
+}
+
+/** The thread's URL for a request's source, mode, board and thread number. */
+export function threadRefUrl({ source, mode, board, thread }: { source: string; mode: ProxyMode; board: string; thread: number | string }): string {
+  return modeApiUrl(`${boardSegment(board)}/thread/${threadNumberText(thread)}.json`, mode, source);
 }

@@ -1,11 +1,12 @@
 // The three data requests, always through the proxy (platformService.fetch
 // adds the access token). Nothing is cached here: the stores cache.
 import { platformService } from '../../core/platformService';
-import { boardListUrl, catalogUrl, threadUrl } from './apiUrls';
+import { boardListUrl, catalogRefUrl, threadNumberText, threadRefUrl } from './apiUrls';
 import { catalogPosts } from './catalogEntries';
 import { DEFAULT_SOURCE_ID } from './imageboardSources';
 import type { Board, Post } from './imageboardTypes';
 import { jsonArrayItems } from './jsonArrayItems';
+import { catalogRef, threadRef, type CatalogRef, type ThreadRef } from './threadRef';
 
 async function getJson(url: string, what: string): Promise<unknown> {
   const response = await platformService.fetch(url);
@@ -39,7 +40,12 @@ export async function fetchCatalogPages(
   showNsfw = false,
   source: string = DEFAULT_SOURCE_ID,
 ): Promise<Iterable<unknown>> {
-  const response = await platformService.fetch(catalogUrl(boardId, showNsfw, source));
+  return fetchCatalogPagesOf(catalogRef(boardId, showNsfw, source));
+}
+
+/** fetchCatalogPages for a catalog request. */
+export async function fetchCatalogPagesOf(ref: CatalogRef): Promise<Iterable<unknown>> {
+  const response = await platformService.fetch(catalogRefUrl(ref));
   if (!response.ok) throw new Error(`Failed to fetch catalog: ${response.status}`);
   return jsonArrayItems(await response.text());
 }
@@ -50,7 +56,12 @@ export async function fetchCatalogThreads(
   showNsfw = false,
   source: string = DEFAULT_SOURCE_ID,
 ): Promise<Post[]> {
-  return catalogEntries(await getJson(catalogUrl(boardId, showNsfw, source), 'catalog'));
+  return fetchCatalogOf(catalogRef(boardId, showNsfw, source));
+}
+
+/** fetchCatalogThreads for a catalog request. */
+export async function fetchCatalogOf(ref: CatalogRef): Promise<Post[]> {
+  return catalogEntries(await getJson(catalogRefUrl(ref), 'catalog'));
 }
 
 /** A thread's posts, opening post first. */
@@ -60,6 +71,11 @@ export async function fetchThreadPosts(
   showNsfw = false,
   source: string = DEFAULT_SOURCE_ID,
 ): Promise<Post[]> {
-  const answer = (await getJson(threadUrl(boardId, threadNo, showNsfw, source), 'thread')) as { posts?: unknown } | null;
+  return fetchThreadOf(threadRef(boardId, Number(threadNumberText(threadNo)), showNsfw, source));
+}
+
+/** fetchThreadPosts for a thread request. */
+export async function fetchThreadOf(ref: ThreadRef): Promise<Post[]> {
+  const answer = (await getJson(threadRefUrl(ref), 'thread')) as { posts?: unknown } | null;
   return listOf<Post>(answer?.posts, 'thread');
 }

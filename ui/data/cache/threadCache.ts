@@ -2,8 +2,8 @@
 // for 30 s, one request per key at a time. A new answer keeps the objects of the
 // posts it did not change from the entry before it, so the cache and the
 // thread on screen share one copy of each post.
-import { proxyMode, threadNumberText, fetchThreadPosts, DEFAULT_SOURCE_ID } from '../api';
-import type { Post } from '../api';
+import { fetchThreadOf, threadRef, DEFAULT_SOURCE_ID } from '../api';
+import type { Post, ThreadRef } from '../api';
 import { createRunLongCache } from './runLongCache';
 
 export const THREAD_FRESH_MS = 30_000;
@@ -14,7 +14,12 @@ export const THREAD_CACHE_ENTRIES = 12;
 export const threadCache = createRunLongCache<Post[]>(THREAD_FRESH_MS, () => Date.now(), THREAD_CACHE_ENTRIES);
 
 export function threadKey(boardId: string, threadNo: number, showNsfw: boolean, source: string = DEFAULT_SOURCE_ID): string {
-  return `${source}:${proxyMode(showNsfw)}:${boardId}:${String(threadNo)}`;
+  return threadRefKey(threadRef(boardId, threadNo, showNsfw, source));
+}
+
+/** The cache's key of a thread request; the priority is no part of it, so a request fetched ahead serves the page. */
+export function threadRefKey({ source, mode, board, thread }: ThreadRef): string {
+  return `${source}:${mode}:${board}:${String(thread)}`;
 }
 
 function samePost(a: Post, b: Post): boolean {
@@ -59,9 +64,14 @@ export function loadThread(
   source: string = DEFAULT_SOURCE_ID,
   force = false,
 ): Promise<Post[]> {
-  const key = threadKey(boardId, threadNo, showNsfw, source);
+  return loadThreadOf(threadRef(boardId, threadNo, showNsfw, source), force);
+}
+
+/** loadThread for a thread request. */
+export function loadThreadOf(ref: ThreadRef, force = false): Promise<Post[]> {
+  const key = threadRefKey(ref);
   return threadCache.load(key, force, async () => {
-    const answer = await fetchThreadPosts(boardId, threadNumberText(threadNo), showNsfw, source);
+    const answer = await fetchThreadOf(ref);
     return keepUnchangedPosts(threadCache.get(key)?.value ?? [], answer);
   });
 }

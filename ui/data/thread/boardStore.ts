@@ -4,8 +4,8 @@
 // the one last asked for is dropped. The list remembers the NSFW mode it was
 // loaded in, so asking for the other mode loads it again.
 import { create } from 'zustand';
-import { proxyMode, type ProxyMode, fetchBoardList, errorMessage, DEFAULT_SOURCE_ID } from '../api';
-import { catalogCache, catalogKey, loadCatalog } from '../cache';
+import { catalogRef, proxyMode, type ProxyMode, fetchBoardList, errorMessage, DEFAULT_SOURCE_ID } from '../api';
+import { catalogCache, catalogKey, loadCatalogOf } from '../cache';
 import { filterCatalog, type CatalogSortOption } from './catalogSearch';
 import type { Board, CatalogThread } from '../api';
 
@@ -126,7 +126,7 @@ export const useBoardStore = create<BoardState>()((set, get) => ({
     }
 
     try {
-      const threads = await loadCatalog(boardId, showNsfw, source, force);
+      const threads = await loadCatalogOf(catalogRef(boardId, showNsfw, source, 'user'), force);
       if (seq !== catalogSeq) return;
       set({ threads, isLoading: false, isRefreshing: false, error: null, currentBoardId: boardId, lastLoadedBoardKey: key });
     } catch (e) {
@@ -137,7 +137,7 @@ export const useBoardStore = create<BoardState>()((set, get) => ({
 
   async prefetchCatalog(boardId, showNsfw = false, source = DEFAULT_SOURCE_ID) {
     try {
-      await loadCatalog(boardId, showNsfw, source, false);
+      await loadCatalogOf(catalogRef(boardId, showNsfw, source, 'background'));
     } catch {
       // a prefetch leaves no trace; the catalog view asks again
     }

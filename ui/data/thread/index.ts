@@ -8,6 +8,7 @@ export { afterLineEnd, ClosingTags, exifNoteEnd, hasClass, markupToText, readAtt
 export { currentMediaItem, mediaTypeFromExt, useMediaViewerStore, type MediaItem, type MediaOpenOrigin, type MediaType, type MediaViewerState } from './mediaViewerStore';
 export { BOOKMARK_SNIPPET_LENGTH, commentSnippet, HIDDEN_SNIPPET_LENGTH, threadTitle } from './postSnippets';
 export { prefetchBoardCatalog, prefetchPostMedia, prefetchThreadData } from './prefetch';
+export { startThreadRequest } from './threadStart';
 export { buildReplyMaps } from './replyMaps';
 export { decodeEntities, firstChars, formatBytes, formatRelativeTime, htmlToText, makeId, randomBase36, truncate } from './textUtils';
 export { keepUnchangedPosts, loadThread, useThreadStore, type ThreadState } from './threadStore';

@@ -3,7 +3,7 @@
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { apiConfig } from '../api';
 import { useBoardStore } from './boardStore';
-import type { Post } from '../api';
+import type { Post, RequestPriority } from '../api';
 import { prefetchImage } from '../cache';
 import { useThreadStore } from './threadStore';
 
@@ -14,9 +14,10 @@ function currentSettings() {
   return { showNsfw, source: selectedSource };
 }
 
-export function prefetchThreadData(boardId: string, threadNo: number): void {
+/** A thread asked for ahead: in the background on a hover, for the user on a press or a route entered. */
+export function prefetchThreadData(boardId: string, threadNo: number, priority: RequestPriority = 'background'): void {
   const { showNsfw, source } = currentSettings();
-  void useThreadStore.getState().prefetchThread(boardId, threadNo, showNsfw, source);
+  void useThreadStore.getState().prefetchThread(boardId, threadNo, showNsfw, source, priority);
 }
 
 export function prefetchBoardCatalog(boardId: string): void {

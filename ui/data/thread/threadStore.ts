@@ -7,10 +7,11 @@
 // says so meanwhile; `flushReplyMaps` builds them at once). A refresh of the
 // thread on screen extends the maps it had, so they never go missing.
 import { create } from 'zustand';
-import { errorMessage, DEFAULT_SOURCE_ID } from '../api';
-import type { Post } from '../api';
+import { errorMessage, threadRef, DEFAULT_SOURCE_ID } from '../api';
+import type { Post, RequestPriority } from '../api';
 import { buildReplyMaps, emptyReplyMaps, extendReplyMaps, startReplyMaps, type ReplyMaps, type ReplyMapsBuild } from './replyMaps';
-import { loadThread, threadCache, threadKey } from '../cache';
+import { loadThreadOf, threadCache, threadKey } from '../cache';
+import { startThreadRequest } from './threadStart';
 
 export interface ThreadState {
   boardId: string | null;
@@ -30,7 +31,8 @@ export interface ThreadState {
 
   fetchThread(boardId: string, threadNo: number, showNsfw?: boolean, source?: string): Promise<void>;
   refreshThread(): Promise<void>;
-  prefetchThread(boardId: string, threadNo: number, showNsfw?: boolean, source?: string): Promise<void>;
+  /** Asks for a thread ahead (by default as a background request); leaves no trace when it fails. */
+  prefetchThread(boardId: string, threadNo: number, showNsfw?: boolean, source?: string, priority?: RequestPriority): Promise<void>;
   setSearchText(text: string): void;
   /** Builds the pending maps now, for a reader that cannot wait for them. */
   flushReplyMaps(): void;
@@ -182,7 +184,7 @@ export const useThreadStore = create<ThreadState>()((set, get) => ({
     }
 
     try {
-      const posts = await loadThread(boardId, threadNo, showNsfw, source, false);
+      const posts = await startThreadRequest(threadRef(boardId, threadNo, showNsfw, source, 'user'));
       if (seq !== threadSeq) return;
       set({ ...withMaps(posts, get().lastLoadedThreadKey === key), isLoading: false, isRefreshing: false, error: null, lastLoadedThreadKey: key });
       return mapsOf(posts);
@@ -199,7 +201,7 @@ export const useThreadStore = create<ThreadState>()((set, get) => ({
     set({ isRefreshing: true });
     const seq = ++threadSeq;
     try {
-      const posts = await loadThread(boardId, threadNo, showNsfw, source, true);
+      const posts = await loadThreadOf(threadRef(boardId, threadNo, showNsfw, source, 'user'), true);
       if (seq !== threadSeq) return;
       set({ ...withMaps(posts, get().lastLoadedThreadKey === key), isRefreshing: false, error: null, lastLoadedThreadKey: key });
       return mapsOf(posts);
@@ -209,9 +211,9 @@ export const useThreadStore = create<ThreadState>()((set, get) => ({
     }
   },
 
-  async prefetchThread(boardId, threadNo, showNsfw = false, source = DEFAULT_SOURCE_ID) {
+  async prefetchThread(boardId, threadNo, showNsfw = false, source = DEFAULT_SOURCE_ID, priority = 'background') {
     try {
-      await loadThread(boardId, threadNo, showNsfw, source, false);
+      await startThreadRequest(threadRef(boardId, threadNo, showNsfw, source, priority));
     } catch {
       // a prefetch leaves no trace; the thread page asks again
     }
