@@ -121,7 +121,7 @@ describe('starting a thread before its page renders', () => {
     ['a press', 'pointerdown', 'user'],
     ['Enter', 'keydown', 'user'],
     ['the pointer resting on the link', 'pointerover', 'background'],
-  ])('asks on %s as a %s request', (_name, type, priority) => {
+  ])('asks on %s (%s) as a %s request', (_name, type, priority) => {
     vi.useFakeTimers();
     install();
     const target = link('/board/b/thread/5');
