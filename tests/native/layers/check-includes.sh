@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The native folders include one way: the portable core (authority, assets,
-# ipc, services) and downloads never include the app's start-up wiring or a
+# ipc, net, services) and downloads never include the app's start-up wiring or a
 # platform backend; the app never includes a backend; the platform interface
 # (src/platform/platform.h) stands on nothing of ours.
 set -u
