@@ -20,9 +20,9 @@ const disableHasReason = {
     return {
       Program() {
         for (const comment of context.sourceCode.getAllComments()) {
-          const directive = /^\s*eslint-disable(?:-next-line|-line)?\s+([^]*)$/.exec(comment.value);
+          const directive = /^\s*eslint-disable(?:-next-line|-line)?(?:\s+([^]*))?$/.exec(comment.value);
           if (!directive) continue;
-          const [rules, reason] = directive[1].split(/\s--\s/);
+          const [rules, reason] = (directive[1] ?? '').split(/\s--\s/);
           const named = rules.split(',').map((r) => r.trim()).filter(Boolean);
           const rule = named.length === 0 ? 'every rule' : named.find((r) => checked.test(r));
           if (rule && !reason?.trim()) context.report({ loc: comment.loc, messageId: 'noReason', data: { rule } });
