@@ -42,7 +42,8 @@ export function createRunLongCache<T>(freshMs: number, now: () => number = Date.
       entries.delete(oldest);
     }
   };
-  const use = (key: string): CacheEntry<T> | undefined => {
+  // Not named `use`: that name is React's, and the hooks rules read it as a hook.
+  const touch = (key: string): CacheEntry<T> | undefined => {
     const entry = entries.get(key);
     if (entry !== undefined) keep(key, entry);
     return entry;
@@ -52,10 +53,10 @@ export function createRunLongCache<T>(freshMs: number, now: () => number = Date.
     entry !== undefined && now() - entry.fetchedAt < freshMs;
 
   return {
-    get: use,
+    get: touch,
     isFresh,
     load(key, force, fetcher) {
-      const entry = use(key);
+      const entry = touch(key);
       if (!force && isFresh(entry)) return Promise.resolve(entry.value);
       const running = pending.get(key);
       if (running) return running;

@@ -167,7 +167,9 @@ describe('ThreadView', () => {
 
     fireEvent.change(screen.getByPlaceholderText('Search in thread...'), { target: { value: 'no such text' } });
     // The list takes the text up once the field has painted it, two frames on.
-    act(() => vi.advanceTimersByTime(100));
+    act(() => {
+      vi.advanceTimersByTime(100);
+    });
     expect(screen.getByText('No posts match current filters')).toBeTruthy();
     expect(screen.getByText('Try adjusting your search or filter rules.')).toBeTruthy();
   });
