@@ -4,6 +4,8 @@ import { fakePlatform } from '../../test/fakePlatform';
 
 export interface HeldRequest {
   url: string;
+  /** Sent with the background mark: fetched ahead, nobody waits for it. */
+  background: boolean;
   answer(body: unknown, status?: number): Promise<void>;
 }
 
@@ -13,6 +15,7 @@ export function scriptHttp() {
     new Promise<Response>((resolve) => {
       held.push({
         url: request.url,
+        background: request.headers.get('X-Driftwell-Background') === '1',
         async answer(body, status = 200) {
           resolve(new Response(JSON.stringify(body), { status }));
           await settle();
