@@ -6,7 +6,7 @@ export interface HeldRequest {
   url: string;
   /** Sent with the background mark: fetched ahead, nobody waits for it. */
   background: boolean;
-  answer(body: unknown, status?: number): Promise<void>;
+  answer(body: unknown, status?: number, headers?: Record<string, string>): Promise<void>;
 }
 
 export function scriptHttp() {
@@ -16,8 +16,8 @@ export function scriptHttp() {
       held.push({
         url: request.url,
         background: request.headers.get('X-Driftwell-Background') === '1',
-        async answer(body, status = 200) {
-          resolve(new Response(JSON.stringify(body), { status }));
+        async answer(body, status = 200, headers = {}) {
+          resolve(new Response(JSON.stringify(body), { status, headers }));
           await settle();
         },
       });
