@@ -10,6 +10,7 @@ export { BACKGROUND_HEADER, catalogEntries, fetchBoardList, fetchCatalogPages, f
 export { FAILURE_HEADER } from './requestFailure';
 export { DEFAULT_SOURCE_ID, findSource, imageboardSources, type ImageboardSource } from './imageboardSources';
 export { type Board, type CatalogThread, type Post } from './imageboardTypes';
+export { mediaReferrerPolicy } from './mediaReferrer';
 export { mediaTypeFromExt, type MediaType } from './mediaType';
 export { postHasFile } from './postFile';
 export { catalogRef, threadRef, type CatalogRef, type RequestPriority, type ThreadRef } from './threadRef';

@@ -30,7 +30,6 @@ function bodySentence(body: string): string | null {
   }
   const error = (parsed as { error?: unknown } | null)?.error;
   if (typeof error !== 'string') return null;
-  // eslint-disable-next-line no-control-regex
   const line = error.replace(/[\u0000-\u001f\u007f-\u009f\u2028\u2029]+/g, ' ').replace(/\s+/g, ' ').trim();
   if (line === '') return null;
   return line.length > MAX_SENTENCE_CHARS ? `${line.slice(0, MAX_SENTENCE_CHARS - 1)}\u2026` : line;
