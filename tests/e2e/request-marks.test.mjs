@@ -1,6 +1,7 @@
 // What the page's requests say about themselves, in the real host against the
 // fixture: the requests Home makes for its pictures carry the background mark
-// and the catalog a person opens does not; 4chan's pictures go out without a
+// and the catalog a person opens does not; a thread opened while its hover
+// prefetch is held up goes as its own request; 4chan's pictures go out without a
 // Referer; a failure the proxy names (X-Driftwell-Failure) is shown as its
 // sentence over the status line in the catalog's and the thread's empty
 // states. Screenshots: both empty states, light and dark, 800x600 and
@@ -49,6 +50,40 @@ test("Home's picture requests are marked as background, the catalog opened is no
     const pictures = await upstreamLog('fourchanImage');
     assert.ok(pictures.length > 0, 'the page loaded pictures from 4chan\'s image host');
     assert.deepEqual(pictures.filter((e) => e.headers.referer !== undefined).map((e) => [e.path, e.headers.referer]), []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('a thread opened while its hover prefetch is held up sends its own request and opens without waiting for it', async () => {
+  await resetFixture();
+  const path = `/api/g/thread/${SHOWCASE}.json`;
+  // The first request for the thread (the hover's) is answered only much later.
+  await fixture.post('fault', { path, delayMs: 60000, times: 1 });
+  const app = await launchApp();
+  try {
+    const { session } = app;
+    await session.get(`${appOrigin}/board/g`);
+    const card = `[data-testid=thread-card][data-thread="${SHOWCASE}"]`;
+    await session.waitFor(`return !!document.querySelector('${card}')`, { timeout: 30000 });
+    await resetLog();
+    await session.execute(`document.querySelector('${card}').scrollIntoView({ block: 'center' }); return true`);
+    await sleep(300);
+    const box = await session.execute(`const r = document.querySelector('${card}').getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]`);
+    await session.actions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', x: box[0], y: box[1], origin: 'viewport', duration: 0 }] }]);
+    const threadLog = async () => (await upstreamLog('proxy')).filter((e) => e.path === path);
+    for (let i = 0; i < 200 && (await threadLog()).length === 0; i++) await sleep(50);
+    const hovered = await threadLog();
+    assert.equal(hovered.length, 1, 'the hover asked for the thread');
+    assert.ok(marked(hovered[0]), 'the hover prefetch is marked as background');
+
+    await session.click(await session.find(card));
+    await session.waitFor('return document.querySelectorAll("[data-testid=thread-rows] [id^=p]").length >= 2', { timeout: 30000 });
+    const both = await threadLog();
+    assert.equal(both.length, 2, JSON.stringify(both));
+    assert.ok(!marked(both[1]), "the open's own request goes as the user's");
+    assert.equal(both[0].status, null, 'the thread opened while the hover request was still held');
+    await session.releaseActions();
   } finally {
     await app.close();
   }
