@@ -126,9 +126,15 @@ export function ThreadView() {
       }),
     [displayed, page.autoCollapse, page.expanded, visibility, page.flashingPostNo, firstUnreadNo, replyMap, quoteMap, opNo],
   );
+  // A hidden reply stands as a placeholder until its "Show" opens it for this load.
+  const placeholders = useMemo(() => {
+    const set = new Set<number>();
+    for (const no of visibility.placeholderNos) if (!page.expanded.has(no)) set.add(no);
+    return set;
+  }, [visibility, page.expanded]);
   const rows = useMemo(
-    () => buildThreadRows(displayed, collapsed, page.newPostCount, firstUnreadNo),
-    [displayed, collapsed, page.newPostCount, firstUnreadNo],
+    () => buildThreadRows(displayed, collapsed, page.newPostCount, firstUnreadNo, placeholders),
+    [displayed, collapsed, page.newPostCount, firstUnreadNo, placeholders],
   );
   const rowIndex = useMemo(() => rowIndexOf(rows), [rows]);
   const virtual = isVirtualised(page.viewMode, rows.length);
@@ -226,7 +232,7 @@ export function ThreadView() {
     ) : (
       <MediaGallery media={page.media.items} blur={page.mediaBlur} />
     );
-  else if (page.viewMode === 'compact') area = <CompactList posts={displayed} ctx={ctx} />;
+  else if (page.viewMode === 'compact') area = <CompactList posts={displayed} hidden={placeholders} ctx={ctx} />;
   else if (virtual) area = <VirtualPostList rows={rows} ctx={ctx} scrollRef={scrollRef} virtualizerRef={virtualizerRef} scrollPaddingStart={headerHeight} />;
   else area = <PlainPostList rows={rows} ctx={ctx} />;
 
