@@ -141,18 +141,20 @@ test("nothing of the page beneath shows through the viewer, the panes' scroll ba
     }`, gif, imageHost);
     await session.waitFor('return document.querySelector("[data-testid=media-quality]")?.textContent === "HD ready"', { timeout: 15000 });
     await sleep(600);
-    // The points of each bar where the viewer draws nothing of its own: there the screen is black.
+    // The points of each bar where the viewer draws nothing of its own (its black layer, or one of its
+    // bare rows, such as the toolbar's between its buttons): there the screen is black.
     const bare = await session.execute(`const layer = document.querySelector('[role=dialog][aria-label="Media viewer"]');
+      const isBare = (el) => el === layer || (!!el && layer.contains(el) && el.tagName === 'DIV' && ![...el.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim()));
       const out = [];
       for (const b of arguments[0]) for (let y = b.y + 2; y < b.y + b.height - 2; y += 4) {
-        for (let x = b.x; x < b.x + b.width; x += 2) if (document.elementFromPoint(x, y) === layer) out.push([x, y]);
+        for (let x = b.x; x < b.x + b.width; x += 2) if (isBare(document.elementFromPoint(x, y))) out.push([x, y]);
       }
       return out`, bars);
     assert.ok(bare.length > 50, `points to look at (${bare.length})`);
     const shot = decodePng(Buffer.from(await session.screenshot()));
-    const lit = bare.filter(([x, y]) => [0, 1, 2].some((k) => shot.px[(y * shot.width + x) * shot.channels + k] > 8));
+    const lit = bare.filter(([x, y]) => [0, 1, 2].some((k) => shot.px[(y * shot.width + x) * shot.channels + k] > 2));
     await saveShot(session, 'viewer-dialog-cover');
-    assert.deepEqual(lit.slice(0, 5), [], `${lit.length} of ${bare.length} points show the page beneath`);
+    assert.deepEqual(lit.slice(0, 5), [], `${lit.length} of ${bare.length} points show the page beneath (${JSON.stringify(bars)})`);
   } finally {
     await app.close();
   }
