@@ -61,6 +61,8 @@ test('hiding a post leaves "Post hidden — Show" in its place, quotes land on i
     const { session } = app;
     await session.setWindowRect({ width: 1400, height: 900 });
     await openThread(session);
+    const allChip = () => session.execute(`return [...document.querySelectorAll('[data-testid=thread-header] button')].find((b) => /^All \\d+$/.test(b.textContent.trim()))?.textContent.trim() ?? null`);
+    const before = await allChip();
     await rightClick(session, `article[data-post-no="${HIDDEN_NO}"]`);
     await chooseMenuItem(session, 'Hide Post');
 
@@ -68,6 +70,8 @@ test('hiding a post leaves "Post hidden — Show" in its place, quotes land on i
     assert.equal(await session.execute(`return document.querySelector('#p${HIDDEN_NO}').innerText.replace(/\\s+/g, ' ').trim()`), `No.${HIDDEN_NO} Post hidden — Show`);
     assert.equal(await session.execute(`return !!document.querySelector('article[data-post-no="${HIDDEN_NO}"]')`), false, 'the post itself is gone');
     assert.deepEqual(await toast(session), { message: `Post No.${HIDDEN_NO} hidden`, action: 'Undo', live: 'polite', count: 1 });
+    assert.match(before, /^All \d+$/);
+    assert.equal(await allChip(), `All ${Number(before.slice(4)) - 1}`, 'the chips do not count the hidden line');
 
     // A quote of the hidden post takes the reader to its line.
     await session.execute(`document.querySelector('#p${HIDDEN_NO}').closest('[data-testid=thread-scroll]').scrollTop = 100000`);

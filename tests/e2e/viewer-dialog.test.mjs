@@ -7,7 +7,7 @@
 //   DW_TEST_BUILD=build/test xvfb-run -a node --test tests/e2e/viewer-dialog.test.mjs
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appOrigin, launchApp, makeHome, runInPage, saveShot } from './harness.mjs';
+import { appOrigin, homeWithSettings, launchApp, makeHome, runInPage, saveShot } from './harness.mjs';
 import { fixtureForFile } from './perFile.mjs';
 import { decodePng } from './png.mjs';
 import { Keys } from './webdriver.mjs';
@@ -155,6 +155,42 @@ test("nothing of the page beneath shows through the viewer, the panes' scroll ba
     const lit = bare.filter(([x, y]) => [0, 1, 2].some((k) => shot.px[(y * shot.width + x) * shot.channels + k] > 2));
     await saveShot(session, 'viewer-dialog-cover');
     assert.deepEqual(lit.slice(0, 5), [], `${lit.length} of ${bare.length} points show the page beneath (${JSON.stringify(bars)})`);
+  } finally {
+    await app.close();
+  }
+});
+
+test("the viewer's toolbar fits an 800x600 window at font scale 1.5: no control or label over another", async () => {
+  const app = await launchApp({ home: homeWithSettings({ fontScale: 1.5 }) });
+  try {
+    const { session } = app;
+    await session.setWindowRect({ width: 800, height: 600 });
+    await session.waitFor('return innerWidth <= 800');
+    await openThread(session);
+    const gif = fixtureMedia('.gif', (s) => s.w < 400);
+    await runInPage(session, ['__DW_TEST_LIBRARY__.stores'], `async (s, m, base) => {
+      const item = (no) => ({ url: base + '/g/' + m.tim + '.gif', thumbnailUrl: base + '/g/' + m.tim + 's.jpg', type: 'gif',
+        post: { no, resto: 100, ext: '.gif', tim: m.tim }, boardId: 'g', filename: 'a-long-file-name-of-a-gif', width: m.width, height: m.height, fileSize: 123456 });
+      s.mediaViewer.getState().openMedia([item(7), item(8)], 0);
+    }`, gif, imageHost);
+    await session.waitFor('return document.querySelector("[data-testid=media-quality]")?.textContent === "HD ready"', { timeout: 15000 });
+    const overlaps = await session.execute(`
+      const line = document.querySelector('[data-testid=media-file-line]');
+      const bar = line.parentElement;
+      const parts = [...line.children, ...[...bar.children].filter((el) => el !== line)].filter((el) => el.getClientRects().length > 0);
+      // What of the file line runs past its box is drawn only where the line does not clip it.
+      const clip = getComputedStyle(line).overflowX === 'visible' ? Infinity : line.getBoundingClientRect().right;
+      const box = (el) => { const r = el.getBoundingClientRect(); return line.contains(el) ? { left: r.left, right: Math.min(r.right, clip), top: r.top, bottom: r.bottom } : r; };
+      const out = [];
+      for (let i = 0; i < parts.length; i++) for (let j = i + 1; j < parts.length; j++) {
+        const a = box(parts[i]), b = box(parts[j]);
+        if (a.right - a.left > 0 && b.right - b.left > 0 && a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5)
+          out.push((parts[i].title || parts[i].textContent.trim()) + ' / ' + (parts[j].title || parts[j].textContent.trim()));
+      }
+      if (bar.getBoundingClientRect().right > innerWidth + 0.5) out.push('the bar runs past the window');
+      return out`);
+    await saveShot(session, 'viewer-dialog-toolbar-800x600-scale150');
+    assert.deepEqual(overlaps, []);
   } finally {
     await app.close();
   }

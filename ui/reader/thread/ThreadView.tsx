@@ -106,10 +106,15 @@ export function ThreadView() {
     [posts, filters, hiddenNos, blockedIds, page.hideRead, marker, searchText, searchIndex, page.opShown],
   );
   const shown = useMemo(() => shownCounts(posts, visibility.shownPosts, postHasFile), [posts, visibility]);
-  const counts = useMemo(() => quickFilterCounts(visibility.visiblePosts, replyMap), [visibility, replyMap]);
+  // A hidden post's line stands only in the "All" view, and no chip counts it.
+  const unhidden = useMemo(
+    () => (visibility.placeholderNos.size ? visibility.visiblePosts.filter((p) => !visibility.placeholderNos.has(p.no)) : visibility.visiblePosts),
+    [visibility],
+  );
+  const counts = useMemo(() => quickFilterCounts(unhidden, replyMap), [unhidden, replyMap]);
   const displayed = useMemo(
-    () => displayedPostsOf(visibility.visiblePosts, page.quickFilter, page.reversed, replyMap),
-    [visibility, page.quickFilter, page.reversed, replyMap],
+    () => displayedPostsOf(page.quickFilter === 'all' ? visibility.visiblePosts : unhidden, page.quickFilter, page.reversed, replyMap),
+    [visibility, unhidden, page.quickFilter, page.reversed, replyMap],
   );
   const opNo = posts[0]?.no ?? null;
   const collapsed = useMemo(

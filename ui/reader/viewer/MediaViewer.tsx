@@ -383,7 +383,7 @@ export function MediaViewer() {
         // Opaque, so nothing of the page beneath is legible (even a few percent of it reads on a dark screen);
         // no backdrop blur is relied on, since the web view may draw none. The whole layer fades in on open.
         className="fixed inset-0 z-50 flex items-center justify-center bg-black text-zinc-100 outline-none"
-        style={rehearsal ? { visibility: 'hidden', opacity: 0 } : { opacity: shown ? 1 : 0, transition: `opacity ${FADE_MS}ms` }}
+        style={rehearsal ? { visibility: 'hidden', opacity: 0 } : { opacity: shown ? 1 : 0, transition: `opacity ${FADE_MS}ms`, willChange: 'opacity' }}
         role={rehearsal ? undefined : 'dialog'}
         aria-modal={rehearsal ? undefined : true}
         tabIndex={-1}
