@@ -144,9 +144,8 @@ export function MediaViewer() {
     return () => window.removeEventListener('resize', onResize);
   }, [isOpen]);
 
-  // Nothing of the page beneath shows through while the viewer is up (some engines draw the panes'
-  // scroll bars above every layer): once the layer has faded in, the page is hidden; it shows again
-  // as the viewer closes.
+  // Once the layer has faded in, the page beneath is hidden: nothing of it can show through, take focus
+  // or be read out by a screen reader while the viewer is up. It shows again as the viewer closes.
   useEffect(() => {
     if (!isOpen || !shown) return;
     const page = document.querySelector<HTMLElement>('[data-page-root]');
@@ -382,6 +381,7 @@ export function MediaViewer() {
         ref={layerRef}
         // Opaque, so nothing of the page beneath is legible (even a few percent of it reads on a dark screen);
         // no backdrop blur is relied on, since the web view may draw none. The whole layer fades in on open.
+        // A layer of its own for the compositor: without it the web view draws the panes' scroll bars over it.
         className="fixed inset-0 z-50 flex items-center justify-center bg-black text-zinc-100 outline-none"
         style={rehearsal ? { visibility: 'hidden', opacity: 0 } : { opacity: shown ? 1 : 0, transition: `opacity ${FADE_MS}ms`, willChange: 'opacity' }}
         role={rehearsal ? undefined : 'dialog'}
