@@ -5,6 +5,7 @@ import { useSettingsStore } from '../../core/settings/settingsStore';
 import { applyDownloadEvent } from './downloadEvents';
 import { defaultDownloadsFolder, resolveDownloadPath } from './downloadPaths';
 import { useDownloadsStore, type DownloadItem } from './downloadsStore';
+import { useToastStore } from '../../core/toastStore';
 
 type Args = Record<string, unknown> | undefined;
 let starts: Record<string, unknown>[];
@@ -188,6 +189,29 @@ describe('native events', () => {
     expect(store().items[0]).toMatchObject(expected);
     const status = (expected as { status?: string }).status;
     if (status && status !== 'downloading') expect(store().items[0].finishedAt).toBeTypeOf('number');
+  });
+
+  // The toast an event leaves: the finished file's name with a way to it, or the failure; nothing else.
+  it.each([
+    ['completion names the file written', 'downloads://completed', { path: '/d/a (1).webm', total_bytes: 3 }, 'Downloaded a (1).webm', 'Reveal', '/d/a (1).webm'],
+    ['completion with an empty path names the planned file', 'downloads://completed', { path: '', total_bytes: 3 }, 'Downloaded a.webm', 'Reveal', '/home/u/Downloads/Driftwell/Videos/a.webm'],
+    ['failure names the download', 'downloads://failed', { error: 'HTTP 404' }, 'Could not download a.webm', undefined, undefined],
+    ['cancellation says nothing', 'downloads://cancelled', {}, undefined, undefined, undefined],
+    ['progress says nothing', 'downloads://progress', { downloaded_bytes: 1, total_bytes: 3 }, undefined, undefined, undefined],
+  ] as const)('toast: %s', async (_, event, payload, message, action, revealed) => {
+    useToastStore.getState().dismissToast();
+    fakePlatform.commands['opener|reveal_item_in_dir'] = () => null;
+    applyDownloadEvent(event, { id: id(), ...payload });
+    const toast = useToastStore.getState().toast;
+    expect(toast?.message).toBe(message);
+    expect(toast?.action?.label).toBe(action);
+    toast?.action?.run();
+    await flushPlatform();
+    if (revealed) expect(fakePlatform.invocations.at(-1)).toEqual({ command: 'opener|reveal_item_in_dir', args: { path: revealed } });
+    // A late second completion of the same attempt is no news.
+    useToastStore.getState().dismissToast();
+    applyDownloadEvent(event, { id: id(), ...payload });
+    expect(useToastStore.getState().toast).toBeNull();
   });
 
   it('a null total keeps the last one', () => {

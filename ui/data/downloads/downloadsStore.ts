@@ -10,7 +10,8 @@ import { randomUuid } from '../../core/net/randomUuid';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { resolveDownloadPath } from './downloadPaths';
 import { fileNameFromUrl, kindFromName, type DownloadKind } from './fileNames';
-import { cancelNativeDownload, startNativeDownload } from './nativeDownloads';
+import { cancelNativeDownload, revealPath, startNativeDownload } from './nativeDownloads';
+import { showToast } from '../../core/toastStore';
 
 export type { DownloadKind } from './fileNames';
 
@@ -53,6 +54,16 @@ export interface DownloadsState {
   _markCompleted(id: string, path: string, totalBytes?: number | null): void;
   _markFailed(id: string, error: string): void;
   _markCancelled(id: string): void;
+}
+
+/** The last piece of a path, whichever separator it uses. */
+export function pathBaseName(path: string): string {
+  return path.split(/[\\/]/).filter(Boolean).at(-1) ?? path;
+}
+
+/** A finished download says so, with its file's name and a way to it. */
+function announceSaved(path: string): void {
+  showToast(`Downloaded ${pathBaseName(path)}`, { label: 'Reveal', run: () => void revealPath(path).catch(() => undefined) });
 }
 
 /** A random UUID, else "d_", the time in base 36, "_" and up to 8 random base-36 digits. */
@@ -196,6 +207,8 @@ export const useDownloadsStore = create<DownloadsState>()((set, get) => {
     },
 
     _markCompleted(id, path, totalBytes) {
+      const done = get().items.find(byAttempt(id));
+      if (done && done.status === 'downloading') announceSaved(path || done.destPath);
       update(byAttempt(id), (item) => ({
         status: 'completed',
         destPath: path || item.destPath,
@@ -206,6 +219,8 @@ export const useDownloadsStore = create<DownloadsState>()((set, get) => {
     },
 
     _markFailed(id, error) {
+      const failed = get().items.find(byAttempt(id));
+      if (failed && failed.status === 'downloading') showToast(`Could not download ${failed.filename}`);
       update(byAttempt(id), () => ({ status: 'failed', error, finishedAt: Date.now() }));
       kickStart();
     },

@@ -36,7 +36,7 @@ export function BlockedUsersView() {
           </div>
           <p className="mt-3 text-base font-medium text-zinc-700 dark:text-zinc-300">No blocked users</p>
           <p className="mt-1 text-sm text-zinc-500 dark:text-zinc-400">
-            Right-click a post and select "Block Poster" to hide all their posts.
+            On boards that show poster IDs, right-click a post and choose "Block Poster (ID)" to hide every post with that ID.
           </p>
         </div>
       ) : (

@@ -8,6 +8,7 @@ import { useThreadStore, decodeEntities } from '../../data/thread';
 import { useWatchlistStore, useArchiveStore } from '../../data/library';
 import { downloadTextFile, exportThreadMarkdown } from '../../data/backup/backup';
 import { SearchInput } from '../../core/controls/SearchInput';
+import { showToast } from '../../core/toastStore';
 import { SelectMenu } from '../../core/controls/SelectMenu';
 import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
 import { useBoxSmallerThan } from '../../core/hooks/useBoxSmallerThan';
@@ -121,6 +122,13 @@ export function ThreadHeader({ page, counts, shown, collapsedCount, scroller, on
     downloadTextFile(exportThreadMarkdown(posts, boardId, threadNo), `${boardId}-${threadNo}.md`, 'text/markdown');
   };
 
+  // A snapshot by hand: the thread as loaded now replaces any snapshot of it.
+  const saveSnapshot = () => {
+    if (!boardId || threadNo === null || posts.length === 0) return;
+    useArchiveStore.getState().saveSnapshot({ boardId, threadNo, posts, bumpLimit });
+    showToast('Snapshot saved to Archives', { label: 'Open', run: () => void navigate('/archives') });
+  };
+
   return (
     <div
       ref={headerRef}
@@ -203,6 +211,9 @@ export function ThreadHeader({ page, counts, shown, collapsedCount, scroller, on
           ) : null}
           <HeaderButton label="Export thread as Markdown" onClick={exportMarkdown}>
             <HeaderIcon name="download" />
+          </HeaderButton>
+          <HeaderButton label="Save snapshot" onClick={saveSnapshot}>
+            <HeaderIcon name="archive" />
           </HeaderButton>
           {narrow ? (
             <SelectMenu

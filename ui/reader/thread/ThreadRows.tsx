@@ -83,6 +83,44 @@ const CollapsedRow = memo(function CollapsedRow({
   );
 });
 
+/** A hidden reply's line in its place: quotes to it land here, and "Show" opens it until the next load. */
+const HiddenRow = memo(function HiddenRow({
+  no,
+  selected,
+  onSelect,
+  onShow,
+}: {
+  no: number;
+  selected: boolean;
+  onSelect?: (no: number) => void;
+  onShow: (no: number) => void;
+}) {
+  return (
+    <div
+      id={`p${no}`}
+      data-testid="hidden-post-row"
+      data-selected={selected || undefined}
+      onClick={onSelect ? () => onSelect(no) : undefined}
+      className={`flex items-center gap-2 rounded-md border border-dashed px-3 py-1.5 text-sm text-zinc-600 dark:text-zinc-400 ${selected ? 'border-[var(--accent)]' : 'border-zinc-300 dark:border-zinc-700'}`}
+    >
+      <span className="font-mono text-xs">No.{no}</span>
+      <span className="min-w-0 flex-1 truncate">
+        Post hidden —{' '}
+        <button
+          type="button"
+          className="font-medium text-[var(--accent)] underline-offset-2 hover:underline"
+          onClick={(e) => {
+            e.stopPropagation();
+            onShow(no);
+          }}
+        >
+          Show
+        </button>
+      </span>
+    </div>
+  );
+});
+
 interface PostRowProps {
   row: Extract<ThreadRow, { kind: 'post' }>;
   ctx: PostRowContext;
@@ -95,6 +133,9 @@ interface PostRowProps {
 const PostRow = memo(function PostRow({ row, ctx, highlighted, selected, virtual }: PostRowProps) {
   if (__DW_TEST_HOOKS__) rowRenders.count++;
   const { post } = row;
+  if (row.hidden) {
+    return <HiddenRow no={post.no} selected={selected} onSelect={virtual ? undefined : ctx.select} onShow={ctx.expand} />;
+  }
   if (row.collapsed) {
     return <CollapsedRow no={post.no} selected={selected} onSelect={virtual ? undefined : ctx.select} onExpand={ctx.expand} />;
   }
@@ -129,6 +170,7 @@ function samePostRow(a: PostRowProps, b: PostRowProps): boolean {
   return (
     a.row.post === b.row.post &&
     a.row.collapsed === b.row.collapsed &&
+    a.row.hidden === b.row.hidden &&
     a.highlighted === b.highlighted &&
     a.selected === b.selected &&
     a.virtual === b.virtual &&
@@ -307,7 +349,7 @@ export function MediaGallery({ media, blur }: { media: readonly MediaItem[]; blu
   );
 }
 
-export function CompactList({ posts, ctx }: { posts: readonly Post[]; ctx: PostRowContext }) {
+export function CompactList({ posts, hidden, ctx }: { posts: readonly Post[]; hidden: ReadonlySet<number>; ctx: PostRowContext }) {
   return (
     <div className="flex flex-col text-xs" data-testid="thread-compact">
       {posts.map((post) => {
@@ -329,8 +371,16 @@ export function CompactList({ posts, ctx }: { posts: readonly Post[]; ctx: PostR
           >
             <span className="font-mono text-zinc-500">{post.no}</span>
             <span className="text-[var(--accent)]">{post.name === 'Anonymous' ? '' : (post.name ?? '')}</span>
-            <span className="min-w-0 flex-1 truncate">{htmlToText(post.com ?? '').slice(0, 200)}</span>
-            {hasTim(post) ? <span className="text-zinc-500">[file]</span> : null}
+            {hidden.has(post.no) ? (
+              <span className="min-w-0 flex-1 truncate italic text-zinc-500" data-testid="hidden-post-row">
+                Post hidden
+              </span>
+            ) : (
+              <>
+                <span className="min-w-0 flex-1 truncate">{htmlToText(post.com ?? '').slice(0, 200)}</span>
+                {hasTim(post) ? <span className="text-zinc-500">[file]</span> : null}
+              </>
+            )}
           </div>
         );
       })}

@@ -107,10 +107,15 @@ export function ThreadView() {
     [posts, filters, hiddenNos, blockedIds, page.hideRead, marker, searchText, searchIndex, page.opShown],
   );
   const shown = useMemo(() => shownCounts(posts, visibility.shownPosts, postHasFile), [posts, visibility]);
-  const counts = useMemo(() => quickFilterCounts(visibility.visiblePosts, replyMap), [visibility, replyMap]);
+  // A hidden post's line stands only in the "All" view, and no chip counts it.
+  const unhidden = useMemo(
+    () => (visibility.placeholderNos.size ? visibility.visiblePosts.filter((p) => !visibility.placeholderNos.has(p.no)) : visibility.visiblePosts),
+    [visibility],
+  );
+  const counts = useMemo(() => quickFilterCounts(unhidden, replyMap), [unhidden, replyMap]);
   const displayed = useMemo(
-    () => displayedPostsOf(visibility.visiblePosts, page.quickFilter, page.reversed, replyMap),
-    [visibility, page.quickFilter, page.reversed, replyMap],
+    () => displayedPostsOf(page.quickFilter === 'all' ? visibility.visiblePosts : unhidden, page.quickFilter, page.reversed, replyMap),
+    [visibility, unhidden, page.quickFilter, page.reversed, replyMap],
   );
   const opNo = posts[0]?.no ?? null;
   const collapsed = useMemo(
@@ -127,9 +132,15 @@ export function ThreadView() {
       }),
     [displayed, page.autoCollapse, page.expanded, visibility, page.flashingPostNo, firstUnreadNo, replyMap, quoteMap, opNo],
   );
+  // A hidden reply stands as a placeholder until its "Show" opens it for this load.
+  const placeholders = useMemo(() => {
+    const set = new Set<number>();
+    for (const no of visibility.placeholderNos) if (!page.expanded.has(no)) set.add(no);
+    return set;
+  }, [visibility, page.expanded]);
   const rows = useMemo(
-    () => buildThreadRows(displayed, collapsed, page.newPostCount, firstUnreadNo),
-    [displayed, collapsed, page.newPostCount, firstUnreadNo],
+    () => buildThreadRows(displayed, collapsed, page.newPostCount, firstUnreadNo, placeholders),
+    [displayed, collapsed, page.newPostCount, firstUnreadNo, placeholders],
   );
   const rowIndex = useMemo(() => rowIndexOf(rows), [rows]);
   const virtual = isVirtualised(page.viewMode, rows.length);
@@ -227,7 +238,7 @@ export function ThreadView() {
     ) : (
       <MediaGallery media={page.media.items} blur={page.mediaBlur} />
     );
-  else if (page.viewMode === 'compact') area = <CompactList posts={displayed} ctx={ctx} />;
+  else if (page.viewMode === 'compact') area = <CompactList posts={displayed} hidden={placeholders} ctx={ctx} />;
   else if (virtual) area = <VirtualPostList rows={rows} ctx={ctx} scrollRef={scrollRef} virtualizerRef={virtualizerRef} scrollPaddingStart={headerHeight} />;
   else area = <PlainPostList rows={rows} ctx={ctx} />;
 

@@ -9,6 +9,7 @@ const PATHS = {
   person: 'M12 12a4 4 0 1 0 0-8 4 4 0 0 0 0 8zM4 21a8 8 0 0 1 16 0',
   download: 'M12 3v12M7 10l5 5 5-5M5 21h14',
   cross: 'M6 6l12 12M18 6L6 18',
+  archive: 'M3 4h18v4H3zM5 8v12h14V8M10 12h4',
 } as const;
 
 export type HeaderIconName = keyof typeof PATHS;
