@@ -169,6 +169,26 @@ describe('Sidebar frame controls', () => {
     expect((screen.getByPlaceholderText('Filter boards...') as HTMLInputElement).value).toBe('sci');
   });
 
+  it('folds to the rail while a board needs its room, opens and folds again on request, and never changes the stored choice', async () => {
+    const { settings } = await mountSidebar();
+    const { useUiStore } = await import('../../core/uiStore');
+    const collapsed = () => screen.getByTestId('sidebar').dataset.collapsed;
+    act(() => useUiStore.getState().setSidebarGivesWay(true));
+    expect(collapsed()).toBe('true');
+    fireEvent.click(screen.getByTitle('Expand sidebar'));
+    expect(collapsed()).toBe('false');
+    fireEvent.click(screen.getByTitle('Collapse sidebar'));
+    expect(collapsed()).toBe('true');
+    expect(settings.getState().sidebarCollapsed).toBe(false);
+    fireEvent.click(screen.getByTitle('Expand sidebar'));
+    // The board no longer needs the room: the hold ends with it.
+    act(() => useUiStore.getState().setSidebarGivesWay(false));
+    expect(useUiStore.getState().sidebarHeldOpen).toBe(false);
+    act(() => useUiStore.getState().setSidebarGivesWay(true));
+    expect(collapsed()).toBe('true');
+    expect(settings.getState().sidebarCollapsed).toBe(false);
+  });
+
   it('keeps the Library group open and the collapsed groups collapsed across collapsing and expanding', async () => {
     await mountSidebar();
     const library = () => screen.getByRole('button', { name: 'Library' });

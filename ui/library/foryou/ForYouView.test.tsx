@@ -175,6 +175,30 @@ describe('For You view', { timeout: 20_000 }, () => {
     expect(card(20).textContent).not.toContain('Click to reveal');
   });
 
+  it('shows the first catalogs\' cards while another is on its way, then the whole ranked list; a refresh keeps the shown cards until it is done', async () => {
+    holdBoards.add('v');
+    await mount();
+    expect(screen.queryByTestId('foryou-skeleton')).toBeNull();
+    expect(shownKeys()).toEqual(['g/1', 'g/2']);
+    expect(countText()).toBe('Refreshing...');
+    expect(screen.getByText('Updated Not updated yet')).toBeTruthy();
+    held.get('v')!();
+    await flush();
+    expect(shownKeys()).toEqual(['g/1', 'g/2', 'v/10']);
+    expect(countText()).toBe('3 threads');
+    expect(screen.getByText('Scanned 2 boards')).toBeTruthy();
+
+    catalogs['4chan:g'] = [op(3, 'Fresh thread', { replies: 500 })];
+    held.clear();
+    fireEvent.click(screen.getByRole('button', { name: 'Refresh For You' }));
+    await flush();
+    expect(held.has('v')).toBe(true);
+    expect(shownKeys()).toEqual(['g/1', 'g/2', 'v/10']);
+    held.get('v')!();
+    await flush();
+    expect(shownKeys()).toEqual(['g/3', 'v/10']);
+  });
+
   it('shows the error state with Retry, and keeps cards and counters after a failed refresh', async () => {
     boardLists['4chan'] = [{ title: 'no id' }];
     await mount();

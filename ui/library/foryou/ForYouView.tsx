@@ -25,7 +25,8 @@ interface LoadedFeed {
   items: ForYouItem[];
   scannedBoards: number;
   candidates: number;
-  updatedAt: number;
+  /** None while the cards are those of the catalogs in so far, the rest still on their way. */
+  updatedAt: number | null;
   source: string;
   showNsfw: boolean;
   /** The board records of the list the feed was built from, for the NSFW test. */
@@ -115,7 +116,8 @@ export function ForYouView() {
     const seq = ++latest.current;
     const { showNsfw, selectedSource: source } = s;
     // Loading shows from the start: a new source's list may take a while.
-    if (allowedCount.current === 0) setIsLoading(true);
+    const fromNothing = allowedCount.current === 0;
+    if (fromNothing) setIsLoading(true);
     else setIsRefreshing(true);
     // Loads the list when it is missing, or of another source or mode (joining
     // a request already on its way); else it returns at once.
@@ -134,11 +136,25 @@ export function ForYouView() {
         showNsfw,
         source,
         force,
+        {
+          // With nothing on screen yet, the first catalogs show at once and the rest join as they come;
+          // cards already shown stay until the whole new list is in.
+          onProgress: fromNothing
+            ? (partial) => {
+                if (seq !== latest.current) return;
+                setLoaded({ ...partial, updatedAt: null, source, showNsfw, boards: boardsByNormalizedId(list) });
+                setIsLoading(false);
+                setIsRefreshing(true);
+              }
+            : undefined,
+        },
       );
       if (seq !== latest.current) return;
       setLoaded({ ...feed, updatedAt: Date.now(), source, showNsfw, boards: boardsByNormalizedId(list) });
     } catch (e) {
       if (seq !== latest.current) return;
+      // Cards of a build that failed halfway are not a feed: the error shows instead.
+      if (fromNothing) setLoaded(null);
       setError(e instanceof Error ? e.message : 'Failed to load For You feed');
     } finally {
       if (seq === latest.current) {

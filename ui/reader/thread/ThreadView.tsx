@@ -292,10 +292,10 @@ export function ThreadView() {
           </button>
         ) : null}
         {showBanner ? (
-          <div className="mb-3 flex items-center gap-3 text-sm">
+          <div className="mb-3 flex flex-wrap items-center gap-x-3 gap-y-1 text-sm" data-testid="unread-banner">
             <button
               type="button"
-              className="rounded-md bg-[var(--accent)] px-3 py-1 text-white"
+              className="max-w-full rounded-md bg-[var(--accent)] px-3 py-1 text-left text-white"
               onClick={() => {
                 scrollToPost(firstUnreadNo ?? marker!, 'start');
                 page.clearMarker();
