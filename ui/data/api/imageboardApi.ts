@@ -2,7 +2,7 @@
 // adds the access token). Nothing is cached here: the stores cache.
 import { platformService } from '../../core/platformService';
 import { boardListUrl, catalogRefUrl, threadNumberText, threadRefUrl } from './apiUrls';
-import { catalogPosts } from './catalogEntries';
+import { catalogPosts, threadPosts } from './catalogEntries';
 import { DEFAULT_SOURCE_ID } from './imageboardSources';
 import type { Board, Post } from './imageboardTypes';
 import { jsonArrayItems } from './jsonArrayItems';
@@ -64,7 +64,7 @@ export async function fetchCatalogOf(ref: CatalogRef): Promise<Post[]> {
   return catalogEntries(await getJson(catalogRefUrl(ref), 'catalog'));
 }
 
-/** A thread's posts, opening post first. */
+/** A thread's posts, opening post first; entries that are not posts are skipped. */
 export async function fetchThreadPosts(
   boardId: string,
   threadNo: number | string,
@@ -77,5 +77,5 @@ export async function fetchThreadPosts(
 /** fetchThreadPosts for a thread request. */
 export async function fetchThreadOf(ref: ThreadRef): Promise<Post[]> {
   const answer = (await getJson(threadRefUrl(ref), 'thread')) as { posts?: unknown } | null;
-  return listOf<Post>(answer?.posts, 'thread');
+  return threadPosts(listOf<unknown>(answer?.posts, 'thread'));
 }
