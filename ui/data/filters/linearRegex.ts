@@ -246,3 +246,17 @@ export function compileLinearRegex(pattern: string, caseSensitive: boolean): Mat
     return refusal(error instanceof Refused ? error.message : engineReason(error));
   }
 }
+
+/**
+ * A saved search's matcher (its flag "i": case-insensitive), or null for a
+ * pattern that cannot run; the guard has checked it before it gets here.
+ */
+export function savedSearchMatcher(source: string): { test(text: string): boolean } | null {
+  try {
+    new RegExp(source, 'u');
+  } catch {
+    return null;
+  }
+  const compiled = compileLinearRegex(source, false);
+  return typeof compiled === 'string' ? null : compiled;
+}
