@@ -15,6 +15,10 @@ const texts = [
   'two cats, not at the start: cats',
   'call 555-0123 or 12345678, ref A1b2C3 at 09:30',
   'foo at the start, NUL \0 inside, x\u{1F600}y and \u{1F600}\u{1F600}',
+  // Between the halves of a pair JavaScript finds \B, and nothing else.
+  'a\u{1F600}a',
+  '\u{1F600}',
+  'x\u{1F600}',
   '',
 ];
 
@@ -111,6 +115,11 @@ describe('a JavaScript pattern keeps its meaning on the linear-time engine', () 
     ['\\u{1F600}\\B'],
     ['\\B\\uDE00'],
     ['.\\B.'],
+    ['(?:\\B)+'],
+    ['x?\\B'],
+    ['\\B(?:\\uDE00)?'],
+    ['\\B|^'],
+    ['\\B\\b'],
   ])('%s', (pattern) => {
     for (const caseSensitive of [true, false]) {
       const native = new RegExp(pattern, caseSensitive ? 'u' : 'iu');

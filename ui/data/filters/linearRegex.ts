@@ -185,6 +185,29 @@ export function re2Source(node: Node): string {
   }
 }
 
+/**
+ * Whether the pattern matches the empty text at a place where \B holds and
+ * ^, $ and \b do not: between the two halves of a surrogate pair. JavaScript
+ * tries a match there too (both halves are no word characters), where RE2
+ * only stops between characters.
+ */
+function emptyBetweenHalves(node: Node): boolean {
+  switch (node.t) {
+    case 'char':
+      return false;
+    case 'assert':
+      return node.kind === 'nwb';
+    case 'cat':
+      return node.items.every(emptyBetweenHalves);
+    case 'alt':
+      return node.items.some(emptyBetweenHalves);
+    case 'rep':
+      return node.min === 0 || emptyBetweenHalves(node.body);
+  }
+}
+
+const SURROGATE_PAIR = /[\ud800-\udbff][\udc00-\udfff]/;
+
 /** A compiled rule. */
 interface Matcher {
   test(text: string): boolean;
@@ -225,7 +248,7 @@ export function compileLinearRegex(pattern: string, caseSensitive: boolean): Mat
     const flags = caseSensitive ? 0 : RE2JS.CASE_INSENSITIVE;
     const re = RE2JS.compile(re2Source(tree), flags);
     if (re.programSize() > MAX_PROGRAM) throw new Refused('it is too long once its repeats are written out');
-    const test = (text: string) => re.test(text);
+    const test = emptyBetweenHalves(tree) ? (text: string) => SURROGATE_PAIR.test(text) || re.test(text) : (text: string) => re.test(text);
     const literals = caseSensitive ? literalTexts(tree) : null;
     if (literals) {
       if (literals.length === 1) {
