@@ -55,6 +55,11 @@ export function linearRegexCompiler(): LinearRegexCompiler | null {
   return compiler;
 }
 
+/** Whether the compiler has arrived. */
+export function linearRegexInstalled(): boolean {
+  return compiler !== null;
+}
+
 /** Resolves once the compiler is there. */
 export function loadLinearRegex(): Promise<void> {
   if (compiler) return Promise.resolve();
