@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { MAX_PROGRAM } from './linearRegex';
+import { dotChain, MAX_PROGRAM, nativeEquivalent, prefilterPieces } from './linearRegex';
 import { linearRegexCompiler } from './linearRegexLoader';
 import { needsPastAscii, parsePattern, requiredTexts } from './linearRegexSyntax';
 
@@ -116,6 +116,20 @@ describe('a JavaScript pattern keeps its meaning on the linear-time engine', () 
     ['\\B\\uDE00'],
     ['.\\B.'],
     ['(?:\\B)+'],
+    // Fixed pieces joined by .*, found in order on one line.
+    ['Cats.*Text'],
+    ['First.*Green'],
+    ['^cats.*cats$'],
+    ['two.*cats.*cats'],
+    ['e.*e.*e.*e'],
+    ['line.*separators'],
+    ['^Ω.*cat'],
+    ['tab.*space$'],
+    // Quantifier-free, run as JavaScript reads it.
+    ['https?://\\S+'],
+    ['\\d{3}-\\d{4}'],
+    ['^call \\d'],
+    ['[A-Z]{5}'],
     ['x?\\B'],
     ['\\B(?:\\uDE00)?'],
     ['\\B|^'],
@@ -135,6 +149,68 @@ describe('a JavaScript pattern keeps its meaning on the linear-time engine', () 
   it.each(ACCEPTED_DIFFERENCES)('%s (case-sensitive: %s) on %j: JavaScript says %s, the filter the other', (pattern, caseSensitive, text, js) => {
     expect(new RegExp(pattern, caseSensitive ? 'u' : 'iu').test(text)).toBe(js);
     expect(compiled(pattern, caseSensitive).test(text)).toBe(!js);
+  });
+});
+
+describe('the pieces the page\'s RegExp looks for first', () => {
+  // Quantifier-free, held by every match in this order; only a text that
+  // holds them all goes on to the engine.
+  it.each([
+    ['\\d{4,}', ['\\d\\d\\d\\d']],
+    ['\\bpost(s|ing)?\\b', ['post']],
+    ['(?:foo|bar)baz', ['(?:foo|bar)baz']],
+    ['the\\s+end$', ['the\\s', 'end$']],
+    ['^what', ['^what']],
+    ['x\\d{2}y', ['x\\d\\dy']],
+    ['(?:a|aa){4}a*b', ['b']],
+    ['(?:a|b)*a[ab]{999}', ['a[ab][ab][ab][ab]']],
+    ['a{0,15}a*!', ['!']],
+    ['(a+)+$', []],
+    ['(?:\\0){2}1', ['\\x00\\x001']],
+    ['\\0x', ['\\x00x']],
+    ['a.*b.*c', ['a', 'b', 'c']],
+    ['a.*b.*c.*d.*e', ['a', 'b', 'c', 'd']],
+    ['cat|dog', ['(?:cat|dog)']],
+    ['cat|do+g', []],
+    ['^(^)?foo', ['foo']],
+    ['\\B', []],
+    ['^', []],
+    ['', []],
+  ])('%s -> %j', (pattern, pieces) => {
+    expect(prefilterPieces(parsePattern(pattern))).toEqual(pieces);
+  });
+});
+
+describe('patterns the page\'s RegExp answers alone', () => {
+  // Without any quantifier (a repeat at either end needs only its least
+  // copies, an optional test is a choice): nothing to backtrack over but a few choices.
+  it.each([
+    ['\\d{4,}', '\\d\\d\\d\\d'],
+    ['>>\\d+', '>>\\d'],
+    ['[A-Z]{5}', '[A-Z][A-Z][A-Z][A-Z][A-Z]'],
+    ['^what', '^what'],
+    ['https?://\\S+', 'http(?:s|)://\\S'],
+    ['colou?r', 'colo(?:u|)r'],
+    ['x*cat', 'cat'],
+    ['\\bpost\\b', null],
+    ['a.*b', null],
+    ['(?:a|b)(?:c|d)(?:e|f)(?:g|h)(?:i|j)', null],
+    ['a{9}', null],
+    ['(a+)+$', null],
+  ])('%s -> %s', (pattern, source) => {
+    expect(nativeEquivalent(parsePattern(pattern))).toBe(source);
+  });
+
+  it.each([
+    ['a.*b.*c', ['a', 'b', 'c']],
+    ['^error.*disk full$', ['^error', 'disk full$']],
+    ['.*x.*y.*', ['x', 'y']],
+    ['a.*b?.*c', null],
+    ['a.*(?:b|cd).*e', null],
+    ['a.+b', null],
+    ['a.*$.*b', null],
+  ])('%s as pieces on one line -> %j', (pattern, pieces) => {
+    expect(dotChain(parsePattern(pattern))).toEqual(pieces);
   });
 });
 

@@ -208,6 +208,272 @@ function emptyBetweenHalves(node: Node): boolean {
 
 const SURROGATE_PAIR = /[\ud800-\udbff][\udc00-\udfff]/;
 
+// ---- the prefilter -------------------------------------------------------------
+// Most posts hold no match of a rule, and RE2 reads every one of them whole.
+// The page's RegExp finds the first character of a fixed text far faster, so
+// a rule first asks it for a piece every match holds: a run of character
+// tests (a repeat of one test written out its least number of times, four at
+// most), or a choice between such runs, with no quantifier at all. Such a
+// pattern costs the page's RegExp at most the text's length times its own,
+// whatever the text; only a post that holds the piece goes on to RE2. A
+// post the piece misses has no match for JavaScript either.
+
+/** The longest piece, in character tests. */
+const MAX_PIECE = 32;
+const MAX_CHOICES = 8;
+
+/** A node's source for the page's RegExp, as one character test. */
+const nativeChar = (node: Extract<Node, { t: 'char' }>) => (node.src === '\\0' ? '\\x00' : node.src);
+
+/**
+ * A quantifier-free run for `node` standing alone (character tests and
+ * choices between such runs), or null. `paths` counts the ways through its
+ * choices: what a backtracking engine may try from one place, kept small.
+ */
+interface Run {
+  src: string;
+  tests: number;
+  paths: number;
+}
+
+/** The most ways through the choices of one piece. */
+const MAX_PATHS = 16;
+
+function fixedRun(node: Node): Run | null {
+  switch (node.t) {
+    case 'char':
+      return { src: nativeChar(node), tests: 1, paths: 1 };
+    case 'cat': {
+      let src = '';
+      let tests = 0;
+      let paths = 1;
+      for (const item of node.items) {
+        const run = fixedRun(item);
+        if (!run) return null;
+        src += run.src;
+        tests += run.tests;
+        paths *= run.paths;
+        if (paths > MAX_PATHS) return null;
+      }
+      return tests > 0 && tests <= MAX_PIECE ? { src, tests, paths } : null;
+    }
+    case 'alt': {
+      if (node.items.length > MAX_CHOICES) return null;
+      const runs = node.items.map(fixedRun);
+      if (runs.some((r) => r === null || r.tests === 0)) return null;
+      const paths = runs.reduce((sum, r) => sum + r!.paths, 0);
+      if (paths > MAX_PATHS) return null;
+      return { src: `(?:${runs.map((r) => r!.src).join('|')})`, tests: Math.min(...runs.map((r) => r!.tests)), paths };
+    }
+    default:
+      return null;
+  }
+}
+
+/** The longest counted repeat of one test written out. */
+const MAX_WRITTEN = 8;
+
+/**
+ * The pattern as a quantifier-free source that has a match in exactly the
+ * texts the pattern has one in, or null: a repeat at either end stands for
+ * its least number of copies (x+ at the end is found where x is), a counted
+ * one of one test is written out, ^ and $ stay. With no \b or \B (which the
+ * two engines read apart under case folding) such a pattern runs on the
+ * page's RegExp alone: it cannot backtrack past its few choices.
+ */
+export function nativeEquivalent(tree: Node): string | null {
+  const items = [...(tree.t === 'cat' ? tree.items : [tree])];
+  const oneTest = (n: Node): Extract<Node, { t: 'char' }> | null => {
+    const body = n.t === 'cat' && n.items.length === 1 ? n.items[0] : n;
+    return body.t === 'char' ? body : null;
+  };
+  // The ends: a repeat there needs only its least copies to be found.
+  const trim = (at: number): Node[] | null => {
+    const item = items[at];
+    if (item?.t !== 'rep') return null;
+    if (item.min === 0) return [];
+    const body = oneTest(item.body);
+    return body && item.min <= MAX_WRITTEN ? Array.from({ length: item.min }, () => body) : null;
+  };
+  const last = items.length - 1;
+  if (last >= 0) {
+    const tail = trim(last);
+    if (tail) items.splice(last, 1, ...tail);
+  }
+  if (items.length > 0) {
+    const head = trim(0);
+    if (head) items.splice(0, 1, ...head);
+  }
+  let src = '';
+  let tests = 0;
+  let paths = 1;
+  for (const item of items) {
+    if (item.t === 'assert') {
+      if (item.kind === 'wb' || item.kind === 'nwb') return null;
+      src += item.kind === 'bol' ? '^' : '$';
+      continue;
+    }
+    if (item.t === 'rep') {
+      const body = oneTest(item.body);
+      // A count of one test, or of one more copy at most (colou?r): written out, the extra copy a choice.
+      if (!body || item.max - item.min > 1 || item.max > MAX_WRITTEN) return null;
+      src += nativeChar(body).repeat(item.min);
+      tests += item.min;
+      if (item.max > item.min) {
+        src += `(?:${nativeChar(body)}|)`;
+        paths *= 2;
+        if (paths > MAX_PATHS) return null;
+      }
+      continue;
+    }
+    const run = fixedRun(item);
+    if (!run) return null;
+    src += run.src;
+    tests += run.tests;
+    paths *= run.paths;
+    if (paths > MAX_PATHS) return null;
+  }
+  return tests > 0 && tests <= MAX_PIECE ? src : null;
+}
+
+/** Whether a node is the dot repeated any number of times, none included: .* */
+const isDotStar = (n: Node) => n.t === 'rep' && n.min === 0 && n.max === Infinity && n.body.t === 'char' && n.body.src === '.';
+
+/**
+ * For a pattern of fixed pieces joined by .* (a.*b.*c, ^error.*disk full$),
+ * the pieces, each a source as nativeEquivalent gives it and with one way
+ * through (so its match ends where it must); null for any other pattern.
+ * Such a pattern matches where the pieces stand in order on one line.
+ */
+export function dotChain(tree: Node): string[] | null {
+  if (tree.t !== 'cat') return null;
+  const items = [...tree.items];
+  while (items.length > 0 && isDotStar(items[0])) items.shift();
+  while (items.length > 0 && isDotStar(items[items.length - 1])) items.pop();
+  const parts: Node[][] = [[]];
+  for (const item of items) {
+    if (isDotStar(item)) parts.push([]);
+    else parts[parts.length - 1].push(item);
+  }
+  if (parts.length < 2 || parts.length > MAX_PIECES || parts.some((part) => part.length === 0)) return null;
+  const pieces: string[] = [];
+  for (const [k, part] of parts.entries()) {
+    // ^ only at the start of the first piece, $ only at the end of the last.
+    if (part.some((n, j) => n.t === 'assert' && ((n.kind === 'bol' && (k > 0 || j > 0)) || (n.kind === 'eol' && (k < parts.length - 1 || j < part.length - 1))))) return null;
+    if (part.some((n) => n.t === 'rep' && n.min !== n.max) || part.some((n) => n.t === 'alt')) return null;
+    const source = nativeEquivalent({ t: 'cat', items: part });
+    if (source === null || source.includes('|')) return null;
+    pieces.push(source);
+  }
+  return pieces;
+}
+
+const LINE_END = /[\n\r\u2028\u2029]/g;
+
+/** Whether the pieces stand in this order on one line of the text, apart or side by side. */
+function chainHolds(pieces: RegExp[], text: string): boolean {
+  let pos = 0;
+  restart: for (;;) {
+    let from = pos;
+    for (let k = 0; k < pieces.length; k++) {
+      const piece = pieces[k];
+      piece.lastIndex = from;
+      const found = piece.exec(text);
+      if (found === null) return false;
+      if (k > 0) {
+        // The gap must hold no line end; past the last one in it, start again.
+        let lineEnd = -1;
+        LINE_END.lastIndex = from;
+        for (let m = LINE_END.exec(text); m !== null && m.index < found.index; m = LINE_END.exec(text)) lineEnd = m.index;
+        if (lineEnd >= 0) {
+          pos = lineEnd + 1;
+          continue restart;
+        }
+      }
+      // A piece that matched empty (only ^ or $ left) would not move on: it has tests, so it does not.
+      from = found.index + found[0].length;
+    }
+    return true;
+  }
+}
+
+/** The most pieces asked for. */
+const MAX_PIECES = 4;
+
+/**
+ * Quantifier-free pieces every match holds, in the order a match holds them
+ * (one may begin with ^ or end with $); at most MAX_PIECES, the longest kept
+ * in their order. Empty when there is none worth asking for.
+ */
+export function prefilterPieces(tree: Node): string[] {
+  const pieces: { src: string; tests: number; at: number }[] = [];
+  let src = '';
+  let tests = 0;
+  let paths = 1;
+  const end = () => {
+    if (tests > 0) pieces.push({ src, tests, at: pieces.length });
+    src = '';
+    tests = 0;
+    paths = 1;
+  };
+  const add = (run: Run) => {
+    if (tests + run.tests > MAX_PIECE || paths * run.paths > MAX_PATHS) end();
+    src += run.src;
+    tests += run.tests;
+    paths *= run.paths;
+  };
+  const items = tree.t === 'cat' ? tree.items : [tree];
+  for (const item of items) {
+    if (item.t === 'assert') {
+      // ^ and $ keep a piece where it stands; leaving \b or \B out only lets more texts through.
+      if (item.kind === 'bol' && tests === 0) src = '^';
+      if (item.kind === 'eol') {
+        if (tests > 0) src += '$';
+        end();
+      }
+      continue;
+    }
+    if (item.t === 'rep') {
+      const body = item.body.t === 'cat' && item.body.items.length === 1 ? item.body.items[0] : item.body;
+      if (item.min >= 1 && body.t === 'char') {
+        add({ src: nativeChar(body).repeat(Math.min(item.min, 4)), tests: Math.min(item.min, 4), paths: 1 });
+        // A repeat of any length: what follows is not at a fixed distance.
+        if (item.max !== item.min || item.min > 4) end();
+        continue;
+      }
+      end();
+      continue;
+    }
+    const run = fixedRun(item);
+    if (run) add(run);
+    else end();
+  }
+  end();
+  // A piece of "^" alone says nothing.
+  const kept = pieces.filter((p) => p.src !== '^');
+  if (kept.length <= MAX_PIECES) return kept.map((p) => p.src);
+  return [...kept]
+    .sort((a, b) => b.tests - a.tests)
+    .slice(0, MAX_PIECES)
+    .sort((a, b) => a.at - b.at)
+    .map((p) => p.src);
+}
+
+/**
+ * Whether a text holds each piece in turn, each found at or after where the
+ * one before begins: what every match needs (a match holds them in order).
+ */
+function piecesInOrder(pieces: RegExp[], text: string): boolean {
+  let from = 0;
+  for (const piece of pieces) {
+    piece.lastIndex = from;
+    const found = piece.exec(text);
+    if (found === null) return false;
+    from = found.index;
+  }
+  return true;
+}
+
 /** A compiled rule. */
 interface Matcher {
   test(text: string): boolean;
@@ -248,8 +514,36 @@ export function compileLinearRegex(pattern: string, caseSensitive: boolean): Mat
     const flags = caseSensitive ? 0 : RE2JS.CASE_INSENSITIVE;
     const re = RE2JS.compile(re2Source(tree), flags);
     if (re.programSize() > MAX_PROGRAM) throw new Refused('it is too long once its repeats are written out');
-    const test = emptyBetweenHalves(tree) ? (text: string) => SURROGATE_PAIR.test(text) || re.test(text) : (text: string) => re.test(text);
+    let pieces: RegExp[] = [];
+    try {
+      pieces = prefilterPieces(tree).map((piece) => new RegExp(piece, caseSensitive ? 'gu' : 'giu'));
+    } catch {
+      // Only a shortcut: without it every post goes to RE2.
+      pieces = [];
+    }
+    const full = pieces.length === 0 ? (text: string) => re.test(text) : (text: string) => piecesInOrder(pieces, text) && re.test(text);
+    const test = emptyBetweenHalves(tree) ? (text: string) => SURROGATE_PAIR.test(text) || full(text) : full;
     const literals = caseSensitive ? literalTexts(tree) : null;
+    const exact = literals ? null : nativeEquivalent(tree);
+    const chain = literals || exact !== null ? null : dotChain(tree);
+    if (chain !== null) {
+      const jsFlags = caseSensitive ? 'gu' : 'giu';
+      const pieces = chain.map((piece) => new RegExp(piece, jsFlags));
+      const required = requiredTexts(tree, caseSensitive);
+      return { test: (text) => chainHolds(pieces, text), ...(required.length > 0 && { required }) };
+    }
+    if (exact !== null) {
+      const jsFlags = caseSensitive ? 'u' : 'iu';
+      const native = new RegExp(exact, jsFlags);
+      const required = requiredTexts(tree, caseSensitive);
+      // Asked of the page's RegExp, which answers for this rule.
+      const pastAscii = needsPastAscii(tree, (src) => {
+        const one = new RegExp(`^(?:${src === '\\0' ? '\\x00' : src})$`, jsFlags);
+        for (let c = 0; c < 128; c++) if (one.test(String.fromCharCode(c))) return true;
+        return false;
+      });
+      return { test: (text) => native.test(text), ...(required.length > 0 && { required }), ...(pastAscii && { pastAscii }) };
+    }
     if (literals) {
       if (literals.length === 1) {
         const [needle] = literals;
