@@ -2,7 +2,12 @@
 // pattern (JavaScript's syntax with the "u" flag) is read into a tree and
 // written out in the syntax of re2js, an RE2 engine that never backtracks, so
 // a rule such as (a+)+$ or (?:a|aa){4}a*b costs one pass over a post like
-// any other.
+// any other. The page's own RegExp is faster at finding fixed text, so it is
+// handed what it cannot be slow on, patterns with no quantifier at all
+// (written so by us): a pattern that is one such piece once its ends are
+// trimmed runs there alone, fixed pieces joined by .* are found in order on
+// one line, and every other rule asks it first for the pieces every match
+// holds, so RE2 reads only the posts that have them.
 //
 // What a one-pass matcher cannot do is refused with a message: backreferences
 // and lookaround, repeat counts over 1000, Unicode properties RE2 does not
@@ -12,13 +17,15 @@
 // refusal with its reason.
 //
 // Where the two engines read a pattern differently (kept so, as the rules
-// read them in RE2):
+// read them in RE2; a rule the page's RegExp answers alone reads as
+// JavaScript does):
 // - case folding: RE2 folds by Unicode's simple case folding orbits; JavaScript's
 //   "iu" canonicalises first, which differs for a few characters;
 // - \b and \B with case folding: RE2's word characters are ASCII's alone,
 //   where JavaScript's "iu" also counts the long s and the Kelvin sign;
 // - \w and \W with case folding, for the same two characters.
-// \s, \S and the dot are written out as JavaScript's own sets, so they agree.
+// \s, \S and the dot are written out as JavaScript's own sets, so they agree;
+// \B between the halves of a surrogate pair is JavaScript's too.
 //
 // This module is loaded on demand (it carries the engine's Unicode tables);
 // linearRegexLoader.ts hands its compiler to the filter engine.
