@@ -124,7 +124,8 @@ describe('a file that is refused changes nothing and says why', () => {
   });
 
   it.each([
-    ['filter rules', { filters: [rule('bad', { type: 'regex', pattern: '(' }), rule('', {}), rule('x', { type: 'md5' })] }, "None of the file's 3 filter rules could be read."],
+    // A regex rule that cannot run is kept (inert); one whose pattern is no text does not read.
+    ['filter rules', { filters: [rule('bad', { type: 'regex', pattern: 7 }), rule('', {}), rule('x', { type: 'md5' })] }, "None of the file's 3 filter rules could be read."],
     ['filter profiles', { filterProfiles: [{ id: 'p', name: 'No rules list' }] }, "None of the file's 1 filter profile could be read."],
     ['archive records', { archiveMetadata: [{ ...meta('g', 1, 1), id: 'g/2' }, { id: '__proto__' }] }, "None of the file's 2 archive records could be read."],
   ])('a sync pack whose %s all fail to read', async (_name, body, reason) => {
