@@ -6,8 +6,6 @@
 import type { Bookmark } from '../library';
 import { FILTER_TYPES, validateFilterPattern, type FilterRule } from '../filters';
 import type { FilterProfile } from '../filters';
-// A pack's regex rules are checked by the linear-time engine as they are read.
-import '../filters/linearRegexReady';
 import type { AppSettings } from '../../core/settings/appSettings';
 import type { Hydration } from '../../core/persist/persistedStore';
 import { useSettingsStore, type SettingsState } from '../../core/settings/settingsStore';

@@ -1,9 +1,10 @@
 // Where the filter engine finds the regex compiler that keeps every pattern
-// safe to run. The compiler (linearRegex.ts and its matcher) is loaded on first use,
-// installed here either by a view that needs it at once and imports
-// linearRegexReady.ts (the Settings page, the sync-pack import) or once it
-// has loaded because the filter engine met a regex rule and asked for it.
-// Whoever waits for it hears once it has arrived.
+// safe to run. The compiler (linearRegex.ts and the RE2 engine, a script of
+// their own) is loaded on first use: by a view that takes patterns (the
+// Settings filters, the saved searches), by the sync-pack import, by a view
+// that judges a regex rule (it waits for it), or once the filter engine met a
+// regex rule and asked for it. Whoever waits for it hears once it has arrived.
+// Tests install it at once through linearRegexReady.ts.
 import { reportRuntimeError } from '../../core/errors/errorLog';
 
 /** A compiled user pattern: whether it matches anywhere in a text. */
