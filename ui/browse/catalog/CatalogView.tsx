@@ -2,7 +2,7 @@ import { useEffect, useMemo, useRef } from 'react';
 import { useParams } from 'react-router';
 import { useShallow } from 'zustand/react/shallow';
 import { useBoardStore, catalogSearchMatches, filterCatalog } from '../../data/thread';
-import { useFiltersStore, isNsfwBoard } from '../../data/filters';
+import { useFiltersStore, isNsfwBoard, useRulesReady } from '../../data/filters';
 import { EmptyState } from '../../core/controls/EmptyState';
 import { failureState } from '../../core/errors/plainFailure';
 import { normalizeBoardViewMode } from '../../core/settings/normalizers';
@@ -45,6 +45,7 @@ export function CatalogView() {
   );
   const { fetchCatalog, setSearchText, setSortOption, setViewMode } = useBoardStore.getState();
   const filters = useFiltersStore((s) => s.filters);
+  const rulesReady = useRulesReady(filters);
   const { hasHydrated, showNsfw, source, textOnlyMode } = settings;
   const searchRef = useRef<HTMLInputElement>(null);
   const scroller = useCatalogScrollElement();
@@ -92,7 +93,8 @@ export function CatalogView() {
   const mode = effectiveViewMode(store.viewMode, textOnlyMode);
   const boardChangePending = !!boardId && store.currentBoardId !== boardId;
   const body = catalogBodyState({
-    hasHydrated,
+    // Until a regex rule can run, the threads it would hide are not shown.
+    hasHydrated: hasHydrated && rulesReady,
     isLoading: store.isLoading,
     isRefreshing: store.isRefreshing,
     error: store.error,

@@ -275,3 +275,23 @@ describe('CommentContent', () => {
     });
   });
 });
+
+describe('a comment too long to draw at once', () => {
+  it.each([
+    ['an unbroken word of 250,000 letters', 'w'.repeat(250_000), (el: Element) => el.textContent!.replace(/Show all$/, '').length],
+    ['12,000 line breaks', 'x<br>'.repeat(12_000), (el: Element) => el.querySelectorAll('br').length],
+  ])('%s shows its first part and "Show all", then the whole', (_name, html, size) => {
+    const { container } = render(<CommentContent html={html} />);
+    const drawn = container.querySelector('.comment-content')!;
+    const first = size(drawn);
+    expect(first).toBeLessThanOrEqual(20_000);
+    fireEvent.click(screen.getByRole('button', { name: 'Show all' }));
+    expect(screen.queryByRole('button', { name: 'Show all' })).toBeNull();
+    expect(size(container.querySelector('.comment-content')!)).toBeGreaterThan(first * 5);
+  });
+
+  it('a comment of ordinary length has no "Show all"', () => {
+    render(<CommentContent html={'word '.repeat(3000)} />);
+    expect(screen.queryByRole('button', { name: 'Show all' })).toBeNull();
+  });
+});

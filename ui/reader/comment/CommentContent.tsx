@@ -1,5 +1,5 @@
-import { memo, useMemo, type ReactNode } from 'react';
-import { parseComment, type CommentSegment, type RichLinkType, type TextStyle } from './parseComment';
+import { memo, useMemo, useState, type ReactNode } from 'react';
+import { parseComment, parseCommentStart, type CommentSegment, type RichLinkType, type TextStyle } from './parseComment';
 import { CommentTable } from './CommentTable';
 import { OutsideLink } from './OutsideLink';
 import { QuoteLinkButton } from './QuoteLinkButton';
@@ -125,12 +125,31 @@ export function drawSegments(segments: readonly CommentSegment[], props: Comment
   return segments.map((segment, i) => drawSegment(segment, i, props));
 }
 
-/** One post's comment, drawn from its parsed segments with the page's own elements only. */
+/**
+ * One post's comment, drawn from its parsed segments with the page's own
+ * elements only. A comment too long to draw at once (a board may send
+ * megabytes in one post) shows its first part and "Show all".
+ */
 export const CommentContent = memo(function CommentContent(props: CommentContentProps) {
-  const segments = useMemo(() => parseComment(props.html), [props.html]);
+  const [all, setAll] = useState(false);
+  const { segments, cut } = useMemo(() => (all ? { segments: parseComment(props.html), cut: false } : parseCommentStart(props.html)), [props.html, all]);
   return (
     <div className="comment-content leading-relaxed break-words [overflow-wrap:anywhere]">
       {drawSegments(segments, props)}
+      {cut ? (
+        <div>
+          <button
+            type="button"
+            className="mt-1 text-sm text-[var(--accent)] hover:underline"
+            onClick={(e) => {
+              e.stopPropagation();
+              setAll(true);
+            }}
+          >
+            Show all
+          </button>
+        </div>
+      ) : null}
     </div>
   );
 });

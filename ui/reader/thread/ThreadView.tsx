@@ -4,7 +4,7 @@
 import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { useBlockedUsersStore, useHiddenPostsStore } from '../../data/library';
-import { useFiltersStore } from '../../data/filters';
+import { useFiltersStore, useRulesReady } from '../../data/filters';
 import type { Post } from '../../data/api';
 import { postHasFile } from '../../data/api';
 import { EmptyState } from '../../core/controls/EmptyState';
@@ -93,6 +93,7 @@ export function ThreadView() {
   const reduceMotion = useSettingsStore((s) => s.reduceMotion);
 
   const filters = useFiltersStore((s) => s.filters);
+  const rulesReady = useRulesReady(filters);
   const hiddenList = useHiddenPostsStore((s) => s.hiddenPosts);
   const blockedList = useBlockedUsersStore((s) => s.blocked);
   const hiddenNos = useMemo(() => hiddenNosOf(hiddenList, boardId), [hiddenList, boardId]);
@@ -227,7 +228,7 @@ export function ThreadView() {
 
   const listEmpty = displayed.length === 0;
   let area: React.ReactNode;
-  if (!page.hasHydrated || (thread.isLoading && listEmpty && !page.stale)) area = <LoadingSkeleton />;
+  if (!page.hasHydrated || !rulesReady || (thread.isLoading && listEmpty && !page.stale)) area = <LoadingSkeleton />;
   else if (thread.error)
     area = <EmptyState tone="error" title="Could not load this thread" {...statedFailureState(thread.error)} actionLabel="Retry" onAction={page.refreshNow} />;
   else if (page.viewMode !== 'gallery' && listEmpty && !thread.isRefreshing && !page.stale)
