@@ -10,8 +10,8 @@
 
 namespace dw::proxy {
 
-using Header = std::pair<std::string, std::string>;
-using Headers = std::vector<Header>;
+using HeaderField = std::pair<std::string, std::string>;
+using Headers = std::vector<HeaderField>;
 
 // The value of the first header of that name (compared without case), or null.
 const std::string* find_header(const Headers& headers, std::string_view name);

@@ -32,10 +32,10 @@ std::optional<std::uint64_t> content_length(const Headers& headers) {
 }
 
 // Collects a data answer up to its bound.
-class BufferSink : public UpstreamSink {
+class BufferSink : public FetchSink {
  public:
   explicit BufferSink(std::size_t max) : max_(max) {}
-  bool head(const UpstreamHead& head) override {
+  bool head(const FetchHead& head) override {
     head_ = head;
     if (auto length = content_length(head.headers); length && *length > max_) over_ = true;
     return !over_;
@@ -48,7 +48,7 @@ class BufferSink : public UpstreamSink {
     body_.append(bytes);
     return true;
   }
-  UpstreamHead head_;
+  FetchHead head_;
   std::string body_;
   bool over_ = false;
 
@@ -75,9 +75,8 @@ struct Proxy::Job {
   std::string url;
   std::string lane;
   Priority priority = Priority::User;
-  UpstreamRequest request;
+  FetchRequest request;
   AnswerKind kind = AnswerKind::Boards;
-  bool expects_html = false;
   bool fourchan_thread = false;
   std::string source_name;
   std::string host;
@@ -88,7 +87,7 @@ struct Proxy::Job {
   std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
 };
 
-Proxy::Proxy(ProxySettings settings, const SourceEngines& engines, Upstream& upstream, Clock clock,
+Proxy::Proxy(ProxySettings settings, const SourceEngines& engines, Fetcher& upstream, Clock clock,
              Executor executor, LocalToken token)
     : settings_(std::move(settings)),
       engines_(engines),
@@ -217,7 +216,7 @@ void Proxy::respond(const std::shared_ptr<Exchange>& ex, int status, Headers hea
   finish(ex);
 }
 
-void Proxy::respond_failure(const std::shared_ptr<Exchange>& ex, const Failure& failure) {
+void Proxy::respond_failure(const std::shared_ptr<Exchange>& ex, const PageFailure& failure) {
   respond(ex, failure.status, failure_headers(failure), failure_body(failure));
 }
 
@@ -254,12 +253,14 @@ void Proxy::answer_data(const std::shared_ptr<Exchange>& ex) {
 }
 
 void Proxy::fetch_answer(const std::shared_ptr<Exchange>& ex, AnswerQuery query, AnswerDone done) {
-  std::vector<UpstreamStep> steps;
+  EnginePlan plan;
   try {
-    steps = engines_.plan(query);
+    plan = engines_.plan(query);
   } catch (...) {
-    return done({malformed_failure(ex->source_name, "no way to ask for it"), {}});
+    plan.refusal = EngineVerdict{EngineVerdict::Outcome::Malformed, {}, "no way to ask for it"};
   }
+  if (plan.refusal) return done(page_translation(query, *plan.refusal, {}));
+  std::vector<UpstreamStep>& steps = plan.steps;
   struct Gather {
     std::vector<StepResult> results;
     std::atomic<std::size_t> left;
@@ -289,6 +290,30 @@ void Proxy::fetch_answer(const std::shared_ptr<Exchange>& ex, AnswerQuery query,
   }
 }
 
+Proxy::Translated Proxy::page_translation(const AnswerQuery& query, const EngineVerdict& verdict,
+                                          std::span<const StepAnswer> answers) {
+  const SourceInfo* source = find_source(query.source);
+  std::string name(source ? source->name : query.source);
+  // The status the source answered with, where one of its answers failed.
+  int status = 0;
+  for (const auto& a : answers)
+    if (!is_2xx(a.status)) {
+      status = a.status;
+      break;
+    }
+  using O = EngineVerdict::Outcome;
+  switch (verdict.outcome) {
+    case O::Ok: return {std::nullopt, verdict.json};
+    case O::Gone: return {gone_failure(name, query.kind == AnswerKind::Thread ? "thread" : "board"), {}};
+    case O::Missing: return {missing_failure(name), {}};
+    case O::Challenge: return {challenge_failure(name, status), {}};
+    case O::Status: return {upstream_failure(name, status ? status : 502), {}};
+    case O::TooLarge: return {too_large_failure(name), {}};
+    case O::Malformed: break;
+  }
+  return {malformed_failure(name, verdict.message), {}};
+}
+
 Proxy::Translated Proxy::translate(const AnswerQuery& query, std::span<const StepAnswer> answers,
                                    const std::vector<std::shared_ptr<const CachedAnswer>>& kept) {
   std::string key = std::string(query.source) + '|' + std::to_string(static_cast<int>(query.kind)) + '|' +
@@ -300,21 +325,13 @@ Proxy::Translated Proxy::translate(const AnswerQuery& query, std::span<const Ste
     auto it = translations_.find(key);
     if (it != translations_.end() && it->second.bodies == bodies) return {std::nullopt, *it->second.json};
   }
-  Translation t;
+  EngineVerdict t;
   try {
     t = engines_.translate(query, answers);
   } catch (...) {
-    t = {Translation::Outcome::Malformed, {}, "the translation failed"};
+    t = {EngineVerdict::Outcome::Malformed, {}, "the translation failed"};
   }
-  const Source* source = find_source(query.source);
-  std::string name(source ? source->name : query.source);
-  bool thread = query.kind == AnswerKind::Thread;
-  switch (t.outcome) {
-    case Translation::Outcome::Ok: break;
-    case Translation::Outcome::Gone: return {gone_failure(name, thread ? "thread" : "board"), {}};
-    case Translation::Outcome::Challenge: return {challenge_failure(name, 200), {}};
-    case Translation::Outcome::Malformed: return {malformed_failure(name, t.message), {}};
-  }
+  if (t.outcome != EngineVerdict::Outcome::Ok) return page_translation(query, t, answers);
   auto json = std::make_shared<const std::string>(std::move(t.json));
   if (json->size() <= settings_.translation_bytes / 4) {
     std::lock_guard lock(mu_);
@@ -368,7 +385,6 @@ void Proxy::fetch_step(const std::shared_ptr<Exchange>& ex, const UpstreamStep& 
       job->lane = step.host_key;
       job->priority = ex->priority;
       job->kind = kind;
-      job->expects_html = step.expects_html;
       job->fourchan_thread = fourchan_thread;
       job->source_name = ex->source_name;
       job->host = settings_.origins.authority(step.host_key);
@@ -406,30 +422,21 @@ void Proxy::fetch_step(const std::shared_ptr<Exchange>& ex, const UpstreamStep& 
   wake();
 }
 
-Proxy::StepResult Proxy::judge(const Job& job, const UpstreamOutcome& outcome, int status,
+Proxy::StepResult Proxy::judge(const Job& job, const FetchOutcome& outcome, int status,
                                const std::string& content_type, const std::shared_ptr<const std::string>& body) {
   const std::string& name = job.source_name;
   switch (outcome.kind) {
-    case UpstreamOutcome::Kind::Done: break;
-    case UpstreamOutcome::Kind::TimedOut: return {unreachable_failure(name, job.host, true), {}, 0};
-    case UpstreamOutcome::Kind::RedirectRefused: return {refused_failure(name), {}, 0};
-    case UpstreamOutcome::Kind::Unreachable:
-    case UpstreamOutcome::Kind::BrokenOff:
-    case UpstreamOutcome::Kind::Stopped: return {unreachable_failure(name, job.host, false), {}, 0};
+    case FetchOutcome::Kind::Done: break;
+    case FetchOutcome::Kind::TimedOut: return {unreachable_failure(name, job.host, true), {}, 0};
+    case FetchOutcome::Kind::RedirectRefused: return {refused_failure(name), {}, 0};
+    case FetchOutcome::Kind::Unreachable:
+    case FetchOutcome::Kind::BrokenOff:
+    case FetchOutcome::Kind::Stopped: return {unreachable_failure(name, job.host, false), {}, 0};
   }
   if (status == 304) {
     if (job.validator) return {std::nullopt, job.validator, 200};
     return {upstream_failure(name, status), {}, 0};
   }
-  std::string_view text = body ? std::string_view(*body) : std::string_view();
-  if (status == 404 || status == 410) {
-    if (job.kind == AnswerKind::Thread) return {gone_failure(name, "thread"), {}, 0};
-    return {upstream_failure(name, status), {}, 0};
-  }
-  if ((status == 403 || status == 503) && looks_like_html(content_type, text))
-    return {challenge_failure(name, status), {}, 0};
-  if (!is_2xx(status)) return {upstream_failure(name, status), {}, 0};
-  if (!job.expects_html && looks_like_html(content_type, text)) return {challenge_failure(name, status), {}, 0};
   auto answer = std::make_shared<CachedAnswer>();
   answer->body = body ? body : std::make_shared<const std::string>();
   answer->content_type = content_type;
@@ -437,7 +444,7 @@ Proxy::StepResult Proxy::judge(const Job& job, const UpstreamOutcome& outcome, i
 }
 
 void Proxy::run_job(std::uint64_t job_id) {
-  UpstreamRequest request;
+  FetchRequest request;
   std::shared_ptr<std::atomic<bool>> cancelled;
   {
     std::lock_guard lock(mu_);
@@ -447,11 +454,11 @@ void Proxy::run_job(std::uint64_t job_id) {
     cancelled = j->second->cancelled;
   }
   BufferSink sink(request.max_body);
-  UpstreamOutcome outcome;
+  FetchOutcome outcome;
   try {
     outcome = upstream_.fetch(request, sink, *cancelled);
   } catch (...) {
-    outcome = {UpstreamOutcome::Kind::BrokenOff, "the transfer failed"};
+    outcome = {FetchOutcome::Kind::BrokenOff, "the transfer failed"};
   }
   std::map<std::uint64_t, StepDone> waiters;
   StepResult result;
@@ -541,13 +548,13 @@ void Proxy::answer_relay(const std::shared_ptr<Exchange>& ex) {
 namespace {
 
 // Streams a relayed file to the page as it arrives, once its head shows a file.
-class RelaySink : public UpstreamSink {
+class RelaySink : public FetchSink {
  public:
   RelaySink(std::shared_ptr<ResponseSink> out, const std::atomic<bool>& cancelled, std::atomic<bool>& answered,
             std::size_t max, std::string name)
       : out_(std::move(out)), cancelled_(cancelled), answered_(answered), max_(max), name_(std::move(name)) {}
 
-  bool head(const UpstreamHead& head) override {
+  bool head(const FetchHead& head) override {
     const std::string* type_header = find_header(head.headers, "Content-Type");
     std::string type = type_header ? *type_header : std::string();
     bool html = looks_like_html(type, {});
@@ -582,7 +589,7 @@ class RelaySink : public UpstreamSink {
   std::atomic<bool>& answered_;
   std::size_t max_;
   std::string name_;
-  std::optional<Failure> failure_;
+  std::optional<PageFailure> failure_;
   bool head_sent_ = false;
   bool cut_ = false;
   std::size_t sent_ = 0;
@@ -591,7 +598,7 @@ class RelaySink : public UpstreamSink {
 }  // namespace
 
 void Proxy::run_relay(std::uint64_t job_id) {
-  UpstreamRequest request;
+  FetchRequest request;
   std::shared_ptr<std::atomic<bool>> cancelled;
   std::shared_ptr<Exchange> ex;
   std::string host;
@@ -605,11 +612,11 @@ void Proxy::run_relay(std::uint64_t job_id) {
     host = j->second->host;
   }
   RelaySink sink(ex->sink, ex->cancelled, ex->answered, request.max_body, ex->source_name);
-  UpstreamOutcome outcome;
+  FetchOutcome outcome;
   try {
     outcome = upstream_.fetch(request, sink, *cancelled);
   } catch (...) {
-    outcome = {UpstreamOutcome::Kind::BrokenOff, "the transfer failed"};
+    outcome = {FetchOutcome::Kind::BrokenOff, "the transfer failed"};
   }
   {
     std::lock_guard lock(mu_);
@@ -617,14 +624,14 @@ void Proxy::run_relay(std::uint64_t job_id) {
     jobs_.erase(job_id);
   }
   if (sink.head_sent_) {
-    if (!ex->cancelled) ex->sink->end(outcome.kind == UpstreamOutcome::Kind::Done && !sink.cut_);
+    if (!ex->cancelled) ex->sink->end(outcome.kind == FetchOutcome::Kind::Done && !sink.cut_);
     finish(ex);
   } else if (sink.failure_) {
     respond_failure(ex, *sink.failure_);
   } else {
     switch (outcome.kind) {
-      case UpstreamOutcome::Kind::TimedOut: respond_failure(ex, unreachable_failure(ex->source_name, host, true)); break;
-      case UpstreamOutcome::Kind::RedirectRefused: respond_failure(ex, refused_failure(ex->source_name)); break;
+      case FetchOutcome::Kind::TimedOut: respond_failure(ex, unreachable_failure(ex->source_name, host, true)); break;
+      case FetchOutcome::Kind::RedirectRefused: respond_failure(ex, refused_failure(ex->source_name)); break;
       default: respond_failure(ex, unreachable_failure(ex->source_name, host, false)); break;
     }
   }

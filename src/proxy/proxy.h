@@ -25,14 +25,14 @@
 #include <vector>
 
 #include "proxy/answer_cache.h"
-#include "proxy/failure.h"
+#include "proxy/page_failure.h"
 #include "proxy/http_types.h"
 #include "proxy/local_token.h"
 #include "proxy/route.h"
 #include "proxy/scheduler.h"
 #include "proxy/sites.h"
 #include "proxy/source_engine.h"
-#include "proxy/upstream.h"
+#include "proxy/fetcher.h"
 
 namespace dw::proxy {
 
@@ -64,7 +64,7 @@ using Executor = std::function<void(std::function<void()>)>;
 
 class Proxy {
  public:
-  Proxy(ProxySettings settings, const SourceEngines& engines, Upstream& upstream, Clock clock, Executor executor,
+  Proxy(ProxySettings settings, const SourceEngines& engines, Fetcher& upstream, Clock clock, Executor executor,
         LocalToken token = LocalToken());
   ~Proxy();
   Proxy(const Proxy&) = delete;
@@ -93,13 +93,13 @@ class Proxy {
   struct Exchange;
   struct Job;
   struct StepResult {
-    std::optional<Failure> failure;
+    std::optional<PageFailure> failure;
     std::shared_ptr<const CachedAnswer> answer;
     int status = 0;
   };
   using StepDone = std::function<void(StepResult)>;
   struct Translated {
-    std::optional<Failure> failure;
+    std::optional<PageFailure> failure;
     std::string json;
   };
   using AnswerDone = std::function<void(Translated)>;
@@ -111,10 +111,12 @@ class Proxy {
   void run_job(std::uint64_t job_id);
   void run_relay(std::uint64_t job_id);
   void finish(const std::shared_ptr<Exchange>& ex);
-  void respond_failure(const std::shared_ptr<Exchange>& ex, const Failure& failure);
+  void respond_failure(const std::shared_ptr<Exchange>& ex, const PageFailure& failure);
   void respond(const std::shared_ptr<Exchange>& ex, int status, Headers headers, const std::string& body);
-  StepResult judge(const Job& job, const UpstreamOutcome& outcome, int status, const std::string& content_type,
+  StepResult judge(const Job& job, const FetchOutcome& outcome, int status, const std::string& content_type,
                    const std::shared_ptr<const std::string>& body);
+  static Translated page_translation(const AnswerQuery& query, const EngineVerdict& verdict,
+                                     std::span<const StepAnswer> answers);
   Translated translate(const AnswerQuery& query, std::span<const StepAnswer> answers,
                        const std::vector<std::shared_ptr<const CachedAnswer>>& kept);
   void start_due(std::vector<std::uint64_t> due);
@@ -123,7 +125,7 @@ class Proxy {
 
   ProxySettings settings_;
   const SourceEngines& engines_;
-  Upstream& upstream_;
+  Fetcher& upstream_;
   Clock clock_;
   Executor executor_;
   LocalToken token_;

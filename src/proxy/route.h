@@ -23,7 +23,7 @@ enum class RouteKind { Token, Boards, Catalog, Thread, Relay };
 
 struct Route {
   RouteKind kind = RouteKind::Boards;
-  const Source* source = nullptr;  // set for every kind but Token and Relay
+  const SourceInfo* source = nullptr;  // set for every kind but Token and Relay
   bool appstore = false;           // mode=appstore: NSFW boards left out and refused
   std::string board;               // decoded, checked
   std::uint64_t thread = 0;

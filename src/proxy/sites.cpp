@@ -8,13 +8,13 @@
 namespace dw::proxy {
 namespace {
 
-constexpr std::array<Source, 6> kSources = {{
+constexpr std::array<SourceInfo, 6> kSources = {{
     {"4chan", "4chan", "fourchanApi"},
     {"8kun", "8kun", "eightkun"},
     {"lainchan", "Lainchan", "lainchan"},
     {"endchan", "Endchan", "endchan"},
     {"kohlchan", "Kohlchan", "kohlchan"},
-    {"2chan", "2chan", "twochanMay"},
+    {"2chan", "2chan/Futaba", "twochanMay"},
 }};
 
 struct RelaySite {
@@ -77,13 +77,13 @@ bool plain_relay_path(std::string_view rest) {
 
 }  // namespace
 
-const Source* find_source(std::string_view id) {
+const SourceInfo* find_source(std::string_view id) {
   for (const auto& s : kSources)
     if (s.id == id) return &s;
   return nullptr;
 }
 
-const Source& default_source() { return kSources[0]; }
+const SourceInfo& default_source() { return kSources[0]; }
 
 std::string SiteOrigins::origin(std::string_view key) const {
   auto it = origins_.find(key);
@@ -97,6 +97,12 @@ std::string SiteOrigins::authority(std::string_view key) const {
   std::string text = parsed.url->host();
   if (auto port = parsed.url->explicit_port()) text += ":" + std::to_string(*port);
   return text;
+}
+
+std::string SiteOrigins::key_of(std::string_view origin) const {
+  for (const auto& [key, o] : origins_)
+    if (o == origin) return key;
+  return {};
 }
 
 Headers site_headers(std::string_view host_key, const SiteOrigins& origins, std::string_view product_user_agent,

@@ -16,15 +16,15 @@
 
 namespace dw::proxy {
 
-struct Source {
+struct SourceInfo {
   std::string_view id;            // the page's `source` value
   std::string_view name;          // for messages: "Kohlchan"
   std::string_view data_host;     // the host key its board lists, catalogs and threads come from
 };
 
 // Null for an id that is not one of the six.
-const Source* find_source(std::string_view id);
-const Source& default_source();  // 4chan
+const SourceInfo* find_source(std::string_view id);
+const SourceInfo& default_source();  // 4chan
 
 // Host key -> origin ("https://lainchan.org", "http://127.0.0.1:28807").
 class SiteOrigins {
@@ -36,6 +36,8 @@ class SiteOrigins {
   std::string origin(std::string_view key) const;
   // The host (and port) of a key's origin, for messages: "lainchan.org".
   std::string authority(std::string_view key) const;
+  // The key whose origin this is; empty when none is.
+  std::string key_of(std::string_view origin) const;
 
  private:
   std::map<std::string, std::string, std::less<>> origins_;
@@ -50,7 +52,7 @@ Headers site_headers(std::string_view host_key, const SiteOrigins& origins, std:
 // A relay request resolved: the one URL it may fetch, the host key it is on
 // and the origins every redirect hop must stay on.
 struct RelayTarget {
-  const Source* source = nullptr;
+  const SourceInfo* source = nullptr;
   std::string host_key;
   std::string url;
   std::vector<std::string> scope;  // origins of the site's hosts

@@ -1,15 +1,18 @@
-// What the core asks of the engine adapters: which upstream requests an
-// answer takes, and the translation of their answers into 4chan's shape.
-// The core does the fetching, pacing, caching and failures around them.
+// What the core asks of the engine adapters (engines/engine.h): which
+// upstream requests an answer takes, and the verdict on their answers. The
+// core does the fetching, pacing, caching and failures around them; tests of
+// the core hand in stand-in engines through this seam.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "proxy/http_types.h"
+#include "proxy/sites.h"
 
 namespace dw::proxy {
 
@@ -26,8 +29,7 @@ struct AnswerQuery {
 struct UpstreamStep {
   std::string host_key;  // the configuration's host key: "lainchan", "twochanMay"
   std::string target;    // path and query, starting with "/"
-  Headers headers;       // the engine's own (a cookie, say); site headers are added by the core
-  bool expects_html = false;  // an HTML page is the answer, not a challenge
+  Headers headers;       // the engine's own (a Referer, a cookie); the site's are added by the core
 };
 
 // What came back for one step (a 304 already replaced by the kept answer).
@@ -37,21 +39,38 @@ struct StepAnswer {
   std::string_view body;
 };
 
-struct Translation {
-  enum class Outcome { Ok, Gone, Challenge, Malformed };
+struct EngineVerdict {
+  enum class Outcome { Ok, Gone, Missing, Challenge, Status, TooLarge, Malformed };
   Outcome outcome = Outcome::Malformed;
   std::string json;     // the answer in 4chan's shape, when Ok
   std::string message;  // what was wrong, otherwise
 };
 
+struct EnginePlan {
+  std::vector<UpstreamStep> steps;  // none for an answer the engine knows by itself
+  std::optional<EngineVerdict> refusal;  // the request names nothing the source could have
+};
+
 class SourceEngines {
  public:
   virtual ~SourceEngines() = default;
-  // The requests, in order; none for an answer the engine knows by itself
-  // (a fixed board list).
-  virtual std::vector<UpstreamStep> plan(const AnswerQuery& query) const = 0;
-  // Every step's answer had a 2xx status. Must not throw.
-  virtual Translation translate(const AnswerQuery& query, std::span<const StepAnswer> answers) const = 0;
+  virtual EnginePlan plan(const AnswerQuery& query) const = 0;
+  // The answers in the order of the plan's steps, whatever their status. Must not throw.
+  virtual EngineVerdict translate(const AnswerQuery& query, std::span<const StepAnswer> answers) const = 0;
+};
+
+// The real adapters, over the sites' origins. `proxy_base` is the page's
+// proxy base ("<proxy endpoint>/api"), under which 2chan's media addresses
+// are written in relay form.
+class Adapters : public SourceEngines {
+ public:
+  Adapters(SiteOrigins origins, std::string proxy_base);
+  EnginePlan plan(const AnswerQuery& query) const override;
+  EngineVerdict translate(const AnswerQuery& query, std::span<const StepAnswer> answers) const override;
+
+ private:
+  SiteOrigins origins_;
+  std::string proxy_base_;
 };
 
 }  // namespace dw::proxy

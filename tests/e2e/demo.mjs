@@ -10,7 +10,7 @@
 // feed on); the package it then offers is the build's own executable, so the
 // restart after installing it opens a working app again.
 import { spawn } from 'node:child_process';
-import { chmodSync, copyFileSync, mkdirSync, rmSync } from 'node:fs';
+import { chmodSync, copyFileSync, cpSync, existsSync, mkdirSync, rmSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { repoRoot } from './harness.mjs';
 
@@ -25,6 +25,10 @@ rmSync(demoDir, { recursive: true, force: true });
 for (const d of [dirname(appCopy), updateDir]) mkdirSync(d, { recursive: true });
 copyFileSync(binary, appCopy);
 chmodSync(appCopy, 0o755);
+// The web process extension (the fast path for response bodies) is looked for
+// beside the executable, so the copy takes its folder along.
+const extensions = join(dirname(binary), 'web-extensions');
+if (existsSync(extensions)) cpSync(extensions, join(dirname(appCopy), 'web-extensions'), { recursive: true });
 copyFileSync(binary, join(updateDir, 'driftwell'));
 
 const fixtureArgs = ['--grow-every', '60', '--update-mode', offerUpdate ? 'ok' : 'none', '--update-dir', updateDir];
@@ -43,7 +47,7 @@ fixture.stdout.on('data', (chunk) => {
   if (started || !String(chunk).includes('fixture ready')) return;
   started = true;
   const headless = !process.env.DISPLAY && !process.env.WAYLAND_DISPLAY;
-  const [cmd, cmdArgs] = headless ? ['xvfb-run', ['-a', '-s', '-screen 0 1400x900x24', appCopy]] : [appCopy, []];
+  const [cmd, cmdArgs] = headless ? ['xvfb-run', ['-a', '-s', '-noreset -screen 0 1400x900x24', appCopy]] : [appCopy, []];
   if (headless) console.log('No display: running under Xvfb.');
   app = spawn(cmd, cmdArgs, { stdio: 'inherit' });
   app.on('exit', (code) => {

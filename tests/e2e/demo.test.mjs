@@ -46,6 +46,7 @@ async function runDemo(extraArgs = []) {
   }
   return {
     home,
+    output: () => output.join(''),
     async stop() {
       child.kill('SIGTERM');
       const code = await Promise.race([exited, new Promise((r) => setTimeout(() => r('still running'), 15000))]);
@@ -74,6 +75,7 @@ test('the demo keeps its data apart and offers no update unless asked', async ()
     assert.notEqual(dataFolderName, productFolder);
     assert.deepEqual(readdirSync(shared).filter((d) => d.startsWith('com.driftwell')), [dataFolderName]);
     assert.ok(!existsSync(join(demo.home, '.cache', productFolder)), 'nor the product cache folder');
+    assert.doesNotMatch(demo.output(), /no bulk path/, 'the demo copy finds its web process extension');
   } finally {
     await demo.stop();
   }

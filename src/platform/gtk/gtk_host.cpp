@@ -26,6 +26,7 @@
 #include "platform/gtk/page_downloads.h"
 #include "platform/gtk/scheme_handlers.h"
 #include "platform/gtk/system_actions.h"
+#include "platform/gtk/window_memory.h"
 #include "core/authority/frame_policy.h"
 
 namespace dw::gtk {
@@ -201,6 +202,11 @@ class GtkWindowHost final : public WindowHost {
       hints.min_width = static_cast<int>(w.min_width);
       hints.min_height = static_cast<int>(w.min_height);
       gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+    }
+    if (w.label == "main" && w.resizable) {
+      window_memory_ = std::make_unique<WindowMemory>(app_data_dir() + "/" + kWindowGeometryFile);
+      window_memory_->restore(GTK_WINDOW(window), static_cast<int>(w.min_width), static_cast<int>(w.min_height));
+      window_memory_->follow(GTK_WINDOW(window));
     }
     if (const WindowIcon* icon = context.default_window_icon) {
       GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon->pixels, GDK_COLORSPACE_RGB, TRUE, 8,
@@ -461,6 +467,7 @@ class GtkWindowHost final : public WindowHost {
       g_cancellable_cancel(close_cancel_);
       g_clear_object(&close_cancel_);
     }
+    if (window_memory_) window_memory_->save();
     if (main_window_) gtk_widget_destroy(main_window_);
   }
 
@@ -537,6 +544,7 @@ class GtkWindowHost final : public WindowHost {
   StartupLook look_;
   std::vector<WebKitWebView*> views_;
   std::unique_ptr<DesktopNotifications> notifications_;
+  std::unique_ptr<WindowMemory> window_memory_;
 };
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/app_context.h"
-#include "core/ipc/call_body.h"
+#include "core/ipc/channel_intake.h"
 #include "core/ipc/router.h"
 
 namespace dw::gtk {
@@ -18,7 +18,7 @@ struct SchemeContext {
   const ipc::Router* router = nullptr;
   std::string app_origin;  // "driftwell://localhost"
   std::string main_label;  // label of the window whose page may call
-  std::unique_ptr<ipc::CallIntake> intake;  // reads and parses call bodies off the UI thread
+  std::unique_ptr<ipc::ChannelIntake> intake;  // reads and parses calls off the UI thread
 };
 
 void register_schemes(WebKitWebContext* web_context, SchemeContext* ctx);

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The native folders include one way: the portable core (authority, assets,
-# ipc, services) and downloads never include the app's start-up wiring or a
-# platform backend; the app never includes a backend; the platform interface
-# (src/platform/platform.h) stands on nothing of ours.
+# ipc, net, services) and downloads never include the app's start-up wiring or
+# a platform backend; the app never includes a backend; the platform interface
+# (src/platform/platform.h) stands on nothing of ours; the built-in proxy
+# (src/proxy) stands on the portable core at most: no app, platform or
+# downloads header and nothing of GTK or WebKit.
 set -u
 src="$1/src"
 fail=0
@@ -21,5 +23,13 @@ for folder in core downloads; do
 done
 check app "platform/gtk/"
 check platform/platform.h "(core|app|downloads|platform|proxy)/"
-[ -d "$src/proxy" ] && { check proxy "app/"; check proxy "platform/"; }
+check proxy "app/"
+check proxy "platform/"
+check proxy "downloads/"
+gtk=$(grep -rnE "#include <(gtk|gdk|glib|webkit|JavaScriptCore)" "$src/proxy")
+if [ -n "$gtk" ]; then
+  echo "src/proxy must not include GTK or WebKit:"
+  echo "$gtk"
+  fail=1
+fi
 exit $fail

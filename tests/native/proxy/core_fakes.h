@@ -17,7 +17,7 @@
 #include "proxy/http_types.h"
 #include "proxy/proxy.h"
 #include "proxy/source_engine.h"
-#include "proxy/upstream.h"
+#include "proxy/fetcher.h"
 
 namespace dw::proxy::testing {
 
@@ -56,15 +56,15 @@ struct Scripted {
   int status = 200;
   Headers headers = {{"Content-Type", "application/json"}};
   std::vector<std::string> chunks = {"{}"};
-  UpstreamOutcome::Kind outcome = UpstreamOutcome::Kind::Done;
+  FetchOutcome::Kind outcome = FetchOutcome::Kind::Done;
   // Set: the answer when the request carries this If-None-Match.
   std::string not_modified_for_etag;
 };
 
-class FakeUpstream : public Upstream {
+class FakeFetcher : public Fetcher {
  public:
   std::map<std::string, Scripted> script;  // by URL
-  std::vector<UpstreamRequest> seen;       // in the order asked
+  std::vector<FetchRequest> seen;       // in the order asked
   std::vector<TimePoint> times;            // when each was asked, by the test's clock
   Clock now;
   std::mutex mu;
@@ -76,7 +76,7 @@ class FakeUpstream : public Upstream {
     return out;
   }
 
-  UpstreamOutcome fetch(const UpstreamRequest& request, UpstreamSink& sink,
+  FetchOutcome fetch(const FetchRequest& request, FetchSink& sink,
                         const std::atomic<bool>& cancelled) override {
     Scripted s;
     {
@@ -86,16 +86,16 @@ class FakeUpstream : public Upstream {
       auto it = script.find(request.url);
       if (it != script.end()) s = it->second;
     }
-    if (s.outcome != UpstreamOutcome::Kind::Done) return {s.outcome, "scripted"};
+    if (s.outcome != FetchOutcome::Kind::Done) return {s.outcome, "scripted"};
     const std::string* inm = find_header(request.headers, "If-None-Match");
     if (!s.not_modified_for_etag.empty() && inm && *inm == s.not_modified_for_etag) {
-      if (!sink.head({304, {}, request.url})) return {UpstreamOutcome::Kind::Stopped, {}};
+      if (!sink.head({304, {}, request.url})) return {FetchOutcome::Kind::Stopped, {}};
       return {};
     }
-    if (!sink.head({s.status, s.headers, request.url})) return {UpstreamOutcome::Kind::Stopped, {}};
+    if (!sink.head({s.status, s.headers, request.url})) return {FetchOutcome::Kind::Stopped, {}};
     for (const auto& c : s.chunks) {
-      if (cancelled) return {UpstreamOutcome::Kind::Stopped, {}};
-      if (!sink.body(c)) return {UpstreamOutcome::Kind::Stopped, {}};
+      if (cancelled) return {FetchOutcome::Kind::Stopped, {}};
+      if (!sink.body(c)) return {FetchOutcome::Kind::Stopped, {}};
     }
     return {};
   }
@@ -103,36 +103,42 @@ class FakeUpstream : public Upstream {
 
 // 4chan-like paths for every source; Lainchan's board list is fixed (no
 // request), 2chan's thread takes an HTML page and a JSON answer. Translation
-// passes the last answer through, or says what the script asks.
+// passes the last answer through, says a failed status, or what the script asks.
 class FakeEngines : public SourceEngines {
  public:
   std::string fixed_lainchan_boards =
       R"({"boards":[{"board":"sec","title":"Security","ws_board":1},{"board":"r","title":"Random","ws_board":0}]})";
   mutable std::atomic<int> translations{0};
-  Translation::Outcome outcome = Translation::Outcome::Ok;
+  EngineVerdict::Outcome outcome = EngineVerdict::Outcome::Ok;
 
-  std::vector<UpstreamStep> plan(const AnswerQuery& q) const override {
+  EnginePlan plan(const AnswerQuery& q) const override {
     std::string host(find_source(q.source)->data_host);
+    std::string b(q.board);
+    EnginePlan p;
     switch (q.kind) {
       case AnswerKind::Boards:
-        if (q.source == "lainchan") return {};
-        return {{host, "/boards.json", {}, false}};
-      case AnswerKind::Catalog: return {{host, "/" + std::string(q.board) + "/catalog.json", {}, false}};
+        if (q.source != "lainchan") p.steps = {{host, "/boards.json", {}}};
+        break;
+      case AnswerKind::Catalog: p.steps = {{host, "/" + b + "/catalog.json", {}}}; break;
       case AnswerKind::Thread:
         if (q.source == "2chan")
-          return {{host, "/" + std::string(q.board) + "/res/" + std::to_string(q.thread) + ".htm", {}, true},
-                  {host, "/" + std::string(q.board) + "/futaba.php?mode=json&res=" + std::to_string(q.thread),
-                   {{"Cookie", "cxyl=14x6x0x0x0"}}, false}};
-        return {{host, "/" + std::string(q.board) + "/thread/" + std::to_string(q.thread) + ".json", {}, false}};
+          p.steps = {{host, "/" + b + "/res/" + std::to_string(q.thread) + ".htm", {}},
+                     {host, "/" + b + "/futaba.php?mode=json&res=" + std::to_string(q.thread),
+                      {{"Cookie", "cxyl=14x6x0x0x0"}}}};
+        else
+          p.steps = {{host, "/" + b + "/thread/" + std::to_string(q.thread) + ".json", {}}};
+        break;
     }
-    return {};
+    return p;
   }
 
-  Translation translate(const AnswerQuery& q, std::span<const StepAnswer> answers) const override {
+  EngineVerdict translate(const AnswerQuery& q, std::span<const StepAnswer> answers) const override {
     ++translations;
-    if (outcome != Translation::Outcome::Ok) return {outcome, {}, "scripted"};
-    if (answers.empty()) return {Translation::Outcome::Ok, q.source == "lainchan" ? fixed_lainchan_boards : "{}", {}};
-    return {Translation::Outcome::Ok, std::string(answers.back().body), {}};
+    if (outcome != EngineVerdict::Outcome::Ok) return {outcome, {}, "scripted"};
+    for (const auto& a : answers)
+      if (a.status < 200 || a.status > 299) return {EngineVerdict::Outcome::Status, {}, "status"};
+    if (answers.empty()) return {EngineVerdict::Outcome::Ok, q.source == "lainchan" ? fixed_lainchan_boards : "{}", {}};
+    return {EngineVerdict::Outcome::Ok, std::string(answers.back().body), {}};
   }
 };
 

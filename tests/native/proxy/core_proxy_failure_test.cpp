@@ -8,7 +8,7 @@ namespace dw::proxy::testing {
 namespace {
 
 using nlohmann::json;
-using Kind = UpstreamOutcome::Kind;
+using Kind = FetchOutcome::Kind;
 
 const char* kChallengePage = "<!DOCTYPE html><html><head><title>Just a moment...</title></head><body></body></html>";
 
@@ -16,46 +16,50 @@ TEST(ProxyFailures, ASourcesFailureIsAStatusAKindAndASentenceNamingIt) {
   struct Case {
     const char* name;
     const char* source;  // the page's source value
-    const char* path;    // the upstream path the fake engines ask for
+    const char* path;    // where the engine asks for thread 1 of board b
     Scripted answer;
     int status;
     const char* kind;
     const char* says;  // part of the sentence
   };
   Headers html = {{"Content-Type", "text/html; charset=UTF-8"}};
+  const char* vichan_thread = R"({"posts":[{"no":1,"resto":0,"time":1700000000,"com":"hi"}]})";
   const Case cases[] = {
-      {"challenge 403", "kohlchan", "/b/thread/1.json", {403, html, {kChallengePage}}, 403, "challenge",
+      {"challenge 403", "kohlchan", "/b/res/1.json", {403, html, {kChallengePage}}, 403, "challenge",
        "Kohlchan answered with a browser check that Driftwell cannot pass."},
-      {"challenge 503", "endchan", "/b/thread/1.json", {503, html, {kChallengePage}}, 503, "challenge",
+      {"challenge 503", "endchan", "/b/res/1.json", {503, html, {kChallengePage}}, 503, "challenge",
        "Endchan answered with a browser check"},
-      {"html where json was expected", "8kun", "/b/thread/1.json",
+      {"challenge page with a success status", "8kun", "/b/res/1.json",
        {200, {{"Content-Type", "text/html"}}, {"\r\n  <html><body>Checking your browser</body></html>"}}, 502,
        "challenge", "8kun answered with a browser check"},
-      {"json served as html is json", "8kun", "/b/thread/1.json",
-       {200, {{"Content-Type", "text/html"}}, {R"({"posts":[]})"}}, 200, "", ""},
-      {"gone thread", "lainchan", "/b/thread/1.json", {404, html, {"<html>404</html>"}}, 404, "gone",
+      {"json served as html is json", "8kun", "/b/res/1.json", {200, {{"Content-Type", "text/html"}}, {vichan_thread}},
+       200, "", ""},
+      {"a web page where data was expected", "lainchan", "/b/res/1.json", {200, html, {"<html>hello</html>"}}, 502,
+       "malformed", "Lainchan"},
+      {"gone thread", "lainchan", "/b/res/1.json", {404, html, {"<html>404</html>"}}, 404, "gone",
        "Lainchan no longer has this thread."},
-      {"server error", "4chan", "/b/thread/1.json", {500, {}, {"oops"}}, 500, "upstream", "4chan answered with status 500."},
-      {"a 403 that is not a page", "4chan", "/b/thread/1.json", {403, {{"Content-Type", "application/json"}}, {"{}"}},
-       403, "upstream", "4chan answered with status 403."},
-      {"unreachable", "kohlchan", "/b/thread/1.json", {200, {}, {}, Kind::Unreachable}, 502, "unreachable",
+      {"server error", "4chan", "/b/thread/1.json", {500, {}, {"oops"}}, 500, "upstream",
+       "4chan answered with status 500."},
+      {"not json at all", "4chan", "/b/thread/1.json", {200, {}, {"{\"posts\": [1, 2"}}, 502, "malformed", "4chan"},
+      {"unreachable", "kohlchan", "/b/res/1.json", {200, {}, {}, Kind::Unreachable}, 502, "unreachable",
        "Driftwell could not reach Kohlchan at 127.0.0.1:1009."},
-      {"time-out", "endchan", "/b/thread/1.json", {200, {}, {}, Kind::TimedOut}, 504, "unreachable",
+      {"time-out", "endchan", "/b/res/1.json", {200, {}, {}, Kind::TimedOut}, 504, "unreachable",
        "Endchan did not answer in time (127.0.0.1:1008)."},
-      {"broken off", "endchan", "/b/thread/1.json", {200, {}, {}, Kind::BrokenOff}, 502, "unreachable", "Endchan"},
-      {"redirected away", "endchan", "/b/thread/1.json", {200, {}, {}, Kind::RedirectRefused}, 502, "refused",
-       "Endchan"},
+      {"broken off", "endchan", "/b/res/1.json", {200, {}, {}, Kind::BrokenOff}, 502, "unreachable", "Endchan"},
+      {"redirected away", "endchan", "/b/res/1.json", {200, {}, {}, Kind::RedirectRefused}, 502, "refused", "Endchan"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ProxyRig rig;
+    ProxyRig rig(rig_settings(), ProxyRig::With::Adapters);
     std::string host = std::string(find_source(c.source)->data_host);
     rig.up.script[rig.url(host.c_str(), c.path)] = c.answer;
     std::string target = std::string("/api/b/thread/1.json?mode=minimal");
     if (std::string(c.source) != "4chan") target += std::string("&source=") + c.source;
     auto out = rig.get(target);
     rig.settle();
-    EXPECT_EQ(out->status, c.status);
+    ASSERT_EQ(rig.up.seen.size(), 1u);
+    EXPECT_EQ(rig.up.seen[0].url, rig.url(host.c_str(), c.path));
+    EXPECT_EQ(out->status, c.status) << out->text;
     EXPECT_EQ(out->failure(), c.kind);
     if (!*c.kind) continue;
     json body = json::parse(out->text);
@@ -66,24 +70,42 @@ TEST(ProxyFailures, ASourcesFailureIsAStatusAKindAndASentenceNamingIt) {
   }
 }
 
-TEST(ProxyFailures, AMissingCatalogIsTheSourcesStatusNotAGoneThread) {
-  ProxyRig rig;
-  rig.up.script[rig.url("fourchanApi", "/zz/catalog.json")] = {404, {}, {""}};
-  auto out = rig.get("/api/zz/catalog.json?mode=minimal");
+TEST(ProxyFailures, AGone2chanThreadIsAGoneThread) {
+  ProxyRig rig(rig_settings(), ProxyRig::With::Adapters);
+  rig.up.script[rig.url("twochanMay", "/b/res/123.htm")] = {404, {{"Content-Type", "text/html"}}, {"<html></html>"}};
+  rig.up.script[rig.url("twochanMay", "/b/futaba.php?mode=json&res=123")] = {
+      200, {}, {R"({"die":"","dielong":"Thu, 01 Jan 1970 00:00:00 GMT","nowtime":1,"old":0})"}};
+  auto out = rig.get("/api/b/thread/123.json?mode=minimal&source=2chan");
   rig.settle();
   EXPECT_EQ(out->status, 404);
-  EXPECT_EQ(out->failure(), "upstream");
+  EXPECT_EQ(out->failure(), "gone");
+}
+
+TEST(ProxyFailures, AMissingBoardIsNotAGoneThread) {
+  ProxyRig rig(rig_settings(), ProxyRig::With::Adapters);
+  rig.up.script[rig.url("fourchanApi", "/zz/catalog.json")] = {404, {}, {""}};
+  auto out = rig.get("/api/zz/catalog.json?mode=minimal");
+  // A board 2chan's table does not have is refused without asking.
+  auto unknown = rig.get("/api/catalog?board=nosuchboard&mode=minimal&source=2chan");
+  rig.settle();
+  for (auto* o : {out.get(), unknown.get()}) {
+    EXPECT_EQ(o->status, 404);
+    EXPECT_EQ(o->failure(), "missing");
+  }
+  EXPECT_EQ(rig.up.seen.size(), 1u);
 }
 
 TEST(ProxyFailures, TheEnginesVerdictIsSaidTheSameWay) {
   struct Case {
-    Translation::Outcome outcome;
+    EngineVerdict::Outcome outcome;
     int status;
     const char* kind;
   };
-  for (const Case& c : {Case{Translation::Outcome::Gone, 404, "gone"},
-                        Case{Translation::Outcome::Challenge, 502, "challenge"},
-                        Case{Translation::Outcome::Malformed, 502, "malformed"}}) {
+  for (const Case& c : {Case{EngineVerdict::Outcome::Gone, 404, "gone"},
+                        Case{EngineVerdict::Outcome::Missing, 404, "missing"},
+                        Case{EngineVerdict::Outcome::Challenge, 502, "challenge"},
+                        Case{EngineVerdict::Outcome::TooLarge, 502, "too-large"},
+                        Case{EngineVerdict::Outcome::Malformed, 502, "malformed"}}) {
     ProxyRig rig;
     rig.engines.outcome = c.outcome;
     auto out = rig.get("/api/b/thread/3.json?mode=minimal&source=2chan");
@@ -113,7 +135,7 @@ TEST(ProxyFailures, AnAnswerPastTheBoundIsRefusedWithoutKeepingIt) {
 
 class ThrowingEngines : public FakeEngines {
  public:
-  Translation translate(const AnswerQuery&, std::span<const StepAnswer>) const override {
+  EngineVerdict translate(const AnswerQuery&, std::span<const StepAnswer>) const override {
     throw std::runtime_error("bad input");
   }
 };
@@ -121,7 +143,7 @@ class ThrowingEngines : public FakeEngines {
 TEST(ProxyFailures, AnAdapterThatThrowsIsAMalformedAnswerNotACrash) {
   FakeClock clock;
   ManualExecutor exec;
-  FakeUpstream up;
+  FakeFetcher up;
   ThrowingEngines engines;
   Proxy proxy(rig_settings(), engines, up, clock.clock(), exec.executor(), LocalToken(kTestToken));
   ProxyRequest r;

@@ -119,7 +119,7 @@ TEST(ProxyProtocol, SourcesHeadersReachTheSourceAndThePagesDoNot) {
   rig.get("/api/b/thread/5.json?mode=minimal&source=2chan");
   rig.settle();
   ASSERT_EQ(rig.up.seen.size(), 5u);
-  std::map<std::string, const UpstreamRequest*> by_url;
+  std::map<std::string, const FetchRequest*> by_url;
   for (const auto& r : rig.up.seen) {
     by_url[r.url] = &r;
     EXPECT_FALSE(find_header(r.headers, "X-Driftwell-Background")) << r.url;

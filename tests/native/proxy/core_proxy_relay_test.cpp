@@ -13,7 +13,7 @@ TEST(ProxyRelay, StreamsAFileFromTheSitesHostWithTheSitesHeaders) {
   auto out = rig.get("/api/img/8kun/file_store/abc.webm");
   rig.settle();
   ASSERT_EQ(rig.up.seen.size(), 1u);
-  const UpstreamRequest& asked = rig.up.seen[0];
+  const FetchRequest& asked = rig.up.seen[0];
   EXPECT_EQ(asked.url, url);
   EXPECT_EQ(asked.scope, (std::vector<std::string>{"http://127.0.0.1:1005", "http://127.0.0.1:1006"}));
   EXPECT_EQ(*find_header(asked.headers, "Referer"), "http://127.0.0.1:1005/");
@@ -57,9 +57,9 @@ TEST(ProxyRelay, FailuresOfAFileAreSaidPlainly) {
       {"thumbnail answered as a page", {200, html, {"<html>no such file</html>"}}, 404, "gone"},
       {"challenge", {503, html, {"<html>checking</html>"}}, 503, "challenge"},
       {"server error", {500, {}, {""}}, 500, "upstream"},
-      {"redirected off the site", {200, {}, {}, UpstreamOutcome::Kind::RedirectRefused}, 502, "refused"},
-      {"unreachable", {200, {}, {}, UpstreamOutcome::Kind::Unreachable}, 502, "unreachable"},
-      {"time-out", {200, {}, {}, UpstreamOutcome::Kind::TimedOut}, 504, "unreachable"},
+      {"redirected off the site", {200, {}, {}, FetchOutcome::Kind::RedirectRefused}, 502, "refused"},
+      {"unreachable", {200, {}, {}, FetchOutcome::Kind::Unreachable}, 502, "unreachable"},
+      {"time-out", {200, {}, {}, FetchOutcome::Kind::TimedOut}, 504, "unreachable"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

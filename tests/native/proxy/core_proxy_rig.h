@@ -27,14 +27,16 @@ inline ProxySettings rig_settings() {
 struct ProxyRig {
   FakeClock clock;
   ManualExecutor exec;
-  FakeUpstream up;
+  FakeFetcher up;
   FakeEngines engines;
+  Adapters adapters{rig_settings().origins, "https://proxy.driftwell.invalid/api"};
   std::unique_ptr<Proxy> proxy;
 
-  explicit ProxyRig(ProxySettings settings = rig_settings()) {
+  enum class With { FakeEngines, Adapters };
+  explicit ProxyRig(ProxySettings settings = rig_settings(), With with = With::FakeEngines) {
     up.now = clock.clock();
-    proxy = std::make_unique<Proxy>(std::move(settings), engines, up, clock.clock(), exec.executor(),
-                                    LocalToken(kTestToken));
+    const SourceEngines& e = with == With::Adapters ? static_cast<const SourceEngines&>(adapters) : engines;
+    proxy = std::make_unique<Proxy>(std::move(settings), e, up, clock.clock(), exec.executor(), LocalToken(kTestToken));
   }
 
   struct Sent {

@@ -120,7 +120,7 @@ TEST(ProxySites, AnEnginesOwnHeadersStand) {
                            {{"Referer", "https://kohlchan.net/b/"}, {"Cookie", "a=1"}});
   EXPECT_EQ(*find_header(h, "Referer"), "https://kohlchan.net/b/");
   EXPECT_EQ(*find_header(h, "Cookie"), "a=1");
-  EXPECT_EQ(std::count_if(h.begin(), h.end(), [](const Header& x) { return equals_ignoring_case(x.first, "referer"); }),
+  EXPECT_EQ(std::count_if(h.begin(), h.end(), [](const HeaderField& x) { return equals_ignoring_case(x.first, "referer"); }),
             1);
 }
 

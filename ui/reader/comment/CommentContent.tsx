@@ -104,6 +104,14 @@ function drawSegment(segment: CommentSegment, key: number, props: CommentContent
     case 'table':
       return <CommentTable key={key} rows={segment.rows} exif={segment.exif === true} />;
     case 'code':
+      // Text art is laid out for a proportional Japanese font, not a code font.
+      if (segment.art) {
+        return (
+          <pre key={key} className="sjis-art my-1 overflow-x-auto">
+            {segment.content}
+          </pre>
+        );
+      }
       return (
         <pre key={key} className="my-1 overflow-x-auto rounded-md bg-zinc-900 p-2 font-mono text-xs text-zinc-100">
           <code>{segment.content}</code>

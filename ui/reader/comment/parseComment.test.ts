@@ -79,7 +79,7 @@ describe('parseComment', () => {
       '<pre class="prettyprint">a &lt; b<br><span class="kwd">int</span> x;</pre>',
       [{ type: 'code', content: 'a < b\nint x;' }],
     ],
-    ['sjis drops other tags, keeping their text (was: kept as written)', '<span class="sjis">(o o)<br><i>x</i></span>', [{ type: 'code', content: '(o o)\nx' }]],
+    ['sjis drops other tags, keeping their text (was: kept as written)', '<span class="sjis">(o o)<br><i>x</i></span>', [{ type: 'code', content: '(o o)\nx', art: true }]],
     ['bold and strong', '<b>a</b><strong>b</strong>', [t('a', 'bold'), t('b', 'bold')]],
     ['italic and em', '<i>a</i> <em>b</em>', [t('a', 'italic'), t(' '), t('b', 'italic')]],
     ['elements nest (was: the first closing tag ended the outer one)', '<b>a<b>b</b>c</b>', [t('a', 'bold'), t('b', 'bold'), t('c', 'bold')]],

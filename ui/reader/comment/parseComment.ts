@@ -36,7 +36,7 @@ export type CommentSegment =
   | { type: 'link'; url: string; display: string }
   | { type: 'richlink'; richLink: { url: string; type: Exclude<RichLinkType, { kind: 'other' }> } }
   | { type: 'spoiler'; content: string }
-  | { type: 'code'; content: string }
+  | { type: 'code'; content: string; art?: true }
   /** A table's rows, each the texts of its cells; `exif` for the EXIF table of a post's file. */
   | { type: 'table'; rows: string[][]; exif?: true };
 
@@ -275,7 +275,7 @@ export function parseComment(comment: string | null | undefined): CommentSegment
     }
     if (hasClass(attrs, 'sjis')) {
       const content = element('span');
-      if (content !== null) out.push({ type: 'code', content: plainText(content) });
+      if (content !== null) out.push({ type: 'code', content: plainText(content), art: true });
       return;
     }
     if (hasClass(attrs, 'abbr')) {

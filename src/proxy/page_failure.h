@@ -13,9 +13,10 @@ namespace dw::proxy {
 
 inline constexpr std::string_view kFailureHeader = "X-Driftwell-Failure";
 
-enum class FailureKind {
+enum class PageFailureKind {
   Challenge,    // an anti-bot page where an answer was expected
   Gone,         // the source no longer has the thread (or file)
+  Missing,      // the source has no such board
   Unreachable,  // the host could not be reached, or did not answer in time
   Upstream,     // the source answered with an error status
   Malformed,    // the source's answer could not be read
@@ -24,29 +25,30 @@ enum class FailureKind {
   Refused,      // the relay was sent off its site's hosts
 };
 
-std::string_view failure_kind_name(FailureKind kind);
+std::string_view page_failure_kind_name(PageFailureKind kind);
 
-struct Failure {
-  FailureKind kind;
+struct PageFailure {
+  PageFailureKind kind;
   int status;
   std::string message;  // the sentence
 };
 
 // `source_name` is the source's display name ("Kohlchan"), `host` the host
 // and port a transfer went to.
-Failure challenge_failure(std::string_view source_name, int upstream_status);
+PageFailure challenge_failure(std::string_view source_name, int upstream_status);
 // `what`: "thread", "board" or "file".
-Failure gone_failure(std::string_view source_name, std::string_view what);
-Failure unreachable_failure(std::string_view source_name, std::string_view host, bool timed_out);
-Failure upstream_failure(std::string_view source_name, int upstream_status);
-Failure malformed_failure(std::string_view source_name, std::string_view detail);
-Failure too_large_failure(std::string_view source_name);
-Failure busy_failure(std::string_view source_name);
-Failure refused_failure(std::string_view source_name);
+PageFailure gone_failure(std::string_view source_name, std::string_view what);
+PageFailure missing_failure(std::string_view source_name);
+PageFailure unreachable_failure(std::string_view source_name, std::string_view host, bool timed_out);
+PageFailure upstream_failure(std::string_view source_name, int upstream_status);
+PageFailure malformed_failure(std::string_view source_name, std::string_view detail);
+PageFailure too_large_failure(std::string_view source_name);
+PageFailure busy_failure(std::string_view source_name);
+PageFailure refused_failure(std::string_view source_name);
 
 // The headers and body of a failure answer.
-Headers failure_headers(const Failure& failure);
-std::string failure_body(const Failure& failure);
+Headers failure_headers(const PageFailure& failure);
+std::string failure_body(const PageFailure& failure);
 
 // Whether an answer is a page of HTML: its type says so, or its first
 // non-blank byte opens a tag.

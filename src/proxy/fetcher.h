@@ -15,7 +15,7 @@
 
 namespace dw::proxy {
 
-struct UpstreamRequest {
+struct FetchRequest {
   std::string url;
   Headers headers;
   // Origins every hop must stay on; a redirect that leaves them is refused.
@@ -26,22 +26,22 @@ struct UpstreamRequest {
   int max_redirects = 5;
 };
 
-struct UpstreamHead {
+struct FetchHead {
   int status = 0;
   Headers headers;
   std::string final_url;
 };
 
-class UpstreamSink {
+class FetchSink {
  public:
-  virtual ~UpstreamSink() = default;
+  virtual ~FetchSink() = default;
   // False stops the transfer (the body is not wanted).
-  virtual bool head(const UpstreamHead& head) = 0;
+  virtual bool head(const FetchHead& head) = 0;
   // False stops the transfer.
   virtual bool body(std::string_view bytes) = 0;
 };
 
-struct UpstreamOutcome {
+struct FetchOutcome {
   enum class Kind {
     Done,             // the answer came whole (whatever its status)
     Unreachable,      // no connection (name, refusal, TLS)
@@ -54,12 +54,12 @@ struct UpstreamOutcome {
   std::string detail;
 };
 
-class Upstream {
+class Fetcher {
  public:
-  virtual ~Upstream() = default;
+  virtual ~Fetcher() = default;
   // Blocks until the answer is whole or the transfer ends; `cancelled` is
   // checked as the body arrives.
-  virtual UpstreamOutcome fetch(const UpstreamRequest& request, UpstreamSink& sink,
+  virtual FetchOutcome fetch(const FetchRequest& request, FetchSink& sink,
                                 const std::atomic<bool>& cancelled) = 0;
 };
 
