@@ -120,6 +120,12 @@ void Proxy::set_wake(std::function<void()> wake) {
   wake_ = std::move(wake);
 }
 
+void Proxy::stop() {
+  std::lock_guard lock(mu_);
+  stopped_ = true;
+  for (auto& [id, job] : jobs_) job->cancelled->store(true);
+}
+
 void Proxy::wake() {
   std::function<void()> w;
   {
@@ -163,9 +169,15 @@ Proxy::CallId Proxy::handle(ProxyRequest request, std::shared_ptr<ResponseSink> 
   }
   const std::string* background = find_header(request.headers, kBackgroundHeader);
   ex->priority = background && *background == "1" ? Priority::Background : Priority::User;
+  bool stopped;
   {
     std::lock_guard lock(mu_);
-    calls_[ex->id] = ex;
+    stopped = stopped_;
+    if (!stopped) calls_[ex->id] = ex;
+  }
+  if (stopped) {
+    respond(ex, 503, json_headers(), error_body("Driftwell is closing."));
+    return ex->id;
   }
   if (ex->route.kind == RouteKind::Relay) {
     answer_relay(ex);
@@ -646,6 +658,7 @@ std::optional<TimePoint> Proxy::pump() {
   std::optional<TimePoint> next;
   {
     std::lock_guard lock(mu_);
+    if (stopped_) return std::nullopt;
     TimePoint now = clock_();
     due = scheduler_.take_due(now);
     for (auto id : due) {

@@ -83,6 +83,9 @@ class Proxy {
   std::optional<TimePoint> pump();
   // Called whenever pump() may have work sooner than it last said.
   void set_wake(std::function<void()> wake);
+  // Every transfer under way is told to stop, none starts any more, and
+  // every later request is answered 503 at once.
+  void stop();
 
   const LocalToken& token() const { return token_; }
   // For tests and the bench: the cache's bytes and entries.
@@ -150,6 +153,7 @@ class Proxy {
   std::uint64_t translation_order_ = 0;
   std::uint64_t next_id_ = 1;
   std::function<void()> wake_;
+  bool stopped_ = false;
 };
 
 }  // namespace dw::proxy
