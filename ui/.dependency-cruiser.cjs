@@ -6,7 +6,15 @@
 const { join } = require('node:path');
 
 const views = '(browse|reader|downloads|library)';
+// The rooms of data, bottom up: each may import those before it only. The
+// backup and the downloads stand above all of them.
+const rooms = ['api', 'cache', 'thread', 'filters', 'library'];
+const above = ['backup', 'downloads'];
+const anyRoom = `(${rooms.join('|')})`;
 const test = '(\\.test\\.tsx?$|^test/|/testing/)';
+// The demo build's test hooks and benchmark pages: they sit in a testing/
+// folder beside what they drive, and the product build drops them.
+const demoOnly = '/testing/[A-Za-z]*([tT]estHooks|[bB]enchPages)\\.tsx?$';
 
 /** @type {import('dependency-cruiser').IConfiguration} */
 module.exports = {
@@ -60,6 +68,31 @@ module.exports = {
       from: { path: '^([^/]+)/' },
       to: { path: `^${views}/`, pathNot: ['^$1/', `^${views}/index\\.ts$`] },
     },
+    ...rooms.map((room, i) => ({
+      name: `data-${room}-in-order`,
+      comment: `data/${room} imports ${i === 0 ? 'no other room of data' : `the rooms before it only (${rooms.slice(0, i).join(', ')})`}`,
+      severity: 'error',
+      from: { path: `^data/${room}/` },
+      to: { path: `^data/(${[...rooms.slice(i + 1), ...above].join('|')})/` },
+    })),
+    {
+      name: 'data-in-rooms',
+      comment: 'every file of data sits in a room (or in backup, downloads or test support)',
+      severity: 'error',
+      from: { path: '^data/', pathNot: `^data/(${[...rooms, ...above, 'testing'].join('|')})/` },
+      to: {},
+    },
+    {
+      name: 'rooms-through-index',
+      comment:
+        "a room of data is reached from outside it only through its index.ts; the pattern engine's eager install is imported for its effect, the start-up creates the personal stores one by one in the order of their keys, and the data rooms' own test support takes the modules it drives one by one",
+      severity: 'error',
+      from: { path: '^((?:data/)?[^/]+)/', pathNot: ['^app/boot/persistedStores\\.ts$', '^data/testing/'] },
+      to: {
+        path: `^data/${anyRoom}/`,
+        pathNot: ['^$1/', `^data/${anyRoom}/index\\.ts$`, '^data/filters/linearRegexReady\\.ts$'],
+      },
+    },
     {
       name: 'nothing-imports-app',
       comment: 'app composes the page on top; nothing imports it',
@@ -69,17 +102,32 @@ module.exports = {
     },
     {
       name: 'test-hooks-from-main',
-      comment: "the demo build's test hooks load from app/main.tsx only (through a view's index.ts)",
+      comment:
+        "the demo build's test hooks and benchmark pages load from app/main.tsx only (through a view's index.ts)",
       severity: 'error',
-      from: { pathNot: [`^app/main\\.tsx$`, `^${views}/index\\.ts$`, '^data/testHooks\\.ts$', test] },
-      to: { path: `^(data|${views.slice(1, -1)})/[A-Za-z]*[tT]estHooks\\.ts$` },
+      from: { pathNot: ['^app/main\\.tsx$', `^${views}/index\\.ts$`, test] },
+      to: { path: demoOnly },
     },
     {
       name: 'test-support-for-tests',
-      comment: 'test support is for tests; page code never imports it',
+      comment: 'test support is for tests; page code never imports it (the demo build\'s hooks aside, above)',
       severity: 'error',
       from: { pathNot: test },
-      to: { path: test },
+      to: { path: test, pathNot: demoOnly },
+    },
+    {
+      name: 'build-tooling-apart',
+      comment: "the build's own plugins (build/) run in the build only: they import no page folder",
+      severity: 'error',
+      from: { path: '^build/' },
+      to: { path: '^(core|data|browse|reader|downloads|library|app|test)/' },
+    },
+    {
+      name: 'page-without-tooling',
+      comment: "the page never imports the build's plugins",
+      severity: 'error',
+      from: { pathNot: '^build/' },
+      to: { path: '^build/' },
     },
     {
       name: 'test-support-below-views',
@@ -100,7 +148,7 @@ module.exports = {
       name: 'page-in-layers',
       comment: 'every page file sits in one of the layers (or is test support)',
       severity: 'error',
-      from: { pathNot: ['^(core|data|browse|reader|downloads|library|app|test)/', '^env\\.d\\.ts$', '^\\.\\./'] },
+      from: { pathNot: ['^(build|core|data|browse|reader|downloads|library|app|test)/', '^env\\.d\\.ts$', '^\\.\\./'] },
       to: {},
     },
     {

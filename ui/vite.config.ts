@@ -6,12 +6,13 @@ import react from '@vitejs/plugin-react';
 import tailwindcss from '@tailwindcss/vite';
 // @ts-expect-error: plain ES module shared with the native build and the fixture server
 import { resolveConfig } from '../tools/config/resolve.mjs';
-import { lazyChunk } from './core/build/lazyChunk.ts';
-import { terserPass } from './core/build/terserPass.ts';
-import { cssFallbacks } from './core/build/cssFallbacks.ts';
-import { testHookGuard } from './core/build/testHookGuard.ts';
-import { routerTreeShaking } from './core/build/routerTreeShaking.ts';
-import { reactBindings } from './core/build/reactBindings.ts';
+import { lazyChunk } from './build/lazyChunk.ts';
+import { terserPass } from './build/terserPass.ts';
+import { cssFallbacks } from './build/cssFallbacks.ts';
+import { testHookGuard } from './build/testHookGuard.ts';
+import { routerTreeShaking } from './build/routerTreeShaking.ts';
+import { reactBindings } from './build/reactBindings.ts';
+import { roomFaces } from './build/roomFaces.ts';
 
 const profile = process.env.DW_PROFILE || (process.env.VITEST ? 'demo' : 'product');
 const cfg = resolveConfig(profile);
@@ -33,7 +34,7 @@ const reactRouter = fileURLToPath(new URL('./node_modules/react-router/dist/prod
 export default defineConfig({
   cacheDir,
   resolve: process.env.VITEST ? {} : { alias: [{ find: /^react-router$/, replacement: reactRouter }] },
-  plugins: [reactBindings(), routerTreeShaking(), react(), tailwindcss(), lazyChunk(testHooks), terserPass(), cssFallbacks(), testHookGuard(testHooks)],
+  plugins: [reactBindings(), routerTreeShaking(), react(), roomFaces(), tailwindcss(), lazyChunk(testHooks), terserPass(), cssFallbacks(), testHookGuard(testHooks)],
   define: {
     __DW_TEST_HOOKS__: JSON.stringify(testHooks),
     __DW_CONFIG__: JSON.stringify({

@@ -21,9 +21,9 @@ const server = await pageModuleServer({ plugins: [stubPlatformService(stubPath)]
 try {
   const load = (p) => server.ssrLoadModule(resolve(ui, p));
   const { answers } = await server.ssrLoadModule(stubPath);
-  const { useBoardStore } = await load('data/boardStore.ts');
-  const { useThreadStore } = await load('data/threadStore.ts');
-  const { threadCache } = await load('data/threadCache.ts');
+  const { useBoardStore } = await load('data/thread/boardStore.ts');
+  const { useThreadStore } = await load('data/thread/threadStore.ts');
+  const { threadCache } = await load('data/cache/threadCache.ts');
 
   // The fixture's own synthetic data: its /g/ catalog and its 3,000-post thread.
   const data = createBoardData({ seed: 'driftwell', origins, anchor: 1_700_000_000 });

@@ -39,9 +39,9 @@ function mixedRules(posts) {
 }
 
 try {
-  const { evaluateFilters, filterVerdict, filterText } = await server.ssrLoadModule(resolve(ui, 'data/filterEngine.ts'));
+  const { evaluateFilters, filterVerdict, filterText } = await server.ssrLoadModule(resolve(ui, 'data/filters/filterEngine.ts'));
   // The regex engine as the page has it once its chunk has loaded.
-  await (await server.ssrLoadModule(resolve(ui, 'data/linearRegexLoader.ts'))).loadLinearRegex();
+  await (await server.ssrLoadModule(resolve(ui, 'data/filters/linearRegexLoader.ts'))).loadLinearRegex();
 
   const data = createBoardData({ seed: 'driftwell', origins, anchor: 1_700_000_000 });
   const posts = data.thread('4chan', 'g', 100010000);

@@ -21,7 +21,7 @@ try {
   const load = (p) => server.ssrLoadModule(resolve(ui, p));
   const { answers } = await server.ssrLoadModule(stubPath);
   const { buildForYouFeed, clearForYouCatalogCache } = await load('library/foryou/forYouRanking.ts');
-  const { fetchCatalogThreads } = await load('data/imageboardApi.ts');
+  const { fetchCatalogThreads } = await load('data/api/imageboardApi.ts');
   const { boardList } = await import(resolve(repo, 'tests/fixtures/data/boards.mjs'));
 
   // The fixture's own 4chan board list and catalogs (the work-safe boards: NSFW off).

@@ -46,7 +46,7 @@ mkdirSync(plain);
 const rows = boardList('4chan').map((b) => `<li><a href="/board/${b.board}">/${b.board}/</a> ${b.title}</li>`);
 writeFileSync(join(plain, 'index.html'), `<!doctype html><meta charset="utf-8"><title>Boards</title><h1>Boards</h1><ul>${rows.join('')}</ul>`);
 
-/** Each board's picture as Home finds it (see ui/data/boardPreview.ts), from the fixture's 4chan hosts, or none. */
+/** Each board's picture as Home finds it (see ui/data/cache/boardPreview.ts), from the fixture's 4chan hosts, or none. */
 async function boardPicture(board) {
   const { fourchanApi, fourchanImage } = resolveConfig('demo').hosts;
   const response = await fetch(`${fourchanApi.origin}/${encodeURIComponent(board)}/catalog.json`);

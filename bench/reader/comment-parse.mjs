@@ -16,7 +16,7 @@ const server = await pageModuleServer();
 try {
   const { parseComment } = await server.ssrLoadModule(resolve(ui, 'reader/comment/parseComment.ts'));
   const { drawSegments } = await server.ssrLoadModule(resolve(ui, 'reader/comment/CommentContent.tsx'));
-  const { htmlToText } = await server.ssrLoadModule(resolve(ui, 'data/textUtils.ts'));
+  const { htmlToText } = await server.ssrLoadModule(resolve(ui, 'data/thread/textUtils.ts'));
 
   const data = createBoardData({ seed: 'driftwell', origins, anchor: 1_700_000_000 });
   const thread = data.thread('4chan', 'g', 100010000).map((p) => p.com ?? '');

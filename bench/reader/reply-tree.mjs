@@ -42,8 +42,8 @@ try {
   const React = await import(pathToFileURL(requireUi.resolve('react')).href);
   const { createRoot } = await import(pathToFileURL(requireUi.resolve('react-dom/client')).href);
   const { PostCard } = await load('reader/post/PostCard.tsx');
-  const { buildReplyMaps } = await load('data/replyMaps.ts');
-  const { htmlToText } = await load('data/textUtils.ts');
+  const { buildReplyMaps } = await load('data/thread/replyMaps.ts');
+  const { htmlToText } = await load('data/thread/textUtils.ts');
 
   const data = createBoardData({ seed: 'driftwell', origins, anchor: 1_700_000_000 });
   const posts = data.thread('4chan', 'g', 100010000);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/authority/http_scope.h"
 #include "core/ipc/args.h"
 #include "core/ipc/task_pool.h"
 
@@ -67,8 +68,20 @@ ipc::Router::AppHandler make_command_handler(downloads::DownloadManager manager)
   return [manager = std::move(manager)](ipc::Call& call) { return dispatch_command(call, manager); };
 }
 
-ipc::Router::AppHandler make_command_handler(const downloads::DownloadManager& manager, Platform& platform) {
+net::ScopeCheck download_scope(const authority::CommandAuthority& authority) {
+  // The scope "http|fetch" has for our page in the main window, which is the
+  // only caller the router lets through to the application commands.
+  auto grants = authority.find_grants("http|fetch", authority::CallerView{"main", "main", true, ""});
+  if (!grants || grants->empty()) return {};
+  return [scope = authority.resolve_scope("http", *grants)](const authority::Url& url) {
+    return authority::http_scope_refusal(scope, url);
+  };
+}
+
+ipc::Router::AppHandler make_command_handler(const downloads::DownloadManager& manager, Platform& platform,
+                                             const authority::CommandAuthority& authority) {
   downloads::DownloadEnvironment env = *manager.env;
+  env.http_scope = download_scope(authority);
   env.emit = [&platform](std::string_view event, nlohmann::ordered_json payload) { platform.emit_event(event, payload); };
   env.downloads_folder = [&platform] { return platform.known_folder(KnownFolder::Download); };
   return make_command_handler(manager.with_environment(std::move(env)));

@@ -4,8 +4,10 @@
 
 #include "downloads/download_manager.h"
 #include "platform/platform.h"
+#include "core/authority/authority.h"
 #include "core/ipc/call.h"
 #include "core/ipc/router.h"
+#include "core/net/policy.h"
 
 namespace dw::host {
 
@@ -17,9 +19,15 @@ bool dispatch_command(ipc::Call& call, const downloads::DownloadManager& manager
 // The router's application handler, holding the run's one DownloadManager.
 ipc::Router::AppHandler make_command_handler(downloads::DownloadManager manager);
 
-// The same with the manager's events sent to every window and its Downloads
-// folder taken from the platform (start-up creates the manager before the
-// window system is wired to it).
-ipc::Router::AppHandler make_command_handler(const downloads::DownloadManager& manager, Platform& platform);
+// The HTTP URL scope of "http|fetch" for our page in the main window, as
+// downloads test it; empty when the capability grants no fetch.
+net::ScopeCheck download_scope(const authority::CommandAuthority& authority);
+
+// The same with the manager's events sent to every window, its Downloads
+// folder taken from the platform and the HTTP URL scope from the authority
+// (start-up creates the manager before the window system and the capability
+// are wired to it).
+ipc::Router::AppHandler make_command_handler(const downloads::DownloadManager& manager, Platform& platform,
+                                             const authority::CommandAuthority& authority);
 
 }  // namespace dw::host

@@ -10,6 +10,7 @@
 
 #include "app/managed_state.h"
 #include "app/startup.h"
+#include "core/net/client.h"
 
 namespace dw {
 
@@ -59,6 +60,8 @@ AppContext build_context_on_thread(assets::EmbeddedAssetTable table) {
 
 int run(const WindowHostFactory& make_host) {
   try {
+    // 0. libcurl's global set-up, before any thread starts.
+    if (auto error = net::global_init()) fatal(*error);
     // 1. The shell: the window host with its defaults (a fresh run key among them).
     std::string error;
     std::unique_ptr<WindowHost> host = make_host(error);
@@ -76,7 +79,7 @@ int run(const WindowHostFactory& make_host) {
     AppContext context = build_context_on_thread(assets::embedded_assets());
 
     // 7. Run.
-    ipc::Router router(context.authority, ipc::Router::make_run_key(), make_app_handler(state, *host));
+    ipc::Router router(context.authority, ipc::Router::make_run_key(), make_app_handler(state, *host, context.authority));
     for (auto& s : services) router.add_service(std::move(s));
     std::string open_error = host->open_windows(context, router);
     if (!open_error.empty()) fatal("the application failed while running: " + open_error);

@@ -25,9 +25,10 @@ ServiceList build_services(Platform& platform) {
   return services::make_services(platform, std::move(settings));
 }
 
-ipc::Router::AppHandler make_app_handler(ManagedState& state, Platform& platform) {
+ipc::Router::AppHandler make_app_handler(ManagedState& state, Platform& platform,
+                                         const authority::CommandAuthority& authority) {
   auto manager = state.get<downloads::DownloadManager>();
-  return host::make_command_handler(*manager, platform);
+  return host::make_command_handler(*manager, platform, authority);
 }
 
 }  // namespace dw

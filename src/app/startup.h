@@ -7,6 +7,7 @@
 
 #include "app/managed_state.h"
 #include "platform/platform.h"
+#include "core/authority/authority.h"
 #include "core/ipc/router.h"
 #include "core/ipc/service.h"
 
@@ -19,6 +20,7 @@ void register_download_state(ManagedState& state);
 // The shell's services in their fixed order.
 ServiceList build_services(Platform& platform);
 // Hands bare command names to the download commands.
-ipc::Router::AppHandler make_app_handler(ManagedState& state, Platform& platform);
+ipc::Router::AppHandler make_app_handler(ManagedState& state, Platform& platform,
+                                         const authority::CommandAuthority& authority);
 
 }  // namespace dw

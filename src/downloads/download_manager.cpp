@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <exception>
 #include <system_error>
 #include <thread>
 
@@ -15,11 +16,14 @@ std::optional<DownloadManager> DownloadManager::create(DownloadEnvironment env, 
     error = "failed to initialise the system random generator";
     return std::nullopt;
   }
-  auto client = DownloadClient::create(env.limits, error);
-  if (!client) return std::nullopt;
-  if (!env.grants) env.grants = &PathGrants::instance();
   DownloadManager manager;
-  manager.client = std::move(client);
+  try {
+    manager.client = &net::Client::shared();
+  } catch (const std::exception& e) {
+    error = e.what();
+    return std::nullopt;
+  }
+  if (!env.grants) env.grants = &PathGrants::instance();
   manager.cancel_tokens = std::make_shared<CancelTokenMap>();
   manager.env = std::make_shared<const DownloadEnvironment>(std::move(env));
   return manager;

@@ -9,11 +9,20 @@
 #include <string>
 
 #include "downloads/cancel_token_map.h"
-#include "downloads/download_client.h"
 #include "downloads/download_events.h"
+#include "core/net/client.h"
+#include "core/net/policy.h"
 #include "core/services/path_grants.h"
 
 namespace dw::downloads {
+
+// How long a download may wait and how far it follows redirects.
+struct TransferLimits {
+  long connect_timeout_s = 30;  // connecting, TLS included
+  long low_speed_time_s = 60;   // under one byte a second for this long, a transfer fails
+  long max_redirects = 10;
+  long buffer_size = 128 * 1024;  // largest block handed to the file
+};
 
 // What downloads need of the rest of the host, injected so tests need no display.
 struct DownloadEnvironment {
@@ -22,11 +31,14 @@ struct DownloadEnvironment {
   PathGrants* grants = &PathGrants::instance();
   TransferLimits limits;
   std::string proxy_origin;  // where the page's proxy token may go (host: the configured proxy)
+  // The HTTP URL scope, as the HTTP service tests it: every download's URL
+  // and each of its redirect hops must pass. Empty: every download is refused.
+  net::ScopeCheck http_scope;
 };
 
 // Copies share the same client, map and environment.
 struct DownloadManager {
-  std::shared_ptr<DownloadClient> client;
+  net::Client* client = nullptr;  // the host's one HTTP client
   std::shared_ptr<CancelTokenMap> cancel_tokens;
   std::shared_ptr<const DownloadEnvironment> env;
 

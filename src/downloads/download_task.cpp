@@ -1,7 +1,6 @@
 #include "downloads/download_task.h"
 
 #include <fcntl.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 
 #include "downloads/blank_text.h"
 #include "core/authority/url.h"
+#include "core/net/client.h"
 #include "downloads/destination_rules.h"
 #include "downloads/file_placement.h"
 #include "downloads/http_status.h"
@@ -37,49 +37,53 @@ struct Outcome {
   std::string error;       // Failed
   std::string path;        // Completed: the name the file took
   std::optional<std::uint64_t> total;
-  std::optional<std::string> redirect = std::nullopt;  // Completed without a body: a redirection to follow here
 };
 
-// State of one transfer, shared with libcurl's callbacks.
-class Transfer {
+// The file side of one transfer: the client hands it the final answer's
+// head and body.
+class FileSink : public net::BodySink {
  public:
-  // `stop_at_redirect`: a redirection ends the transfer with its target
-  // instead of being followed by the client.
-  Transfer(const DownloadJob& job, CURL* easy, std::string part_path, bool stop_at_redirect = false)
-      : job_(job), easy_(easy), part_path_(std::move(part_path)), stop_at_redirect_(stop_at_redirect) {}
-  ~Transfer() { close_file(); }
+  FileSink(const DownloadJob& job, PartFile& part) : job_(job), part_(part) {}
+  ~FileSink() override { close_file(); }
 
-  // Runs the request to its end and says how it went; on success the
-  // temporary file is complete and closed.
-  Outcome run() {
-    char errbuf[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
-    curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
-    curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &Transfer::on_tick);
-    curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
-    const CURLcode rc = curl_easy_perform(easy_);
+  // The head of the final answer is in: check the status, note the
+  // announced length and create the temporary file. A transfer that breaks
+  // off after it, even before the first body byte, is a stream error.
+  bool on_head(const net::ResponseHead& head) override {
+    if (head.status < 200 || head.status > 299) {
+      failure_ = "download failed: HTTP " + http_status_text(head.status);
+      return false;
+    }
+    total_ = head.content_length;
+    std::string error;
+    fd_ = part_.create(error);
+    if (fd_ < 0) {
+      failure_ = "failed to create file: " + error;
+      return false;
+    }
+    last_progress_ = Clock::now();
+    return true;
+  }
 
-    if (cancelled_ || (rc != CURLE_OK && job_.token.is_cancelled())) return cancel();
-    if (!head_done_ && rc == CURLE_OK) take_head();  // an empty body never reached the write callback
-    if (redirect_status_ && rc == CURLE_OK) {
-      char* location = nullptr;
-      if (curl_easy_getinfo(easy_, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
-        return {Ending::Completed, {}, {}, {}, std::string(location)};
-      return failed("download failed: HTTP " + http_status_text(redirect_status_));
+  bool on_data(const std::uint8_t* data, std::size_t size) override {
+    if (!write_all(reinterpret_cast<const char*>(data), size)) return false;
+    const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+    downloaded_ = size > max - downloaded_ ? max : downloaded_ + size;
+    const auto now = Clock::now();
+    if (now - last_progress_ >= kProgressInterval) {
+      last_progress_ = now;
+      emit_progress(job_.manager.env->emit, job_.id, downloaded_, total_);
     }
-    if (!failure_.empty()) return failed(failure_);
-    if (rc != CURLE_OK) {
-      std::string cause = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(rc));
-      char* effective = nullptr;
-      if (curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) {
-        cause += std::string(" for url (") + effective + ")";
-      }
-      return failed((head_done_ ? "stream error: " : "request failed: ") + cause);
-    }
+    return true;
+  }
+
+  // Asked before each block is looked at (a block that arrives after a
+  // cancellation is never written) and about once a second while nothing
+  // arrives, so a stalled transfer ends too.
+  bool cancelled() override { return job_.token.is_cancelled(); }
+
+  // The body is complete: close the file and send the final progress.
+  Outcome finish() {
     const int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0) return failed("flush failed: " + os_error_text(errno));
@@ -87,48 +91,20 @@ class Transfer {
     return {Ending::Completed, {}, {}, total_};
   }
 
- private:
-  Outcome failed(std::string message) { return {Ending::Failed, std::move(message), {}, total_}; }
+  Outcome failed(std::string message) const { return {Ending::Failed, std::move(message), {}, total_}; }
 
   Outcome cancel() {
-    const bool created = fd_ >= 0 || file_created_;
     close_file();
-    if (created) remove_partial_file(part_path_);
+    if (!part_.path().empty()) remove_partial_file(part_.path());
     return {Ending::Cancelled, {}, {}, total_};
   }
 
+  const std::string& failure() const { return failure_; }
+
+ private:
   void close_file() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
-  }
-
-  // The response head of the final answer is in: check the status, note the
-  // announced length and create the temporary file.
-  bool take_head() {
-    head_done_ = true;
-    long status = 0;
-    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
-    if (stop_at_redirect_ && status >= 300 && status <= 399) {
-      // The client names the target once the transfer is over (see run).
-      redirect_status_ = status;
-      return false;
-    }
-    if (status < 200 || status > 299) {
-      failure_ = "download failed: HTTP " + http_status_text(status);
-      return false;
-    }
-    curl_off_t length = -1;
-    if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
-      total_ = static_cast<std::uint64_t>(length);
-    }
-    fd_ = open(part_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
-      failure_ = "failed to create file: " + os_error_text(errno);
-      return false;
-    }
-    file_created_ = true;
-    last_progress_ = Clock::now();
-    return true;
   }
 
   bool write_all(const char* data, std::size_t size) {
@@ -149,79 +125,50 @@ class Transfer {
     return true;
   }
 
-  // libcurl hands over the head of every answer line by line, interim
-  // answers and followed redirects included; a blank line ends a head. The
-  // final answer's head is taken as soon as it ends, so a transfer that
-  // breaks off after it, even before the first body byte, is a stream error.
-  static std::size_t on_header(char* data, std::size_t one, std::size_t count, void* self_ptr) {
-    auto* self = static_cast<Transfer*>(self_ptr);
-    const std::size_t size = one * count;
-    if (self->head_done_) return size;  // trailers
-    const std::string_view line(data, size);
-    if (line.starts_with("HTTP/")) {
-      self->location_seen_ = false;
-    } else if (line.size() >= 9 && strncasecmp(line.data(), "location:", 9) == 0) {
-      self->location_seen_ = true;
-    } else if (line == "\r\n" || line == "\n") {
-      long status = 0;
-      curl_easy_getinfo(self->easy_, CURLINFO_RESPONSE_CODE, &status);
-      const bool interim = status < 200;
-      // While stopping at redirections, every 3xx ends the transfer (run).
-      const bool followed = status >= 300 && status < 400 && (self->location_seen_ || self->stop_at_redirect_);
-      self->location_seen_ = false;
-      if (!interim && !followed && !self->take_head()) return 0;
-    }
-    return size;
-  }
-
-  static std::size_t on_body(char* data, std::size_t one, std::size_t count, void* self_ptr) {
-    auto* self = static_cast<Transfer*>(self_ptr);
-    const std::size_t size = one * count;
-    // The token is tested before each block is looked at: a block that
-    // arrives after a cancellation is never written.
-    if (self->job_.token.is_cancelled()) {
-      self->cancelled_ = true;
-      return CURL_WRITEFUNC_ERROR;
-    }
-    if (!self->head_done_ && !self->take_head()) return self->redirect_status_ ? size : CURL_WRITEFUNC_ERROR;
-    if (self->redirect_status_) return size;  // the body of a redirection is not wanted
-    if (!self->write_all(data, size)) return CURL_WRITEFUNC_ERROR;
-    const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
-    self->downloaded_ = size > max - self->downloaded_ ? max : self->downloaded_ + size;
-    const auto now = Clock::now();
-    if (now - self->last_progress_ >= kProgressInterval) {
-      self->last_progress_ = now;
-      emit_progress(self->job_.manager.env->emit, self->job_.id, self->downloaded_, self->total_);
-    }
-    return size;
-  }
-
-  // Called by libcurl at least about once a second, also while nothing
-  // arrives: a cancelled token ends a stalled transfer here.
-  static int on_tick(void* self_ptr, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    auto* self = static_cast<Transfer*>(self_ptr);
-    if (self->job_.token.is_cancelled()) {
-      self->cancelled_ = true;
-      return 1;
-    }
-    return 0;
-  }
-
   const DownloadJob& job_;
-  CURL* easy_;
-  std::string part_path_;
-  bool stop_at_redirect_ = false;
-  long redirect_status_ = 0;  // a redirection answered while stopping at them
-  bool head_done_ = false;
-  bool location_seen_ = false;  // in the head being read
-  bool file_created_ = false;
-  bool cancelled_ = false;
+  PartFile& part_;
   std::string failure_;
   std::optional<std::uint64_t> total_;
   std::uint64_t downloaded_ = 0;
   int fd_ = -1;
   Clock::time_point last_progress_;
 };
+
+// What the downloads ask of the client: the HTTP URL scope on every hop, the
+// proxy's token only on the proxy's own origin, their limits.
+net::RequestPolicy download_policy(const DownloadJob& job) {
+  const DownloadEnvironment& env = *job.manager.env;
+  net::RequestPolicy policy;
+  // Without a scope nothing is in it.
+  policy.scope = env.http_scope ? env.http_scope : [](const authority::Url& u) {
+    return "url not allowed on the configured scope: " + u.serialize();
+  };
+  policy.redirects.max_hops = static_cast<int>(env.limits.max_redirects);
+  policy.hop_headers = [origin = env.proxy_origin, token = job.proxy_token](const authority::Url& u) {
+    return token_headers(u.serialize(), origin, token);
+  };
+  policy.timeouts.connect = std::chrono::seconds(env.limits.connect_timeout_s);
+  policy.timeouts.stall = std::chrono::seconds(env.limits.low_speed_time_s);
+  policy.buffer_size = env.limits.buffer_size;
+  return policy;
+}
+
+// A refusal of the first address or of a redirect hop, in the download's words.
+std::string refusal_text(const net::Result& r, long max_redirects) {
+  using Kind = net::Hop::Kind;
+  switch (r.hop.kind) {
+    case Kind::Credentials: return "url must not contain credentials";
+    case Kind::TooMany:
+      return "request failed: error following redirect: more than " + std::to_string(max_redirects) +
+             " redirections for url (" + r.url + ")";
+    case Kind::NoLocation: return "request failed: error following redirect: no location for url (" + r.url + ")";
+    case Kind::BadLocation:
+    case Kind::Protocol:
+    case Kind::OutOfScope:
+    case Kind::Follow: break;
+  }
+  return "request failed: " + r.hop.detail;
+}
 
 std::string canonical_path(const std::string& path) {
   char resolved[PATH_MAX];
@@ -253,55 +200,30 @@ Outcome run_download(const DownloadJob& job) {
     if (ec) return {Ending::Failed, "failed to create directory: " + os_error_text(ec.value()), {}, {}};
   }
 
-  PartFileClaim part(job.dest_path);
-  // With the proxy's token on board, redirections are followed here, hop by
-  // hop, so that the token goes only to hops on the proxy's own origin; once
-  // it is off, the client follows the rest itself. A hop's target is checked
-  // as the first address was.
-  std::string request_url = url.url->serialize_without_fragment();
+  // Leftovers of downloads to this destination that the process did not
+  // see to their end; a file of any other name is not ours to touch.
+  remove_leftover_parts(job.dest_path);
+  PartFile part(job.dest_path, job.id);
+  FileSink sink(job, part);
+  net::Request request;
+  request.url = std::move(*url.url);
+  const net::Result r = job.manager.client->perform(std::move(request), download_policy(job), sink);
+
   Outcome outcome{Ending::Failed, {}, {}, {}};
-  for (long hops = 0;; ++hops) {
-    curl_slist* headers = token_headers(request_url, env.proxy_origin, job.proxy_token);
-    CURL* easy = job.manager.client->new_request(request_url);
-    if (!easy) {
-      curl_slist_free_all(headers);
-      outcome = {Ending::Failed, "request failed: the HTTP client could not create a request", {}, {}};
-      break;
-    }
-    if (headers) {
-      curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-      curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    } else {
-      curl_easy_setopt(easy, CURLOPT_MAXREDIRS, std::max(0L, env.limits.max_redirects - hops));
-    }
-    outcome = [&] {
-      Transfer transfer(job, easy, part.path(), headers != nullptr);
-      return transfer.run();
-    }();
-    curl_easy_cleanup(easy);
-    curl_slist_free_all(headers);
-    if (!outcome.redirect) break;
-    if (hops + 1 > env.limits.max_redirects) {
-      outcome = {Ending::Failed, "request failed: error following redirect: more than " +
-                                     std::to_string(env.limits.max_redirects) + " redirections for url (" +
-                                     request_url + ")",
-                 {}, {}};
-      break;
-    }
-    const authority::UrlParse hop = authority::Url::parse(*outcome.redirect);
-    if (!hop) {
-      outcome = {Ending::Failed, "request failed: " + hop.error, {}, {}};
-      break;
-    }
-    if (hop.url->has_userinfo()) {
-      outcome = {Ending::Failed, "url must not contain credentials", {}, {}};
-      break;
-    }
-    request_url = hop.url->serialize_without_fragment();
+  using Result = net::Result::Outcome;
+  if (r.outcome == Result::Cancelled || (r.outcome != Result::Complete && job.token.is_cancelled())) {
+    outcome = sink.cancel();
+  } else if (r.outcome == Result::Complete) {
+    outcome = sink.finish();
+  } else if (r.outcome == Result::Refused) {
+    outcome = sink.failed(refusal_text(r, env.limits.max_redirects));
+  } else if (!sink.failure().empty()) {
+    outcome = sink.failed(sink.failure());
+  } else {
+    outcome = sink.failed((r.head ? "stream error: " : "request failed: ") + r.error + " for url (" + r.url + ")");
   }
-  // A failed transfer leaves nothing half-written behind (the name is ours
-  // while the claim lasts).
-  if (outcome.ending == Ending::Failed) remove_partial_file(part.path());
+  // A failed transfer leaves nothing half-written behind (the file is ours).
+  if (outcome.ending == Ending::Failed && !part.path().empty()) remove_partial_file(part.path());
   if (outcome.ending != Ending::Completed) return outcome;
 
   Placement placed = place_without_replacing(part.path(), job.dest_path);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include <curl/curl.h>
+
 namespace dw::downloads {
 namespace {
 
@@ -39,12 +41,12 @@ bool same_origin(const std::string& url, const std::string& origin) {
   return a && b && a->scheme == b->scheme && a->host == b->host && a->port == b->port;
 }
 
-curl_slist* token_headers(const std::string& url, const std::string& proxy_origin,
-                          const std::optional<std::string>& token) {
-  if (!token || token->empty() || proxy_origin.empty() || !same_origin(url, proxy_origin)) return nullptr;
+net::HeaderList token_headers(const std::string& url, const std::string& proxy_origin,
+                              const std::optional<std::string>& token) {
+  if (!token || token->empty() || proxy_origin.empty() || !same_origin(url, proxy_origin)) return {};
   // A token that could end the header line is no token.
-  if (token->find_first_of("\r\n") != std::string::npos || token->find('\0') != std::string::npos) return nullptr;
-  return curl_slist_append(nullptr, (std::string(kProxyTokenHeader) + ": " + *token).c_str());
+  if (token->find_first_of("\r\n") != std::string::npos || token->find('\0') != std::string::npos) return {};
+  return {{kProxyTokenHeader, *token}};
 }
 
 }  // namespace dw::downloads

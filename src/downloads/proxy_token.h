@@ -4,10 +4,10 @@
 // hop included.
 #pragma once
 
-#include <curl/curl.h>
-
 #include <optional>
 #include <string>
+
+#include "core/net/message.h"
 
 namespace dw::downloads {
 
@@ -17,9 +17,9 @@ inline constexpr const char* kProxyTokenHeader = "X-App-Token";
 // (default ports filled in, host without case). False when either does not parse.
 bool same_origin(const std::string& url, const std::string& origin);
 
-// The header list of one request: the token when `url` lies on `proxy_origin`,
-// else none. The caller frees it with curl_slist_free_all.
-curl_slist* token_headers(const std::string& url, const std::string& proxy_origin,
+// The headers of one request or redirect hop: the token when `url` lies on
+// `proxy_origin`, else none.
+net::HeaderList token_headers(const std::string& url, const std::string& proxy_origin,
                           const std::optional<std::string>& token);
 
 }  // namespace dw::downloads

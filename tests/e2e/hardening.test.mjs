@@ -35,7 +35,7 @@ const HOSTILE = `
 
 test('an over-deep and an oversized call are refused with clear errors while other calls are answered', async () => {
   const { session } = app;
-  const loaded = await callCommand(session, 'store|load', { path: 'hardening-e2e.json' });
+  const loaded = await callCommand(session, 'store|load', { path: 'app-data.json' });
   assert.equal(loaded.ok, true, loaded.message);
   const rid = loaded.value.rid;
 
@@ -156,7 +156,7 @@ const SMALL_CALL = `
 
 test('a call that states no length never leaves the page, unless the page\'s fetch can state it', async () => {
   const { session } = app;
-  const loaded = await callCommand(session, 'store|load', { path: 'hardening-e2e.json' });
+  const loaded = await callCommand(session, 'store|load', { path: 'app-data.json' });
   assert.equal(loaded.ok, true, loaded.message);
   const rid = loaded.value.rid;
   const cases = [
@@ -207,7 +207,7 @@ function waits({ answer, small }) {
 // and the host reads no more of it than a byte past what it stated.
 test('a 256 MiB call is refused before it is sent, or read no further than it states, while small calls are answered', async (t) => {
   const { session } = app;
-  const loaded = await callCommand(session, 'store|load', { path: 'hardening-e2e.json' });
+  const loaded = await callCommand(session, 'store|load', { path: 'app-data.json' });
   assert.equal(loaded.ok, true, loaded.message);
   const rid = loaded.value.rid;
   // The page has booted, and has made a 256 MiB array once: its process is

@@ -1,8 +1,8 @@
-import type { WatcherPattern } from '../data/filterWatcherStore';
+import type { WatcherPattern } from '../data/filters';
 import { act, render, waitFor } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakePlatform, flushPlatform } from '../test/fakePlatform';
-import { localDateKey } from '../data/statsStore';
+import { localDateKey } from '../data/library';
 
 const STATS = 'driftwell-stats-v1';
 const WATCHER = 'driftwell-filter-watcher-v1';
@@ -20,10 +20,10 @@ function seedStats() {
 
 async function loadApp() {
   vi.resetModules();
-  const watcher = (await import('../data/filterWatcherStore')).useFilterWatcherStore;
+  const watcher = (await import('../data/filters')).useFilterWatcherStore;
   const scanAll = vi.fn(async () => {});
   watcher.setState({ scanAll });
-  const stats = (await import('../data/statsStore')).useStatsStore;
+  const stats = (await import('../data/library')).useStatsStore;
   const app = await import('./App');
   return { ...app, stats, watcher, scanAll };
 }
@@ -152,7 +152,7 @@ describe('App start-up work', () => {
     }));
     try {
       const { App } = await loadApp();
-      const viewer = (await import('../data/mediaViewerStore')).useMediaViewerStore;
+      const viewer = (await import('../data/thread')).useMediaViewerStore;
       const { container } = render(<App />);
       if (idleRuns) await waitFor(() => expect(container.querySelector('[data-viewer-host]')).not.toBeNull(), { timeout: 15_000 });
       const item = { url: 'http://img.test/1.jpg', thumbnailUrl: 'http://img.test/1s.jpg', type: 'image' as const, post: { no: 1, resto: 1 }, boardId: 'g' };

@@ -8,9 +8,9 @@ import { prefetchAll, scheduleIdle } from './boot/idlePrefetch';
 import { loadOpenPalette } from './palette/CommandPalette';
 import { loadPostCard } from '../reader';
 import { onWindowClose } from './boot/pageExit';
-import { useStatsStore } from '../data/statsStore';
-import { useFilterWatcherStore } from '../data/filterWatcherStore';
-import { useMediaViewerStore } from '../data/mediaViewerStore';
+import { useStatsStore } from '../data/library';
+import { useFilterWatcherStore } from '../data/filters';
+import { useMediaViewerStore } from '../data/thread';
 import { useSettingsStore } from '../core/settings/settingsStore';
 
 export const SCAN_INTERVAL_MS = 120_000;

@@ -22,7 +22,7 @@ installPageRestCollection();
 // and the data path, the reader's services, the library's stores and the
 // download queue.
 if (__DW_TEST_HOOKS__) {
-  void import('../data/testHooks');
+  void import('../data/testing/testHooks');
   void loadReaderTestHooks();
   void loadLibraryTestHooks();
   void loadDownloadsTestHooks();

@@ -8,6 +8,6 @@ export { BoardIndexView } from './layout/BoardIndexView';
 export { ThreadCard, type CatalogCardProps } from './cards/ThreadCard';
 export { openThreadCardMenu } from './cards/threadCardMenu';
 /** The demo build's baseline page of the catalog for the benchmarks. */
-export const loadCatalogBenchPages = () => import('./catalog/catalogBenchPages');
+export const loadCatalogBenchPages = () => import('./catalog/testing/catalogBenchPages');
 /** The demo build's baseline page of Home for the benchmarks. */
-export const loadHomeBenchPages = () => import('./home/homeBenchPages');
+export const loadHomeBenchPages = () => import('./home/testing/homeBenchPages');

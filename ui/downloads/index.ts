@@ -4,4 +4,4 @@ export { DownloadEventsBridge } from './DownloadEventsBridge';
 
 export const loadDownloadsView = () => import('./DownloadsView');
 /** The demo build's test hook of the download queue. */
-export const loadDownloadsTestHooks = () => import('./downloadsTestHooks');
+export const loadDownloadsTestHooks = () => import('./testing/downloadsTestHooks');

@@ -13,4 +13,4 @@ export const loadArchivesView = () => import('./archives/ArchivesView');
 export const loadCollectionsView = () => import('./collections/CollectionsView');
 export const loadFilterWatcherView = () => import('./watcher/FilterWatcherView');
 /** The demo build's test hook of the library's stores. */
-export const loadLibraryTestHooks = () => import('./libraryTestHooks');
+export const loadLibraryTestHooks = () => import('./testing/libraryTestHooks');

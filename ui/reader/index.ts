@@ -12,6 +12,6 @@ export { pictureInPictureSupported, togglePictureInPicture } from './viewer/pict
 export const loadThreadView = () => import('./thread/ThreadView');
 export const loadMediaViewer = () => import('./viewer/MediaViewer');
 /** The demo build's benchmark pages. */
-export const loadBenchPages = () => import('./thread/benchPages');
+export const loadBenchPages = () => import('./thread/testing/benchPages');
 /** The demo build's test hook of the reader's services. */
-export const loadReaderTestHooks = () => import('./readerTestHooks');
+export const loadReaderTestHooks = () => import('./testing/readerTestHooks');

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { apiConfig } from '../data/apiConfig';
+import { apiConfig } from '../data/api';
 import { siteHost } from '../core/net/siteHosts';
 import {
   boardFlagEmoji,

@@ -1,9 +1,8 @@
 // What decorates a post beyond its text: its address on the source's own web
 // pages (for "Copy Link" and "Open in Browser"), its flags with the codes the
 // menus filter by, and the GET kind of its number.
-import { apiConfig } from '../data/apiConfig';
-import { DEFAULT_SOURCE_ID, findSource } from '../data/imageboardSources';
-import type { Post } from '../data/imageboardTypes';
+import { apiConfig, DEFAULT_SOURCE_ID, findSource } from '../data/api';
+import type { Post } from '../data/api';
 import { siteHost } from '../core/net/siteHosts';
 
 // ---- Web links ----

@@ -1,7 +1,7 @@
 // The fixture's fixed threads, built in-process from its data module, for
 // page tests that run the renderer over real fixture markup.
-import { buildConfig } from '../core/build/buildConfig';
-import type { Post } from '../data/imageboardTypes';
+import { buildConfig } from '../core/buildConfig';
+import type { Post } from '../data/api';
 // @ts-expect-error: plain ES module of the fixture server
 import { createBoardData, roles } from '../../tests/fixtures/data/threads.mjs';
 // @ts-expect-error: plain ES module of the fixture server

@@ -2,7 +2,7 @@
 import { afterEach, vi } from 'vitest';
 import { cleanup } from '@testing-library/react';
 // The linear-time regex engine, as it is once its chunk has loaded.
-import '../data/linearRegexReady';
+import '../data/filters/linearRegexReady';
 
 // Every page test runs against the in-memory native host.
 vi.mock('../core/platformService', async () => {

@@ -35,6 +35,15 @@ bool http_scope_allows(const ResolvedScope& scope, const Url& url) {
   return false;
 }
 
+std::string http_scope_refusal(const ResolvedScope& scope, const Url& url) {
+  try {
+    if (!http_scope_allows(scope, url)) return "url not allowed on the configured scope: " + url.serialize();
+  } catch (const ScopeError& e) {
+    return e.what();
+  }
+  return {};
+}
+
 FetchUrlCheck check_fetch_url(const ResolvedScope& scope, std::string_view url_text) {
   FetchUrlCheck r;
   auto scheme = url_scheme_of(url_text);
@@ -52,15 +61,8 @@ FetchUrlCheck check_fetch_url(const ResolvedScope& scope, std::string_view url_t
     r.url = std::move(parsed.url);
     return r;
   }
-  try {
-    if (!http_scope_allows(scope, *parsed.url)) {
-      r.error = "url not allowed on the configured scope: " + parsed.url->serialize();
-      return r;
-    }
-  } catch (const ScopeError& e) {
-    r.error = e.what();
-    return r;
-  }
+  r.error = http_scope_refusal(scope, *parsed.url);
+  if (!r.error.empty()) return r;
   r.kind = FetchUrlCheck::Kind::Allowed;
   r.url = std::move(parsed.url);
   return r;

@@ -23,6 +23,12 @@ class ScopeError : public std::runtime_error {
 // the scope is not a valid URL pattern.
 bool http_scope_allows(const ResolvedScope& scope, const Url& url);
 
+// The scope test of one URL as every request within the HTTP URL scope
+// makes it, on its first URL and again on each redirect hop: "" when
+// allowed, else "url not allowed on the configured scope: {}" with the
+// normalised URL, or the ScopeError's text.
+std::string http_scope_refusal(const ResolvedScope& scope, const Url& url);
+
 // The whole test "fetch" applies to the URL text the page passes.
 struct FetchUrlCheck {
   enum class Kind {

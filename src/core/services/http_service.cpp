@@ -63,23 +63,11 @@ HeaderList read_headers(const ipc::Args& args) {
   return out;
 }
 
-// A redirect hop passes the same tests as the first URL.
-std::string admit(const authority::ResolvedScope& scope, const authority::Url& url) {
-  if (url.scheme() != "http" && url.scheme() != "https") return "scheme " + url.scheme() + " not supported";
-  try {
-    if (url.has_userinfo() || !authority::http_scope_allows(scope, url))
-      return "url not allowed on the configured scope: " + url.serialize();
-  } catch (const authority::ScopeError& e) {
-    return e.what();
-  }
-  return {};
-}
-
 }  // namespace
 
 HttpTransfers::Options HttpService::default_options() {
   HttpTransfers::Options o;
-  o.user_agent = std::string(config::kProductName) + "/" + std::string(config::kVersion);
+  o.policy.user_agent = std::string(config::kProductName) + "/" + std::string(config::kVersion);
   return o;
 }
 
@@ -158,8 +146,9 @@ void HttpService::fetch(ipc::Call& call) {
   request.url = std::move(*check.url);
   request.headers = std::move(headers);
   request.body = std::move(body);
-  request.admit_redirect = [scope = std::move(scope)](const authority::Url& u) { return admit(scope, u); };
-  call.responder->resolve(transfers_->create(std::move(request)));
+  // Every redirect hop passes the same scope as the first URL.
+  auto in_scope = [scope = std::move(scope)](const authority::Url& u) { return authority::http_scope_refusal(scope, u); };
+  call.responder->resolve(transfers_->create(std::move(request), std::move(in_scope)));
 }
 
 }  // namespace dw::services

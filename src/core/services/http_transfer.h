@@ -16,12 +16,13 @@ struct HttpTransfers::Transfer {
   HttpTransfers* owner = nullptr;
   std::uint64_t rid = 0;
   HttpRequest request;
+  net::RequestPolicy policy;  // the service's, with this request's scope
   Phase phase = Phase::Created;
   CURL* easy = nullptr;
   curl_slist* header_list = nullptr;
   std::string url_text;  // the current hop, as handed to libcurl
   int hops = 0;
-  HeadReader reader;  // the head being received
+  net::HeadReader reader;  // the head being received
   bool head_sent = false;
   bool answered_locally = false;  // a data: URL: the head and body are there from the start
   HttpResponseHead head;

@@ -17,9 +17,17 @@ const char* kCancelled = "request cancelled";
 
 }  // namespace
 
-HttpTransfers::HttpTransfers(Options options) : options_(std::move(options)), writers_(options_.sealed_piece) {
-  static std::once_flag curl_ready;
-  std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+net::RequestPolicy HttpTransfers::default_policy() {
+  net::RequestPolicy p;
+  p.redirects.max_hops = 20;
+  p.timeouts.connect = std::chrono::seconds(30);
+  p.decode_content = true;
+  p.buffer_size = 256L * 1024L;
+  return p;
+}
+
+HttpTransfers::HttpTransfers(Options options)
+    : options_(std::move(options)), client_(net::Client::shared()), writers_(options_.sealed_piece) {
   multi_ = curl_multi_init();
   if (!multi_) throw std::runtime_error("cannot create the HTTP client");
   thread_ = std::thread([this] { run(); });
@@ -46,18 +54,20 @@ void HttpTransfers::post(std::function<void()> fn) {
   curl_multi_wakeup(static_cast<CURLM*>(multi_));
 }
 
-std::uint64_t HttpTransfers::create(HttpRequest request) {
+std::uint64_t HttpTransfers::create(HttpRequest request, net::ScopeCheck scope) {
   std::uint64_t rid;
   {
     std::lock_guard<std::mutex> l(mu_);
     rid = next_rid_++;
   }
-  auto shared = std::make_shared<HttpRequest>(std::move(request));
+  auto shared = std::make_shared<std::pair<HttpRequest, net::ScopeCheck>>(std::move(request), std::move(scope));
   post([this, rid, shared] {
     auto t = std::make_unique<Transfer>();
     t->owner = this;
     t->rid = rid;
-    t->request = std::move(*shared);
+    t->request = std::move(shared->first);
+    t->policy = options_.policy;
+    t->policy.scope = std::move(shared->second);
     transfers_[rid] = std::move(t);
   });
   return rid;
@@ -167,61 +177,20 @@ void HttpTransfers::configure(Transfer& t) {
   t.url_text = t.request.url.serialize_without_fragment();
   t.reader.reset();
   t.errbuf[0] = 0;
-
-  curl_easy_setopt(e, CURLOPT_URL, t.url_text.c_str());
+  client_.prepare(e, t.request, t.policy, &t.header_list);
   curl_easy_setopt(e, CURLOPT_PRIVATE, &t);
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);  // redirects are followed here, each hop tested
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");  // every coding libcurl decodes
-  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, options_.connect_timeout_ms);
-  curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024L);
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.errbuf);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &HttpTransfers::on_header);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &HttpTransfers::on_write);
   curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-  if (!options_.user_agent.empty() && !has_header(t.request.headers, "user-agent"))
-    curl_easy_setopt(e, CURLOPT_USERAGENT, options_.user_agent.c_str());
-
-  const std::string& m = t.request.method;
-  bool with_body = t.request.body.has_value() && m != "GET" && m != "HEAD";
-  if (m == "GET") {
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-  } else if (m == "HEAD") {
-    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-  } else {
-    if (with_body || m == "POST") {
-      static const char empty[] = "";
-      const ipc::Bytes* body = t.request.body ? &*t.request.body : nullptr;
-      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body ? body->size() : 0));
-      curl_easy_setopt(e, CURLOPT_POSTFIELDS, body && !body->empty() ? reinterpret_cast<const char*>(body->data()) : empty);
-    }
-    if (m != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m.c_str());
-  }
-
-  curl_slist* list = nullptr;
-  for (const auto& [k, v] : t.request.headers) {
-    std::string line = v.empty() ? k + ";" : k + ": " + v;
-    list = curl_slist_append(list, line.c_str());
-  }
-  list = curl_slist_append(list, "Expect:");
-  if (!has_header(t.request.headers, "content-type")) list = curl_slist_append(list, "Content-Type:");
-  if (t.header_list) curl_slist_free_all(t.header_list);
-  t.header_list = list;
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, list);
 }
 
 std::size_t HttpTransfers::on_header(char* data, std::size_t size, std::size_t n, void* self) {
   auto& t = *static_cast<Transfer*>(self);
   std::size_t len = size * n;
   if (t.head_sent) return len;  // trailers
-  if (t.reader.take(std::string_view(data, len)) == HeadReader::Line::Final) t.owner->finish_head(t);
+  if (t.reader.take(std::string_view(data, len)) == net::HeadReader::Line::Final) t.owner->finish_head(t);
   return len;
 }
 
@@ -238,7 +207,7 @@ void HttpTransfers::finish_head(Transfer& t) {
     curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     t.body.content_length = length;
   }
-  if (!length_is_of_the_bytes(t.head.headers)) t.body.content_length = -1;
+  if (!net::length_is_of_the_bytes(t.head.headers)) t.body.content_length = -1;
   t.touched = Clock::now();
   if (t.send_waiter) {
     t.send_waiter->resolve(head_json(t.head, t.rid));
@@ -277,20 +246,22 @@ void HttpTransfers::follow_redirect(Transfer& t) {
   char* location = nullptr;
   curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location);
   std::string target = location ? location : "";
-  if (target.empty()) return fail(t, "invalid redirect location from " + t.url_text);
-  if (++t.hops > options_.max_redirects) return fail(t, "too many redirects from " + t.url_text);
-  auto parsed = authority::Url::parse(target);
-  if (!parsed) return fail(t, "invalid redirect location " + target + ": " + parsed.error);
-  if (t.request.admit_redirect) {
-    std::string refusal = t.request.admit_redirect(*parsed.url);
-    if (!refusal.empty()) return fail(t, refusal);
+  net::Hop hop = net::next_hop(t.policy, t.hops, target);
+  using Kind = net::Hop::Kind;
+  switch (hop.kind) {
+    case Kind::Follow: break;
+    case Kind::NoLocation: return fail(t, "invalid redirect location from " + t.url_text);
+    case Kind::TooMany: return fail(t, "too many redirects from " + t.url_text);
+    case Kind::BadLocation: return fail(t, "invalid redirect location " + target + ": " + hop.detail);
+    case Kind::Credentials: return fail(t, "url not allowed on the configured scope: " + hop.url->serialize());
+    case Kind::Protocol:
+    case Kind::OutOfScope: return fail(t, hop.detail);
   }
-
-  redirect_request(t.request, t.reader.status, std::move(*parsed.url));
+  ++t.hops;
+  net::redirect_request(t.request, t.reader.status, std::move(*hop.url));
 
   CURLM* m = static_cast<CURLM*>(multi_);
   curl_multi_remove_handle(m, t.easy);
-  curl_easy_reset(t.easy);
   configure(t);
   curl_multi_add_handle(m, t.easy);
 }

@@ -1,6 +1,7 @@
 // The transfers behind the HTTP service: one libcurl multi handle driven by a
 // thread of its own, so any number of requests share one connection cache
-// and no thread waits per request. Every transfer's state lives on that
+// and no thread waits per request. Each hop is set up by the host's HTTP
+// client (core/net) and its redirects pass the client's next_hop(). Every transfer's state lives on that
 // thread; the public calls post work to it and answer their responders from it.
 // The driver is http_transfers.cpp; heads and redirects are read in
 // http_head.cpp, bodies go through http_body_pipe.cpp.
@@ -26,6 +27,8 @@
 #include <vector>
 
 #include "core/ipc/call.h"
+#include "core/net/client.h"
+#include "core/net/policy.h"
 #include "core/services/http_body_pipe.h"
 #include "core/services/http_head.h"
 
@@ -45,18 +48,22 @@ class HttpTransfers {
     // meanwhile.
     std::size_t early_room = 4 << 20;
     std::chrono::milliseconds idle_timeout = std::chrono::minutes(2);  // an unread body is dropped after this
-    int max_redirects = 20;
-    long connect_timeout_ms = 30'000;
-    std::string user_agent;
+    // Every request's policy; create() adds the request's scope.
+    net::RequestPolicy policy = default_policy();
   };
+  // Redirects followed up to 20 in a row, 30 s to connect, every coding
+  // libcurl decodes asked for, no time-out on the whole (a body may be read
+  // for as long as the page reads it).
+  static net::RequestPolicy default_policy();
 
   explicit HttpTransfers(Options options);
   ~HttpTransfers();
   HttpTransfers(const HttpTransfers&) = delete;
   HttpTransfers& operator=(const HttpTransfers&) = delete;
 
-  // A request that is not yet sent; answers its resource id.
-  std::uint64_t create(HttpRequest request);
+  // A request that is not yet sent, its first URL and every redirect hop
+  // tested against `scope`; answers its resource id.
+  std::uint64_t create(HttpRequest request, net::ScopeCheck scope);
   // A response answered without the network (a data: URL).
   std::uint64_t create_answered(HttpResponseHead head, ipc::Bytes body);
 
@@ -106,6 +113,7 @@ class HttpTransfers {
   bool end_in_pieces(Transfer& t);
 
   Options options_;
+  net::Client& client_;
   void* multi_ = nullptr;  // CURLM*
   std::mutex mu_;
   std::deque<std::function<void()>> inbox_;

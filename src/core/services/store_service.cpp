@@ -20,6 +20,23 @@ struct StoreService::Store {
 
 namespace {
 
+// The page's store files. The data folder holds the host's own files too (the
+// notification answer, the chosen download folders, the web view's data), and
+// a page script must reach none of them, so only these names are stores.
+constexpr std::string_view kPageStores[] = {"app-data.json", "archives.json"};
+
+bool is_page_store(std::string_view name) {
+  for (auto n : kPageStores)
+    if (n == name) return true;
+  return false;
+}
+
+std::string page_store_list() {
+  std::string out;
+  for (auto n : kPageStores) out += (out.empty() ? "" : ", ") + std::string(n);
+  return out;
+}
+
 // Only a plain file name: the store lives in the app-data folder and nowhere else.
 bool is_plain_file_name(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -82,6 +99,8 @@ void StoreService::load(ipc::Call& call) {
   std::string name = args.required_path("path");
   if (!is_plain_file_name(name))
     throw CommandError("a store is a plain file name in the app-data folder, not " + name);
+  if (!is_page_store(name))
+    throw CommandError("a store is one of the page's store files (" + page_store_list() + "), not " + name);
   auto responder = call.responder;
   pool_.spawn([this, name, responder] {
     try {

@@ -1,5 +1,7 @@
 // The shell's key-value store service ("store"): JSON store files, each a plain
-// file name in the app-data folder, held in memory and written on save.
+// file name in the app-data folder, held in memory and written on save. Only
+// the page's own store files are stores ("app-data.json", "archives.json"):
+// the host's files beside them are never read or written through it.
 //
 //   load {path} -> {rid, recovered}       recovered: null, or {movedTo, reason}
 //                                          when the file did not parse and was

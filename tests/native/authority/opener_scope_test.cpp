@@ -35,6 +35,12 @@ TEST(authorityOpenerScope, OpensOnlyMailTelephoneAndWebUrls) {
       {" https://example.com", std::nullopt, false, "Not allowed to open url  https://example.com"},
       {"https://example.com", std::string("firefox"), false, "Not allowed to open url https://example.com with firefox"},
       {"mailto:a@b", std::string("thunderbird"), false, "Not allowed to open url mailto:a@b with thunderbird"},
+      {"mailto:a@b?subject=s&body=b&cc=c@d&bcc=e@f", std::nullopt, true, ""},
+      {"mailto:a@b?attach=/etc/passwd", std::nullopt, false, "Not allowed to open url mailto:a@b?attach=/etc/passwd"},
+      {"mailto:a@b?attach=/etc/passwd", std::string("thunderbird"), false,
+       "Not allowed to open url mailto:a@b?attach=/etc/passwd with thunderbird"},
+      {"http://host@elsewhere.example/", std::nullopt, false, "Not allowed to open url http://host@elsewhere.example/"},
+      {"tel:+1@555", std::nullopt, true, ""},
   };
   const ResolvedScope scope = open_url_scope();
   for (const auto& c : cases) {

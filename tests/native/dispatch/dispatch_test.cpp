@@ -9,6 +9,7 @@
 
 #include "downloads/event_recorder.h"
 #include "app/dispatch.h"
+#include "dw_config.gen.h"
 
 namespace dw::test {
 namespace {
@@ -181,6 +182,34 @@ TEST_F(DispatchTest, OtherNamesAreLeftUnansweredForTheRouter) {
     ASSERT_TRUE(sent.call.responder);
     EXPECT_FALSE(sent.call.responder->answered());
   }
+}
+
+// Downloads take the scope "http|fetch" has for our page: the hosts of the
+// configuration's HTTP scope, and no other host or port.
+TEST(DownloadScopeOfTheCapability, IsTheHttpScopeOfTheConfiguration) {
+  const authority::CommandAuthority authority = authority::CommandAuthority::from_config();
+  const net::ScopeCheck scope = host::download_scope(authority);
+  ASSERT_TRUE(scope);
+  auto origin = [](std::string_view key) {
+    for (const auto& h : config::kHosts)
+      if (h.key == key) return std::string(h.origin);
+    return std::string("http://unknown.invalid");
+  };
+  const std::string proxy = origin("proxy");
+  const authority::Url proxy_url = *authority::Url::parse(proxy).url;
+  const std::string other_port = proxy_url.scheme() + "://" + proxy_url.host() + ":" +
+                                 std::to_string(*proxy_url.port() + 1000) + "/x";
+  struct Case {
+    std::string url;
+    bool allowed;
+  };
+  for (const Case& c : {Case{proxy + "/files/large/a.bin", true}, Case{origin("fourchanImage") + "/b/1.jpg", true},
+                        Case{origin("updates") + "/downloads/latest.json", false},
+                        Case{origin("fourchanBoards") + "/", false}, Case{other_port, false},
+                        Case{"https://example.com/a.bin", false}}) {
+    EXPECT_EQ(scope(*authority::Url::parse(c.url).url).empty(), c.allowed) << c.url;
+  }
+  EXPECT_FALSE(host::download_scope(authority::CommandAuthority{})) << "no fetch grant, no scope";
 }
 
 }  // namespace

@@ -10,16 +10,18 @@ using DownloadCancel = DownloadTest;
 
 TEST_F(DownloadCancel, CancelMidBodyRemovesTheTemporaryFileAndSendsCancelled) {
   const fs::path dest = downloads_ / "big.bin";
-  const std::string part = dest.string() + ".part";
   const std::string id = start("/stall-body/1000000", dest, std::string("c1"));
-  ASSERT_TRUE(eventually([&] { return fs::exists(part) && fs::file_size(part) >= 1024; }));
+  ASSERT_TRUE(eventually([&] {
+    const auto parts = part_files_of(dest);
+    return parts.size() == 1 && fs::file_size(parts[0]) >= 1024;
+  }));
 
   EXPECT_EQ(downloads::downloads_cancel(manager_, id), std::nullopt);
   EXPECT_EQ(downloads::downloads_cancel(manager_, id), std::nullopt) << "a second cancel is answered too";
   const RecordedEvent last = final_event(id);
   EXPECT_EQ(last.name, "downloads://cancelled");
   EXPECT_EQ(last.payload, (nlohmann::json{{"id", "c1"}}));
-  EXPECT_FALSE(fs::exists(part));
+  EXPECT_TRUE(part_files_of(dest).empty());
   EXPECT_FALSE(fs::exists(dest));
 
   server_.release();
@@ -59,7 +61,7 @@ TEST_F(DownloadCancel, CancelOfAnIdThatNeverRanIsRefused) {
 TEST_F(DownloadCancel, SecondStartUnderARunningIdIsRefusedAndTheFirstStaysCancellable) {
   const fs::path first = downloads_ / "first.bin";
   const std::string id = start("/stall-body/100000", first, std::string("dup"));
-  ASSERT_TRUE(eventually([&] { return fs::exists(first.string() + ".part"); }));
+  ASSERT_TRUE(eventually([&] { return part_files_of(first).size() == 1; }));
 
   EXPECT_THROW(start("/bytes/10", downloads_ / "second.bin", std::string("dup")), downloads::DownloadIdInUse);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -72,7 +74,7 @@ TEST_F(DownloadCancel, SecondStartUnderARunningIdIsRefusedAndTheFirstStaysCancel
     return !events.empty() && events.back().name == "downloads://cancelled";
   }));
   EXPECT_FALSE(fs::exists(downloads_ / "second.bin"));
-  EXPECT_FALSE(fs::exists(first.string() + ".part"));
+  EXPECT_TRUE(part_files_of(first).empty());
 
   // Once the first has ended the id is free again.
   EXPECT_EQ(start("/bytes/10", downloads_ / "second.bin", std::string("dup")), "dup");

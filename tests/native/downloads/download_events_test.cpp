@@ -40,7 +40,7 @@ TEST_F(DownloadTest, SlowBodySendsThrottledProgressThenFinalProgressThenComplete
     EXPECT_LT(events[i - 1].payload["downloaded_bytes"], events[i].payload["downloaded_bytes"]);
   }
   EXPECT_EQ(read_file(dest), pattern_bytes(65536));
-  EXPECT_FALSE(fs::exists(dest.string() + ".part"));
+  EXPECT_TRUE(part_files_of(dest).empty());
   EXPECT_TRUE(grants_.is_completed_file(fs::canonical(dest).string()));
 }
 
@@ -126,6 +126,8 @@ TEST_F(DownloadTest, ConnectionLostAfterTheHeadBeforeAnyBodyIsAStreamError) {
 }
 
 TEST_F(DownloadTest, AddressesOutsideHttpOrUnreachableFailAsRequestFailed) {
+  extra_scope_ = {"http://127.0.0.1:1/**"};  // in the scope, and nobody listens there
+  manager_ = make_manager({});
   const std::string source = (root_ / "source.txt").string();
   write_file(source, "local secret");
   for (const std::string url : {"file://" + source, std::string("ftp://127.0.0.1:1/x"),

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -12,8 +13,11 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "core/authority/http_scope.h"
 #include "downloads/download_manager.h"
+#include "downloads/part_files.h"
 #include "downloads/event_recorder.h"
 #include "downloads/download_server.h"
 
@@ -65,10 +69,29 @@ class DownloadTest : public ::testing::Test {
     env.grants = &grants_;
     env.limits = limits;
     env.proxy_origin = proxy_origin_;
+    env.http_scope = http_scope({server_.url("/**")});
     std::string error;
     auto manager = downloads::DownloadManager::create(std::move(env), error);
     EXPECT_TRUE(manager) << error;
     return *manager;
+  }
+
+  // The HTTP URL scope of these patterns, tested as the HTTP service tests it.
+  net::ScopeCheck http_scope(std::vector<std::string> patterns) {
+    for (const auto& p : extra_scope_) patterns.push_back(p);
+    authority::ResolvedScope scope;
+    for (const auto& p : patterns) scope.allow.push_back(nlohmann::json{{"url", p}});
+    return [scope](const authority::Url& url) { return authority::http_scope_refusal(scope, url); };
+  }
+
+  // The temporary files beside `dest` that downloads name as theirs.
+  std::vector<fs::path> part_files_of(const fs::path& dest) const {
+    std::vector<fs::path> out;
+    for (const auto& entry : fs::directory_iterator(dest.parent_path()))
+      if (downloads::is_part_name_of(entry.path().filename().string(), dest.filename().string()))
+        out.push_back(entry.path());
+    std::sort(out.begin(), out.end());
+    return out;
   }
 
   std::string start(const std::string& path, const fs::path& dest, std::optional<std::string> id = {}) {
@@ -84,6 +107,7 @@ class DownloadTest : public ::testing::Test {
 
   fs::path root_, downloads_;
   std::string proxy_origin_;
+  std::vector<std::string> extra_scope_;  // scope patterns beside the server's own
   PathGrants grants_;
   EventRecorder events_;
   DownloadServer server_;

@@ -13,6 +13,7 @@
 //   /redirect-to?to=<url>            302 to that address
 //   /loop                            302 to itself
 // Every request's "X-App-Token" (empty when none came) is noted with its path.
+// The server listens on 127.0.0.1 unless given another loopback address.
 #pragma once
 
 #include "support/loopback_server.h"
@@ -39,7 +40,7 @@ inline std::string pattern_bytes(std::size_t n) {
 
 class DownloadServer {
  public:
-  DownloadServer() {
+  explicit DownloadServer(std::string host = "127.0.0.1") : server_(std::move(host)) {
     httplib::Server& routes = server_.server();
     routes.Get(R"(/bytes/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
       const std::size_t n = std::stoul(req.matches[1]);
@@ -146,6 +147,7 @@ class DownloadServer {
   }
 
   std::string url(const std::string& path) const { return server_.url(path); }
+  int port() const { return server_.port(); }
 
   // Lets every stalled response go on.
   void release() {

@@ -15,6 +15,7 @@ class DownloadToken : public DownloadTest {
   void SetUp() override {
     DownloadTest::SetUp();
     proxy_origin_ = server_.url("");
+    extra_scope_ = {other_.url("/**")};
     manager_ = make_manager({});
   }
 
@@ -114,10 +115,9 @@ TEST(ProxyOrigin, SameOriginComparesSchemeHostAndPortOnly) {
 TEST(ProxyOrigin, TokenHeaderOnlyForTheProxyAndOnlyAsOneLine) {
   const std::string proxy = "https://proxy.example";
   auto header = [&](const std::string& url, std::optional<std::string> token) {
-    curl_slist* list = downloads::token_headers(url, proxy, token);
-    std::string text = list ? list->data : "";
-    curl_slist_free_all(list);
-    return text;
+    const net::HeaderList list = downloads::token_headers(url, proxy, token);
+    EXPECT_LE(list.size(), 1u);
+    return list.empty() ? std::string() : list[0].first + ": " + list[0].second;
   };
   EXPECT_EQ(header("https://proxy.example/api/img/a.jpg", "t0k"), "X-App-Token: t0k");
   EXPECT_EQ(header("https://i.example/a.jpg", "t0k"), "");

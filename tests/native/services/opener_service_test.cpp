@@ -74,6 +74,46 @@ TEST_F(services_opener, OpenUrlHandsOnlyTheScopesSchemesToTheSystem) {
   EXPECT_EQ(platform_.opened, expected);
 }
 
+// A mail program attaches what "attach=" names, and a browser goes to the host
+// after the "@": neither reaches the system, whichever way it is written.
+TEST_F(services_opener, OpenUrlRefusesMailAttachmentsAndUserInfo) {
+  struct Case {
+    const char* url;
+    bool opened;
+  } cases[] = {
+      {"mailto:a@example.com?subject=Hi&body=Text%20here&cc=b@example.com&bcc=c@example.com", true},
+      {"mailto:a@example.com?Subject=Hi&BODY=x", true},
+      {"mailto:a@example.com?subject=a%26attach%3D%2Fetc%2Fpasswd", true},
+      {"mailto:a@example.com?", true},
+      {"mailto:a@example.com?attach=/etc/passwd", false},
+      {"mailto:a@example.com?subject=Hi&attachment=file:///home/u/.ssh/id_rsa", false},
+      {"mailto:a@example.com?ATTACH=/etc/passwd", false},
+      {"mailto:a@example.com?%61ttach=/etc/passwd", false},
+      {"mailto:a@example.com?to=b@example.com", false},
+      {"mailto:a@example.com?body=x&&in-reply-to=y", false},
+      {"mailto:?=x", false},
+      {"https://boards.example/g/thread/1?from=a@b.example#p2", true},
+      {"https://boards.example/@user", true},
+      {"http://host@elsewhere.example/", false},
+      {"https://user:pass@elsewhere.example/", false},
+      {"https://boards.example@elsewhere.example", false},
+      {"https://@elsewhere.example/", false},
+      {"https://boards.example\\@elsewhere.example/", false},
+  };
+  std::vector<std::string> expected;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    ipc::Reply r = call("open_url", {{"url", c.url}});
+    if (c.opened) {
+      EXPECT_EQ(r.kind, ipc::Reply::Kind::Json) << r.error;
+      expected.push_back(c.url);
+    } else {
+      EXPECT_EQ(error_of(r), std::string("Not allowed to open url ") + c.url);
+    }
+  }
+  EXPECT_EQ(platform_.opened, expected);
+}
+
 TEST_F(services_opener, OpenPathOpensOnlyFilesADownloadCompleted) {
   std::string other = dir_.file("dl/other.png");
   write_file(other, "x");

@@ -155,7 +155,7 @@ TEST(services_sql, LoadsAndSelectsButChangesNothing) {
   for (const char* q : {"CREATE TABLE t (a)", "SELECT 1; DROP TABLE t"})
     EXPECT_EQ(call(sql, "select", {{"db", "sqlite:test.db"}, {"query", q}}).kind, ipc::Reply::Kind::Error) << q;
   EXPECT_EQ(error_of(call(sql, "load", {{"db", "sqlite:../x.db"}})),
-            "a database is a plain file name in the app-data folder, not ../x.db");
+            "a database is a plain file name in the databases folder, not ../x.db");
   EXPECT_EQ(call(sql, "close", json::object()).json, true);
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "ipc/call_probe.h"
@@ -76,12 +77,12 @@ TEST_F(services_store, SaveReplacesTheFileAndNeverWritesIntoTheOldOne) {
 }
 
 TEST_F(services_store, FailedSaveIsReportedAndLeavesNoTemporaryFile) {
-  auto rid = load("s.json");
-  fs::create_directory(dir_.file("s.json"));  // nothing can be renamed over a folder
+  auto rid = load("archives.json");
+  fs::create_directory(dir_.file("archives.json"));  // nothing can be renamed over a folder
   ipc::Reply r = call("save", {{"rid", rid}});
   EXPECT_EQ(r.kind, ipc::Reply::Kind::Error);
   EXPECT_NE(r.error.find("cannot save the store"), std::string::npos) << r.error;
-  EXPECT_EQ(names_in_dir(), (std::vector<std::string>{"s.json"}));
+  EXPECT_EQ(names_in_dir(), (std::vector<std::string>{"archives.json"}));
 }
 
 TEST_F(services_store, SavesAskedForTogetherAllEndWithTheLastValueOnDisk) {
@@ -119,8 +120,8 @@ TEST_F(services_store, DamagedFileIsMovedAsideAndReported) {
   EXPECT_EQ(read_file(moved), damaged);  // the saved store did not touch the damaged copy
 
   // A second damaged file in the same second gets a name of its own.
-  write_file(dir_.file("other.json"), "[1, 2]");
-  json second = ok("load", {{"path", "other.json"}});
+  write_file(dir_.file("archives.json"), "[1, 2]");
+  json second = ok("load", {{"path", "archives.json"}});
   ASSERT_TRUE(second["recovered"].is_object());
   EXPECT_EQ(read_file(second["recovered"]["movedTo"]), "[1, 2]");
 }
@@ -131,6 +132,26 @@ TEST_F(services_store, OnlyPlainFileNamesInTheFolderAreStores) {
     EXPECT_EQ(error_of(r), "a store is a plain file name in the app-data folder, not " + name) << name;
   }
   EXPECT_TRUE(names_in_dir().empty());
+}
+
+// The host keeps files of its own beside the page's stores; a page script
+// that could load one could grant itself what the user never granted.
+TEST_F(services_store, HostFilesBesideTheStoresAreNoStores) {
+  const std::map<std::string, std::string> host_files = {
+      {"notification-permission.json", "{\"origin\": \"driftwell://localhost\", \"granted\": false}"},
+      {"download-folders.json", "[\"/home/u/Downloads/Driftwell\"]"},
+      {"app-data.json.corrupt-20260101T000000Z", "{\"half"},
+  };
+  for (const auto& [name, text] : host_files) write_file(dir_.file(name), text);
+  fs::create_directory(dir_.file("webview"));
+  for (std::string name : {"notification-permission.json", "download-folders.json", "app-data.json.corrupt-20260101T000000Z",
+                           "webview", "databases", "hardening.json", "App-Data.json", "app-data.json "}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(error_of(call("load", {{"path", name}})),
+              "a store is one of the page's store files (app-data.json, archives.json), not " + name);
+  }
+  for (const auto& [name, text] : host_files) EXPECT_EQ(read_file(dir_.file(name)), text) << name;
+  for (std::string name : {"app-data.json", "archives.json"}) EXPECT_NE(load(name), 0u) << name;
 }
 
 TEST_F(services_store, UnknownStoreIdIsAnError) {

@@ -16,7 +16,9 @@ namespace dw::test {
 
 class LoopbackServer {
  public:
-  explicit LoopbackServer(std::string host = "127.0.0.1") : host_(std::move(host)) {}
+  // A connection kept alive waits at most a second for its next request: the
+  // HTTP client keeps idle connections, and stop() waits for their threads.
+  explicit LoopbackServer(std::string host = "127.0.0.1") : host_(std::move(host)) { server_.set_keep_alive_timeout(1); }
   ~LoopbackServer() { stop(); }
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;

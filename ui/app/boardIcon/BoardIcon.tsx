@@ -1,9 +1,8 @@
 import { useEffect, useState, type MouseEvent } from 'react';
-import { withRetryParam } from '../../data/imageRetry';
-import { DEFAULT_SOURCE_ID } from '../../data/imageboardSources';
-import type { Board } from '../../data/imageboardTypes';
-import { isNsfwBoard } from '../../data/nsfwRule';
-import { useProxiedImage } from '../../data/useProxiedImage';
+import { withRetryParam, useProxiedImage } from '../../data/cache';
+import { DEFAULT_SOURCE_ID } from '../../data/api';
+import type { Board } from '../../data/api';
+import { isNsfwBoard } from '../../data/filters';
 import { useInView } from '../../core/hooks/useInView';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { boardIconKey, cachedBoardIconUrl, loadBoardIconUrl } from './loadBoardIconUrl';

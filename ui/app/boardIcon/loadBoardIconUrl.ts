@@ -1,7 +1,7 @@
 // A board's icon is its preview picture: the sidebar and Home share one
 // look-up per board, mode and source.
-import { boardPreviewCache, boardPreviewKey, loadBoardPreview } from '../../data/boardPreview';
-import { DEFAULT_SOURCE_ID } from '../../data/imageboardSources';
+import { boardPreviewCache, boardPreviewKey, loadBoardPreview } from '../../data/cache';
+import { DEFAULT_SOURCE_ID } from '../../data/api';
 
 export const boardIconCache = boardPreviewCache;
 export const boardIconKey = boardPreviewKey;

@@ -2,12 +2,12 @@
 // file's key table, so that each starts loading its fields at once and the
 // settings are the first key read.
 import '../../core/settings/settingsStore';
-import '../../data/statsStore';
-import '../../data/filterWatcherStore';
+import '../../data/library/statsStore';
+import '../../data/filters/filterWatcherStore';
 import '../updater/updaterLogStore';
-import '../../data/watchlistStore';
-import '../../data/historyStore';
-import '../../data/filtersStore';
-import '../../data/bookmarksStore';
-import '../../data/hiddenPostsStore';
-import '../../data/blockedUsersStore';
+import '../../data/library/watchlistStore';
+import '../../data/library/historyStore';
+import '../../data/filters/filtersStore';
+import '../../data/library/bookmarksStore';
+import '../../data/library/hiddenPostsStore';
+import '../../data/library/blockedUsersStore';

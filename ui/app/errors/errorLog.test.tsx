@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakePlatform, flushPlatform } from '../../test/fakePlatform';
-import { appVersion } from '../../core/build/buildConfig';
+import { appVersion } from '../../core/buildConfig';
 import { RUNTIME_ERRORS_KEY, buildRuntimeErrorRecord, recordRuntimeError, type RuntimeErrorRecord } from '../../core/errors/errorLog';
 import { AppErrorBoundary } from './AppErrorBoundary';
 import { buildErrorReport } from './errorReport';

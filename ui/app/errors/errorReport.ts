@@ -1,6 +1,6 @@
 // The diagnostic text that "Copy Error" puts on the clipboard. The version is
 // the build configuration's, the same as the host's.
-import { appName, appVersion } from '../../core/build/buildConfig';
+import { appName, appVersion } from '../../core/buildConfig';
 import { describeError } from '../../core/errors/errorLog';
 
 export function buildErrorReport(error: unknown, componentStack: string): string {

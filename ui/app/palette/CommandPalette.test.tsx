@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { MemoryRouter, useLocation } from 'react-router';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { useBoardStore } from '../../data/boardStore';
+import { useBoardStore } from '../../data/thread';
 import { useUiStore } from '../../core/uiStore';
 import { CommandPalette } from './CommandPalette';
 

@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { useNavigate } from 'react-router';
 import { useShallow } from 'zustand/react/shallow';
-import { useBoardStore } from '../../data/boardStore';
+import { useBoardStore } from '../../data/thread';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { useUiStore } from '../../core/uiStore';
 import { OutlineIcon } from '../../core/controls/OutlineIcon';

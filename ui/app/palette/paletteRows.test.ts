@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { Board } from '../../data/imageboardTypes';
+import type { Board } from '../../data/api';
 import { buildPaletteRows, paletteActions, paletteRowKey, type PaletteActionContext } from './paletteRows';
 import { normalizePaletteQuery, parseThreadReference } from './parseThreadReference';
 

@@ -3,7 +3,7 @@
 // that opens a board id the list lacks. Substring matching; the one ranking is
 // that a board whose id is the query comes before everything but a thread
 // reference, so typing "g" and Enter opens /g/.
-import type { Board } from '../../data/imageboardTypes';
+import type { Board } from '../../data/api';
 import { navIcons } from '../navigation/navItems';
 import { boardPath, threadPath } from '../../core/routes/paths';
 import { normalizePaletteQuery, parseThreadReference } from './parseThreadReference';

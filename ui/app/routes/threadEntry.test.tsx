@@ -6,8 +6,12 @@ import { HOVER_PREFETCH_MS, installThreadEntry, useThreadRouteEntry } from './th
 import { pageRoutes } from './pageRoutes';
 
 const asked = vi.hoisted(() => [] as [string, number][]);
-vi.mock('../../data/prefetch', () => ({
-  prefetchThreadData: (boardId: string, threadNo: number) => void asked.push([boardId, threadNo]),
+const priorities = vi.hoisted(() => [] as (string | undefined)[]);
+vi.mock('../../data/thread/prefetch', () => ({
+  prefetchThreadData: (boardId: string, threadNo: number, priority?: string) => {
+    asked.push([boardId, threadNo]);
+    priorities.push(priority);
+  },
 }));
 
 let stop = () => {};
@@ -47,6 +51,7 @@ function link(href: string): HTMLElement {
 
 beforeEach(() => {
   asked.length = 0;
+  priorities.length = 0;
   useSettingsStore.setState({ hasHydrated: true });
 });
 afterEach(() => {
@@ -110,5 +115,23 @@ describe('starting a thread before its page renders', () => {
     rested.dispatchEvent(new MouseEvent('pointerover', { bubbles: true }));
     vi.advanceTimersByTime(HOVER_PREFETCH_MS);
     expect(asked).toEqual([['b', 2]]);
+  });
+
+  it.each([
+    ['a press', 'pointerdown', 'user'],
+    ['Enter', 'keydown', 'user'],
+    ['the pointer resting on the link', 'pointerover', 'background'],
+  ])('asks on %s (%s) as a %s request', (_name, type, priority) => {
+    vi.useFakeTimers();
+    install();
+    const target = link('/board/b/thread/5');
+    target.dispatchEvent(type === 'keydown' ? new KeyboardEvent('keydown', { key: 'Enter', bubbles: true }) : new MouseEvent(type, { button: 0, bubbles: true }));
+    vi.advanceTimersByTime(HOVER_PREFETCH_MS);
+    expect(priorities).toEqual([priority]);
+  });
+
+  it('asks for a route entered as a user request', () => {
+    renderRoutes('/board/b/thread/9');
+    expect(priorities).toEqual(['user']);
   });
 });

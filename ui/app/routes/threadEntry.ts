@@ -5,7 +5,8 @@
 // joins the request under way.
 import { useRef } from 'react';
 import { matchRoutes, useLocation, type RouteObject } from 'react-router';
-import { prefetchThreadData } from '../../data/prefetch';
+import { prefetchThreadData } from '../../data/thread';
+import type { RequestPriority } from '../../data/api';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { parseThreadNo } from '../../reader';
 
@@ -40,9 +41,13 @@ function threadOfPath(routes: RouteObject[], pathname: string): { boardId: strin
   return threadOfMatches(matchRoutes(routes, pathname));
 }
 
-/** Asks for a thread ahead, once the settings that choose the request have loaded. */
-function startThread(thread: { boardId: string; threadNo: number } | null): void {
-  if (thread && useSettingsStore.getState().hasHydrated) prefetchThreadData(thread.boardId, thread.threadNo);
+/**
+ * Asks for a thread ahead, once the settings that choose the request have
+ * loaded: for the user when a link is pressed or a route entered, in the
+ * background when the pointer only rests on a link.
+ */
+function startThread(thread: { boardId: string; threadNo: number } | null, priority: RequestPriority = 'user'): void {
+  if (thread && useSettingsStore.getState().hasHydrated) prefetchThreadData(thread.boardId, thread.threadNo, priority);
 }
 
 function linkOf(target: EventTarget | null): HTMLAnchorElement | null {
@@ -67,9 +72,9 @@ export function useThreadRouteEntry(routes: RouteObject[]): void {
 
 /** Installs the link triggers; returns what removes them. */
 export function installThreadEntry(routes: RouteObject[], root: Document = document): () => void {
-  const fromLink = (link: HTMLAnchorElement | null) => {
+  const fromLink = (link: HTMLAnchorElement | null, priority: RequestPriority = 'user') => {
     const href = link?.getAttribute('href');
-    if (href) startThread(threadOfHref(routes, href));
+    if (href) startThread(threadOfHref(routes, href), priority);
   };
 
   // A thread route opened before the settings had loaded.
@@ -89,7 +94,7 @@ export function installThreadEntry(routes: RouteObject[], root: Document = docum
     const link = linkOf(e.target);
     if (link === resting?.link) return;
     if (resting) clearTimeout(resting.timer);
-    resting = link ? { link, timer: setTimeout(() => fromLink(link), HOVER_PREFETCH_MS) } : null;
+    resting = link ? { link, timer: setTimeout(() => fromLink(link, 'background'), HOVER_PREFETCH_MS) } : null;
   };
   const options = { capture: true, passive: true };
   root.addEventListener('pointerdown', onPointerDown, options);

@@ -1,6 +1,6 @@
 // The views loaded on first use. Each loader yields a module that exports the
 // view under its name; the build puts all of them in one shared script
-// (core/build/lazyChunk.ts).
+// (build/lazyChunk.ts).
 import { loadDownloadsView } from '../../downloads';
 import {
   loadArchivesView,

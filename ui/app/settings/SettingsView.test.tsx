@@ -1,7 +1,7 @@
 import { act, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { fakePlatform } from '../../test/fakePlatform';
-import { aboutLinks } from '../../core/build/buildConfig';
+import { aboutLinks } from '../../core/buildConfig';
 import { persistKeys } from '../../core/persist/persistKeys';
 import { choose, click, renderSettings, section, sectionTitles, settle, statusLine, warmUp } from './testing/renderSettings';
 
@@ -10,7 +10,7 @@ vi.setConfig({ testTimeout: 30_000 });
 beforeAll(warmUp, 30_000);
 
 afterEach(() => {
-  vi.doUnmock('../buildConfig');
+  vi.doUnmock('../../core/buildConfig');
   vi.restoreAllMocks();
 });
 

@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest';
-import { useMediaViewerStore } from '../../data/mediaViewerStore';
+import { useMediaViewerStore } from '../../data/thread';
 import { useUiStore } from '../../core/uiStore';
 import { handleGlobalKeydown } from './handleGlobalKeydown';
 import { REFRESH_EVENT, SEARCH_EVENT, isMeantFor, refreshTargetForPath } from '../../core/viewEvents';

@@ -1,7 +1,7 @@
 // The page's keyboard shortcuts. Handlers nearer the focused element run
 // first and claim their keys by preventing the default or stopping the event
 // (the palette's input, the context menu's capture listener).
-import { useMediaViewerStore } from '../../data/mediaViewerStore';
+import { useMediaViewerStore } from '../../data/thread';
 import { useUiStore } from '../../core/uiStore';
 import { REFRESH_EVENT, SEARCH_EVENT, dispatchViewEvent, refreshTargetForPath } from '../../core/viewEvents';
 

@@ -1,7 +1,7 @@
 import { NavLink } from 'react-router';
-import type { Board } from '../../data/imageboardTypes';
+import type { Board } from '../../data/api';
 import { BoardIcon } from '../boardIcon/BoardIcon';
-import { prefetchBoardCatalog } from '../../data/prefetch';
+import { prefetchBoardCatalog } from '../../data/thread';
 import { boardPath } from '../../core/routes/paths';
 
 export interface BoardIconSettings {

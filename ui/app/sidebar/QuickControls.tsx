@@ -1,4 +1,4 @@
-import type { ImageboardSource } from '../../data/imageboardSources';
+import type { ImageboardSource } from '../../data/api';
 import { OutlineIcon } from '../../core/controls/OutlineIcon';
 import { chooseSource, refreshViews, toggleNsfw } from './sidebarActions';
 import { sourceBadge } from './sidebarBoards';

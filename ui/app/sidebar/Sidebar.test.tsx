@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { createElement } from 'react';
 import { MemoryRouter } from 'react-router';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Board } from '../../data/imageboardTypes';
+import type { Board } from '../../data/api';
 import { fakePlatform, flushPlatform } from '../../test/fakePlatform';
 
 const SETTINGS = 'driftwell-settings-v1';
@@ -43,7 +43,7 @@ async function mountSidebar(settings: Record<string, unknown> = {}) {
   };
   const { Sidebar } = await import('./Sidebar');
   const { useSettingsStore } = await import('../../core/settings/settingsStore');
-  const { useBoardStore } = await import('../../data/boardStore');
+  const { useBoardStore } = await import('../../data/thread');
   render(createElement(MemoryRouter, null, createElement(Sidebar)));
   await act(() => flushPlatform());
   return { settings: useSettingsStore, boards: useBoardStore };

@@ -1,5 +1,5 @@
 import { useMemo } from 'react';
-import { useBoardStore } from '../../data/boardStore';
+import { useBoardStore } from '../../data/thread';
 import { OutlineIcon } from '../../core/controls/OutlineIcon';
 import { BoardRow, type BoardIconSettings } from './BoardRow';
 import { retryFailedBoards } from './sidebarActions';

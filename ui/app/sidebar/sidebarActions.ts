@@ -1,6 +1,6 @@
 // The sidebar's quick controls: source, NSFW visibility, refresh.
-import { useBoardStore } from '../../data/boardStore';
-import { DEFAULT_SOURCE_ID } from '../../data/imageboardSources';
+import { useBoardStore } from '../../data/thread';
+import { DEFAULT_SOURCE_ID } from '../../data/api';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { REFRESH_EVENT, dispatchViewEvent } from '../../core/viewEvents';
 

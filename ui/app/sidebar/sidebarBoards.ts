@@ -1,8 +1,7 @@
 // What the sidebar lists, derived from the loaded board list and the settings.
-import { boardCategories } from '../../data/boardCategories';
-import { DEFAULT_SOURCE_ID, imageboardSources, type ImageboardSource } from '../../data/imageboardSources';
-import type { Board } from '../../data/imageboardTypes';
-import { isNsfwBoard, visibleCategories } from '../../data/nsfwRule';
+import { boardCategories, DEFAULT_SOURCE_ID, imageboardSources, type ImageboardSource } from '../../data/api';
+import type { Board } from '../../data/api';
+import { isNsfwBoard, visibleCategories } from '../../data/filters';
 
 export interface SidebarCategory {
   name: string;

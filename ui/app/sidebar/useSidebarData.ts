@@ -1,8 +1,8 @@
 import { useEffect, useMemo } from 'react';
 import { useShallow } from 'zustand/react/shallow';
-import { useBoardStore } from '../../data/boardStore';
-import { useWatchlistStore } from '../../data/watchlistStore';
-import { useFilterWatcherStore } from '../../data/filterWatcherStore';
+import { useBoardStore } from '../../data/thread';
+import { useWatchlistStore } from '../../data/library';
+import { useFilterWatcherStore } from '../../data/filters';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { useBoardSettings } from '../../core/settings/useBoardSettings';
 import { boardMapOf, offeredSources } from './sidebarBoards';

@@ -25,7 +25,7 @@ let useUpdaterLogStore: typeof import('./updaterLogStore').useUpdaterLogStore;
 /** Fresh banner modules for a build with or without an update key. */
 async function loadBanner(updaterConfigured: boolean) {
   vi.resetModules();
-  vi.doMock('../../core/build/buildConfig', async (original) => ({ ...(await original<object>()), updaterConfigured }));
+  vi.doMock('../../core/buildConfig', async (original) => ({ ...(await original<object>()), updaterConfigured }));
   ({ UpdateBanner } = await import('./UpdateBanner'));
   ({ useUpdaterLogStore } = await import('./updaterLogStore'));
   await flushPlatform();
@@ -64,7 +64,7 @@ describe('update banner', () => {
   afterEach(() => {
     fakePlatform.relaunch = originalRelaunch;
     vi.restoreAllMocks();
-    vi.doUnmock('../buildConfig');
+    vi.doUnmock('../../core/buildConfig');
   });
 
   it('stays quiet in a build without an update key: no check, no card, no log entry', async () => {

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { platformService } from '../../core/platformService';
 import { persistKeys } from '../../core/persist/persistKeys';
 import type { UpdateHandle } from '../../core/bridge/updateBridge';
-import { updaterConfigured } from '../../core/build/buildConfig';
+import { updaterConfigured } from '../../core/buildConfig';
 import { relaunchAfterLog } from './relaunchAfterLog';
 import { useUpdaterLogStore } from './updaterLogStore';
 

@@ -1,7 +1,7 @@
 import type { AnchorHTMLAttributes, MouseEvent, ReactNode } from 'react';
 import { useNavigate } from 'react-router';
-import type { CatalogThread } from '../../data/imageboardTypes';
-import { prefetchPostMedia, prefetchThreadData } from '../../data/prefetch';
+import type { CatalogThread } from '../../data/api';
+import { prefetchPostMedia, prefetchThreadData } from '../../data/thread';
 import { threadPath } from '../../core/routes/paths';
 import { openThreadCardMenu } from './threadCardMenu';
 

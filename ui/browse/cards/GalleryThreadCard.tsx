@@ -1,5 +1,5 @@
 import { memo } from 'react';
-import type { CatalogThread } from '../../data/imageboardTypes';
+import type { CatalogThread } from '../../data/api';
 import { CardImage, CountIcon, MediaBadge, NoImageBlock, RevealOverlay } from './cardParts';
 import { CardLink, highlightRing } from './CardLink';
 import type { CardBodyProps, CatalogCardProps } from './ThreadCard';

@@ -1,5 +1,5 @@
 import { memo } from 'react';
-import { formatRelativeTime, truncate } from '../../data/textUtils';
+import { formatRelativeTime, truncate } from '../../data/thread';
 import { CardImage, CountIcon, MediaBadge, NoImageBlock, RevealOverlay } from './cardParts';
 import { cardComment, cardName, cardSubject } from './cardText';
 import { CardLink, highlightRing } from './CardLink';

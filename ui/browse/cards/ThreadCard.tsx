@@ -1,6 +1,6 @@
 import { memo } from 'react';
-import type { CatalogThread } from '../../data/imageboardTypes';
-import { truncate } from '../../data/textUtils';
+import type { CatalogThread } from '../../data/api';
+import { truncate } from '../../data/thread';
 import { CardImage, MediaBadge, NoImageBlock, RevealOverlay } from './cardParts';
 import { cardComment, cardSubject } from './cardText';
 import { CardLink, highlightRing } from './CardLink';

@@ -1,8 +1,7 @@
 // What a catalog card reads from its opening post, as plain text and flags.
-import type { Post } from '../../data/imageboardTypes';
-import { mediaTypeFromExt } from '../../data/mediaType';
-import { catalogOpTexts } from '../../data/catalogSearch';
-import { decodeEntities } from '../../data/textUtils';
+import type { Post } from '../../data/api';
+import { mediaTypeFromExt } from '../../data/api';
+import { catalogOpTexts, decodeEntities } from '../../data/thread';
 
 export type MediaKind = 'video' | 'gif' | 'pdf' | null;
 

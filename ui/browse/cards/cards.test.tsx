@@ -2,7 +2,7 @@ import { fireEvent, render, screen } from '@testing-library/react';
 import type { ReactElement } from 'react';
 import { MemoryRouter, Route, Routes } from 'react-router';
 import { beforeEach, describe, expect, it } from 'vitest';
-import type { CatalogThread, Post } from '../../data/imageboardTypes';
+import type { CatalogThread, Post } from '../../data/api';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { fakePlatform } from '../../test/fakePlatform';
 import { GalleryThreadCard } from './GalleryThreadCard';

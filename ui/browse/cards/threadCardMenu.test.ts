@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import type { CatalogThread, Post } from '../../data/imageboardTypes';
+import type { CatalogThread, Post } from '../../data/api';
 import { threadCardMenuItems, type CardMenuActions } from './threadCardMenu';
 
 const enqueued = vi.hoisted(() => [] as unknown[]);

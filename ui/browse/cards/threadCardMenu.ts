@@ -2,10 +2,10 @@
 // the thread's web link, the OP's file, and filter rules for its poster ID,
 // tripcode, countries and image hash.
 import type { MouseEvent } from 'react';
-import { apiConfig } from '../../data/apiConfig';
-import type { FilterAction, FilterType } from '../../data/filterEngine';
-import { useFiltersStore } from '../../data/filtersStore';
-import type { CatalogThread, Post } from '../../data/imageboardTypes';
+import { apiConfig } from '../../data/api';
+import type { FilterAction, FilterType } from '../../data/filters';
+import { useFiltersStore } from '../../data/filters';
+import type { CatalogThread, Post } from '../../data/api';
 import { postFlagCodes, threadWebUrl } from '../../reader';
 import { enqueue } from '../../data/downloads/enqueue';
 import { platformService } from '../../core/platformService';

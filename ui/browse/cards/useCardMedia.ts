@@ -1,10 +1,9 @@
 // The image state every catalog card keeps: failed, revealed and a retry
 // count, and the address its image element shows.
 import { useState, type MouseEvent } from 'react';
-import { apiConfig } from '../../data/apiConfig';
-import type { CatalogThread } from '../../data/imageboardTypes';
-import { withRetryParam } from '../../data/imageRetry';
-import { useProxiedImage } from '../../data/useProxiedImage';
+import { apiConfig } from '../../data/api';
+import type { CatalogThread } from '../../data/api';
+import { withRetryParam, useProxiedImage } from '../../data/cache';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { hasLiveMedia, mediaKind } from './cardText';
 

@@ -1,5 +1,5 @@
 import { memo, useMemo } from 'react';
-import type { CatalogThread } from '../../data/imageboardTypes';
+import type { CatalogThread } from '../../data/api';
 import type { BoardViewMode } from '../../core/settings/normalizers';
 import { GalleryPlaceholder, GalleryThreadCard } from '../cards/GalleryThreadCard';
 import { LargeThreadCard } from '../cards/LargeThreadCard';

@@ -51,9 +51,9 @@ async function mount(settings: Record<string, unknown> = {}, path = '/board/g') 
   };
   const { CatalogView } = await import('./CatalogView');
   const stores = {
-    board: (await import('../../data/boardStore')).useBoardStore,
+    board: (await import('../../data/thread')).useBoardStore,
     settings: (await import('../../core/settings/settingsStore')).useSettingsStore,
-    filters: (await import('../../data/filtersStore')).useFiltersStore,
+    filters: (await import('../../data/filters')).useFiltersStore,
   };
   render(
     <MemoryRouter initialEntries={[path]}>

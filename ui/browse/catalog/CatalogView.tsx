@@ -1,10 +1,8 @@
 import { useEffect, useMemo, useRef } from 'react';
 import { useParams } from 'react-router';
 import { useShallow } from 'zustand/react/shallow';
-import { useBoardStore } from '../../data/boardStore';
-import { catalogSearchMatches, filterCatalog } from '../../data/catalogSearch';
-import { useFiltersStore } from '../../data/filtersStore';
-import { isNsfwBoard } from '../../data/nsfwRule';
+import { useBoardStore, catalogSearchMatches, filterCatalog } from '../../data/thread';
+import { useFiltersStore, isNsfwBoard } from '../../data/filters';
 import { EmptyState } from '../../core/controls/EmptyState';
 import { failureState } from '../../core/errors/plainFailure';
 import { normalizeBoardViewMode } from '../../core/settings/normalizers';

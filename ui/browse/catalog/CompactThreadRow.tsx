@@ -1,6 +1,6 @@
 import { memo } from 'react';
-import type { CatalogThread } from '../../data/imageboardTypes';
-import { truncate } from '../../data/textUtils';
+import type { CatalogThread } from '../../data/api';
+import { truncate } from '../../data/thread';
 import { threadPath } from '../../core/routes/paths';
 import { cardComment, cardSubject } from '../cards/cardText';
 import { openThreadCardMenu } from '../cards/threadCardMenu';

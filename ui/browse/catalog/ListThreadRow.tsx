@@ -1,9 +1,9 @@
 import type { KeyboardEvent, MouseEvent } from 'react';
 import { memo } from 'react';
 import { useNavigate } from 'react-router';
-import type { CatalogThread } from '../../data/imageboardTypes';
+import type { CatalogThread } from '../../data/api';
 import { PostCard } from '../../reader';
-import { catalogOpTexts } from '../../data/catalogSearch';
+import { catalogOpTexts } from '../../data/thread';
 import { threadPath } from '../../core/routes/paths';
 import { prefetchCatalogThread } from '../cards/CardLink';
 

@@ -1,7 +1,7 @@
 // What the catalog view lists and how: the shown threads after the filter
 // rules, the mode drawn, and which of its states the body shows.
-import { filterVerdict, type FilterRule } from '../../data/filterEngine';
-import type { CatalogThread } from '../../data/imageboardTypes';
+import { filterVerdict, type FilterRule } from '../../data/filters';
+import type { CatalogThread } from '../../data/api';
 import type { BoardViewMode } from '../../core/settings/normalizers';
 
 export const catalogSortOptions = [

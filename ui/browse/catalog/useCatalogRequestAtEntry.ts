@@ -1,5 +1,5 @@
 import { useRef } from 'react';
-import { useBoardStore } from '../../data/boardStore';
+import { useBoardStore } from '../../data/thread';
 
 /**
  * Starts the board's catalog request while the view first renders, before

@@ -1,7 +1,7 @@
 import { Link } from 'react-router';
-import type { Board } from '../../data/imageboardTypes';
-import { isNsfwBoard } from '../../data/nsfwRule';
-import { prefetchBoardCatalog } from '../../data/prefetch';
+import type { Board } from '../../data/api';
+import { isNsfwBoard } from '../../data/filters';
+import { prefetchBoardCatalog } from '../../data/thread';
 import { useInView } from '../../core/hooks/useInView';
 import { boardPath } from '../../core/routes/paths';
 import { BoardPreview } from './BoardPreview';

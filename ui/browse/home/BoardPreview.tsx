@@ -1,11 +1,8 @@
 import { useEffect, useState, type MouseEvent } from 'react';
-import { apiConfig } from '../../data/apiConfig';
-import { boardPreviewCache, boardPreviewKey, loadBoardPreview, type BoardPreviewImage } from '../../data/boardPreview';
-import { DEFAULT_SOURCE_ID } from '../../data/imageboardSources';
-import type { Board } from '../../data/imageboardTypes';
-import { withRetryParam } from '../../data/imageRetry';
-import { isNsfwBoard } from '../../data/nsfwRule';
-import { useProxiedImage } from '../../data/useProxiedImage';
+import { apiConfig, DEFAULT_SOURCE_ID } from '../../data/api';
+import { boardPreviewCache, boardPreviewKey, loadBoardPreview, type BoardPreviewImage, withRetryParam, useProxiedImage } from '../../data/cache';
+import type { Board } from '../../data/api';
+import { isNsfwBoard } from '../../data/filters';
 import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
 import { BlurredPicture } from './BlurredPicture';
 import { boardTileColor } from './homeSections';

@@ -1,8 +1,7 @@
 import { Link } from 'react-router';
-import type { HistoryEntry } from '../../data/historyStore';
-import { prefetchImage } from '../../data/imagePreload';
-import { prefetchThreadData } from '../../data/prefetch';
-import { useProxiedImage } from '../../data/useProxiedImage';
+import type { HistoryEntry } from '../../data/library';
+import { prefetchImage, useProxiedImage } from '../../data/cache';
+import { prefetchThreadData } from '../../data/thread';
 import { threadPath } from '../../core/routes/paths';
 
 /** The thread read last, to go back to. */

@@ -33,7 +33,7 @@ async function mount(settings: Record<string, unknown> = {}, history: unknown[] 
     return Response.json([{ page: 1, threads: catalogs[board] ?? [] }]);
   };
   const { HomeView } = await import('./HomeView');
-  const { useBoardStore } = await import('../../data/boardStore');
+  const { useBoardStore } = await import('../../data/thread');
   render(
     <MemoryRouter>
       <HomeView />

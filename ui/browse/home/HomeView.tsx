@@ -1,8 +1,8 @@
 import { useEffect, useMemo } from 'react';
 import { useShallow } from 'zustand/react/shallow';
-import { useBoardStore } from '../../data/boardStore';
-import { useHistoryStore } from '../../data/historyStore';
-import { isNsfwBoard } from '../../data/nsfwRule';
+import { useBoardStore } from '../../data/thread';
+import { useHistoryStore } from '../../data/library';
+import { isNsfwBoard } from '../../data/filters';
 import { EmptyState } from '../../core/controls/EmptyState';
 import { failureState } from '../../core/errors/plainFailure';
 import { useSettingsStore } from '../../core/settings/settingsStore';

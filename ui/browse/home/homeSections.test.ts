@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Board } from '../../data/imageboardTypes';
+import type { Board } from '../../data/api';
 import { boardTileColor, homeSections } from './homeSections';
 
 const b = (board: string, ws = 1): Board => ({ board, title: board.toUpperCase(), ws_board: ws });

@@ -1,8 +1,7 @@
 // What Home lists: favourites, then 4chan's groups or the source's whole list.
-import { boardCategories } from '../../data/boardCategories';
-import { DEFAULT_SOURCE_ID } from '../../data/imageboardSources';
-import type { Board } from '../../data/imageboardTypes';
-import { isNsfwBoard, visibleCategories } from '../../data/nsfwRule';
+import { boardCategories, DEFAULT_SOURCE_ID } from '../../data/api';
+import type { Board } from '../../data/api';
+import { isNsfwBoard, visibleCategories } from '../../data/filters';
 
 export interface HomeSection {
   /** Absent for the one grid of a source without groups. */

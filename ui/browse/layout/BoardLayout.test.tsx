@@ -18,7 +18,7 @@ async function mount(settings: Record<string, unknown> = {}) {
   fakePlatform.httpHandler = () => Response.json([{ page: 1, threads: [{ no: 1, sub: 'one' }] }]);
   const { BoardLayout } = await import('./BoardLayout');
   const { BoardIndexView } = await import('./BoardIndexView');
-  const { useStatsStore } = await import('../../data/statsStore');
+  const { useStatsStore } = await import('../../data/library');
   const { useSettingsStore } = await import('../../core/settings/settingsStore');
   const trackBoardVisit = vi.spyOn(useStatsStore.getState(), 'trackBoardVisit');
   useStatsStore.setState({ trackBoardVisit });

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useState } from 'react';
 import { Outlet, useParams } from 'react-router';
 import { useShallow } from 'zustand/react/shallow';
-import { useStatsStore } from '../../data/statsStore';
+import { useStatsStore } from '../../data/library';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { CatalogView } from '../catalog/CatalogView';
 import { CatalogScrollContext } from './scrollPane';

@@ -4,7 +4,7 @@
 // answers 200 with JSON or raw bytes, or 400 with the error text. A body over
 // the host's cap is refused here, before it is sent: carrying it to the host
 // alone would hold up every other call for seconds.
-import { buildConfig } from '../build/buildConfig';
+import { buildConfig } from '../buildConfig';
 
 declare global {
   interface Window {

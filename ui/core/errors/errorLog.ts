@@ -1,4 +1,4 @@
-import { appVersion } from '../build/buildConfig';
+import { appVersion } from '../buildConfig';
 
 // The runtime error log: a short diagnostic list in the web view's local
 // storage, newest first. The page writes it and never reads it back for

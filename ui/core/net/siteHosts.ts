@@ -2,7 +2,7 @@
 // an origin ("https://i.4cdn.org", or "http://127.0.0.1:47102" in the demo
 // build), so hosts are compared by scheme-less authority (host and port),
 // never by a hard-coded name.
-import { buildConfig } from '../build/buildConfig';
+import { buildConfig } from '../buildConfig';
 
 export type HostKey =
   | 'fourchanApi'

@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { fixtureThread } from '../../test/fixtureThreads';
-import { toArchivedPost } from '../snapshotStore';
+import { toArchivedPost } from '../library';
 import { commentToMarkdown, exportThreadJson, exportThreadMarkdown, fileSlug } from './backup';
-import { apiConfig } from '../apiConfig';
+import { apiConfig } from '../api';
 
 describe('Markdown export', () => {
   it('writes heading, board line and one block per post; it ends with one line feed', () => {

@@ -1,8 +1,8 @@
 // Files the user keeps: a thread as Markdown or JSON, and the saving of any
 // text as a file in the Downloads folder (exports, backups, sync packs).
-import { apiConfig } from '../apiConfig';
-import type { Post } from '../imageboardTypes';
-import { markupToText } from '../commentMarkup';
+import { apiConfig } from '../api';
+import type { Post } from '../api';
+import { markupToText } from '../thread';
 import { saveTextFile, type SavedFileOutcome } from '../../core/files/saveTextFile';
 
 /** A post as the exports read it: a live `Post` or a snapshot's `ArchivedPost`. */

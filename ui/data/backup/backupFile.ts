@@ -3,14 +3,10 @@
 // overwritten, bookmarks not yet held are added, nothing is removed. The
 // history, filter rules, saved searches and hidden posts the file also holds
 // stay as the installation has them, and the result says so.
-import { useBookmarksStore, type Bookmark } from '../bookmarksStore';
-import type { FilterRule } from '../filterEngine';
-import { useFiltersStore } from '../filtersStore';
-import { useHiddenPostsStore, type HiddenPost } from '../hiddenPostsStore';
-import { useHistoryStore, type HistoryEntry } from '../historyStore';
-import { useStatsStore } from '../statsStore';
+import { useBookmarksStore, type Bookmark, useHiddenPostsStore, type HiddenPost, useHistoryStore, type HistoryEntry, useStatsStore } from '../library';
+import type { FilterRule } from '../filters';
+import { useFiltersStore, useFilterWatcherStore, type WatcherPattern } from '../filters';
 import { useSettingsStore } from '../../core/settings/settingsStore';
-import { useFilterWatcherStore, type WatcherPattern } from '../filterWatcherStore';
 import {
   LEADING_SETTING_KEYS,
   applySettings,

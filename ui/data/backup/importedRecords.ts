@@ -3,11 +3,11 @@
 // record is rebuilt from the fields of its kind with their types (a record of
 // the wrong shape is dropped and counted), and the result holds plain values
 // only, so nothing read here can make a later render throw.
-import type { Bookmark } from '../bookmarksStore';
-import { FILTER_TYPES, validateFilterPattern, type FilterRule } from '../filterEngine';
-import type { FilterProfile } from '../filtersStore';
+import type { Bookmark } from '../library';
+import { FILTER_TYPES, validateFilterPattern, type FilterRule } from '../filters';
+import type { FilterProfile } from '../filters';
 // A pack's regex rules are checked by the linear-time engine as they are read.
-import '../linearRegexReady';
+import '../filters/linearRegexReady';
 import type { AppSettings } from '../../core/settings/appSettings';
 import type { Hydration } from '../../core/persist/persistedStore';
 import { useSettingsStore, type SettingsState } from '../../core/settings/settingsStore';

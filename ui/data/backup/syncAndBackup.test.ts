@@ -49,13 +49,13 @@ async function installation({ seed = SEED }: { seed?: Record<string, unknown> } 
   const backup = await import('./backupFile');
   const stores = {
     settings: (await import('../../core/settings/settingsStore')).useSettingsStore,
-    bookmarks: (await import('../bookmarksStore')).useBookmarksStore,
-    filters: (await import('../filtersStore')).useFiltersStore,
-    archives: (await import('../snapshotStore')).useArchiveStore,
-    stats: (await import('../statsStore')).useStatsStore,
-    history: (await import('../historyStore')).useHistoryStore,
-    hidden: (await import('../hiddenPostsStore')).useHiddenPostsStore,
-    watcher: (await import('../filterWatcherStore')).useFilterWatcherStore,
+    bookmarks: (await import('../library')).useBookmarksStore,
+    filters: (await import('../filters')).useFiltersStore,
+    archives: (await import('../library')).useArchiveStore,
+    stats: (await import('../library')).useStatsStore,
+    history: (await import('../library')).useHistoryStore,
+    hidden: (await import('../library')).useHiddenPostsStore,
+    watcher: (await import('../filters')).useFilterWatcherStore,
   };
   const { pickSettings } = await import('../../core/settings/appSettings');
   await flushPlatform();

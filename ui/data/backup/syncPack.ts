@@ -4,9 +4,9 @@
 // one replaces the bookmarks, rules and profiles it carries and merges the
 // snapshot metadata; a list the pack lacks, or holds as something other than
 // a list, leaves the installation's list as it is.
-import { useBookmarksStore, type Bookmark } from '../bookmarksStore';
-import type { FilterRule } from '../filterEngine';
-import { useFiltersStore, type FilterProfile } from '../filtersStore';
+import { useBookmarksStore, type Bookmark, readArchiveMetadata, useArchiveStore, type ArchiveMetadata, type MetadataEntry } from '../library';
+import type { FilterRule } from '../filters';
+import { useFiltersStore, type FilterProfile } from '../filters';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import {
   LEADING_SETTING_KEYS,
@@ -27,7 +27,6 @@ import {
   type ImportResult,
   type JsonRecord,
 } from './importedRecords';
-import { readArchiveMetadata, useArchiveStore, type ArchiveMetadata, type MetadataEntry } from '../snapshotStore';
 
 /** The settings a pack carries, in the order it writes them. */
 export const SYNC_SETTING_KEYS = [

@@ -4,7 +4,7 @@ import { useShallow } from 'zustand/react/shallow';
 import { EmptyState } from '../../core/controls/EmptyState';
 import { SearchInput } from '../../core/controls/SearchInput';
 import { downloadTextFile, exportThreadJson, exportThreadMarkdown } from '../../data/backup/backup';
-import { useArchiveStore, type ArchiveSnapshot } from '../../data/snapshotStore';
+import { useArchiveStore, type ArchiveSnapshot } from '../../data/library';
 import { MAX_POST_CARDS, matchPosts, matchSnapshots, postSubject, postText } from './archiveSearch';
 
 const text = (v: unknown) => (typeof v === 'string' ? v : v === undefined || v === null ? '' : String(v));

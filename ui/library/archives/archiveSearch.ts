@@ -1,6 +1,6 @@
 // The two searches of the archives page, over local snapshots only.
-import { decodeEntities, htmlToText } from '../../data/textUtils';
-import type { ArchivedPost, ArchiveSnapshot } from '../../data/snapshotStore';
+import { decodeEntities, htmlToText } from '../../data/thread';
+import type { ArchivedPost, ArchiveSnapshot } from '../../data/library';
 
 /** At most this many post cards are drawn. */
 export const MAX_POST_CARDS = 220;

@@ -3,11 +3,11 @@ import type { ComponentType } from 'react';
 import { MemoryRouter, Route, Routes, useLocation } from 'react-router';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakePlatform, flushPlatform } from '../../test/fakePlatform';
-import type { Post } from '../../data/imageboardTypes';
+import type { Post } from '../../data/api';
 
 async function setUp() {
   vi.resetModules();
-  const [store, view, backup] = await Promise.all([import('../../data/snapshotStore'), import('./ArchivesView'), import('../../data/backup/backup')]);
+  const [store, view, backup] = await Promise.all([import('../../data/library'), import('./ArchivesView'), import('../../data/backup/backup')]);
   await act(() => flushPlatform());
   return { store: store.useArchiveStore, ArchivesView: view.ArchivesView, backup };
 }

@@ -1,6 +1,6 @@
-import { useProxiedImage } from '../../data/useProxiedImage';
+import { useProxiedImage } from '../../data/cache';
 import { DRAG_TYPE } from './collectionMedia';
-import type { CollectionItem, MediaCollection } from '../../data/collectionsStore';
+import type { CollectionItem, MediaCollection } from '../../data/library';
 
 export interface CollectionItemTileProps {
   item: CollectionItem;

@@ -1,7 +1,7 @@
 import { useMemo, useState } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { EmptyState } from '../../core/controls/EmptyState';
-import { useMediaViewerStore } from '../../data/mediaViewerStore';
+import { useMediaViewerStore } from '../../data/thread';
 import { downloadTextFile } from '../../data/backup/backup';
 import {
   DRAG_TYPE,
@@ -12,7 +12,7 @@ import {
   toMediaItem,
 } from './collectionMedia';
 import { CollectionCoverImage, CollectionItemTile } from './CollectionItemTile';
-import { newCollectionName, useCollectionsStore, type MediaCollection } from '../../data/collectionsStore';
+import { newCollectionName, useCollectionsStore, type MediaCollection } from '../../data/library';
 
 const chip = 'rounded-full px-3 py-1 text-xs font-semibold';
 const chipOff = 'bg-zinc-100 text-zinc-700 hover:bg-zinc-200 dark:bg-zinc-800 dark:text-zinc-200 dark:hover:bg-zinc-700';

@@ -1,9 +1,9 @@
 // Pure pieces of the collections page: duplicates, the viewer's list, the
 // export file and the drag payload.
-import type { Post } from '../../data/imageboardTypes';
-import type { MediaItem } from '../../data/mediaViewerStore';
+import type { Post } from '../../data/api';
+import type { MediaItem } from '../../data/thread';
 import { fileSlug } from '../../data/backup/backup';
-import { collectionItemFields, type CollectionItem, type CollectionItemFields, type MediaCollection } from '../../data/collectionsStore';
+import { collectionItemFields, type CollectionItem, type CollectionItemFields, type MediaCollection } from '../../data/library';
 
 export const DRAG_TYPE = 'application/x-driftwell-media-item';
 

@@ -1,14 +1,14 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakePlatform, flushPlatform } from '../../test/fakePlatform';
-import type { CollectionItemFields } from '../../data/collectionsStore';
+import type { CollectionItemFields } from '../../data/library';
 
 async function setUp() {
   vi.resetModules();
   const [store, view, viewer, backup] = await Promise.all([
-    import('../../data/collectionsStore'),
+    import('../../data/library'),
     import('./CollectionsView'),
-    import('../../data/mediaViewerStore'),
+    import('../../data/thread'),
     import('../../data/backup/backup'),
   ]);
   await act(() => flushPlatform());

@@ -50,8 +50,8 @@ async function mount(settings: Record<string, unknown> = {}, options: { hydrate?
   const { ForYouView } = await import('./ForYouView');
   const stores = {
     settings: (await import('../../core/settings/settingsStore')).useSettingsStore,
-    filters: (await import('../../data/filtersStore')).useFiltersStore,
-    hidden: (await import('../../data/hiddenPostsStore')).useHiddenPostsStore,
+    filters: (await import('../../data/filters')).useFiltersStore,
+    hidden: (await import('../../data/library')).useHiddenPostsStore,
   };
   render(
     <MemoryRouter initialEntries={['/foryou']}>
@@ -180,7 +180,7 @@ describe('For You view', { timeout: 20_000 }, () => {
     await mount();
         expect(screen.getByText('For You is unavailable')).toBeTruthy();
     boardLists['4chan'] = [{ board: 'g', title: 'Technology', ws_board: 1 }];
-    const { useBoardStore } = await import('../../data/boardStore');
+    const { useBoardStore } = await import('../../data/thread');
     await act(() => useBoardStore.getState().fetchBoards(true, false, '4chan'));
     await flush();
     expect(shownKeys()).toEqual(['g/1', 'g/2']);
@@ -241,7 +241,7 @@ describe('For You view', { timeout: 20_000 }, () => {
 
   it('keeps items when a refresh fails outright', async () => {
     await mount();
-    const { useBoardStore } = await import('../../data/boardStore');
+    const { useBoardStore } = await import('../../data/thread');
     act(() => useBoardStore.setState({ boards: [{ title: 'broken' } as never] }));
     await flush();
     expect(shownKeys()).toEqual(['g/1', 'g/2', 'v/10']);

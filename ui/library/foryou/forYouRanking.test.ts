@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Board, CatalogThread, Post } from '../../data/imageboardTypes';
+import type { Board, CatalogThread, Post } from '../../data/api';
 
 const fetchCatalogThreads = vi.fn<(board: string, showNsfw?: boolean, source?: string) => Promise<Post[]>>();
-vi.mock('../../data/imageboardApi', () => ({ fetchCatalogThreads: (...a: [string, boolean, string]) => fetchCatalogThreads(...a) }));
+vi.mock('../../data/api/imageboardApi', () => ({ fetchCatalogThreads: (...a: [string, boolean, string]) => fetchCatalogThreads(...a) }));
 
 const ranking = await import('./forYouRanking');
 const {

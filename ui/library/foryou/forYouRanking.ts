@@ -5,15 +5,11 @@
 // threads per board in its first pass. The only outside call is the catalog
 // fetch; catalogs are kept for two minutes, shared by every build. A catalog
 // that fails is left out, but a build whose every catalog fails fails.
-import { proxyMode } from '../../data/apiUrls';
-import { filterVerdict, type FilterRule } from '../../data/filterEngine';
-import type { HiddenPost } from '../../data/hiddenPostsStore';
-import type { HistoryEntry } from '../../data/historyStore';
-import { fetchCatalogThreads } from '../../data/imageboardApi';
-import type { Board, CatalogThread, Post } from '../../data/imageboardTypes';
-import { isNsfwBoard, normalizeBoardId } from '../../data/nsfwRule';
-import { createRunLongCache } from '../../data/runLongCache';
-import type { WatchlistEntry } from '../../data/watchlistStore';
+import { proxyMode, fetchCatalogThreads } from '../../data/api';
+import { filterVerdict, type FilterRule, isNsfwBoard, normalizeBoardId } from '../../data/filters';
+import type { HiddenPost, HistoryEntry, WatchlistEntry } from '../../data/library';
+import type { Board, CatalogThread, Post } from '../../data/api';
+import { createRunLongCache } from '../../data/cache';
 
 export const MAX_BOARDS = 18;
 export const FETCH_BATCH = 5;

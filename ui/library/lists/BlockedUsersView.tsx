@@ -1,5 +1,5 @@
 import { useShallow } from 'zustand/react/shallow';
-import { useBlockedUsersStore } from '../../data/blockedUsersStore';
+import { useBlockedUsersStore } from '../../data/library';
 import { posterAvatarColor } from './posterAvatarColor';
 
 /** The date of a time in ms, in the numeric form of the user's locale (day, month, full year). */

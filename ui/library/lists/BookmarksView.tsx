@@ -1,5 +1,5 @@
 import { useShallow } from 'zustand/react/shallow';
-import { useBookmarksStore } from '../../data/bookmarksStore';
+import { useBookmarksStore } from '../../data/library';
 import { RowRemoveButton } from './glyphs';
 import { ListRow, PersonalListPage } from './PersonalListPage';
 

@@ -1,5 +1,5 @@
 import { useShallow } from 'zustand/react/shallow';
-import { useHiddenPostsStore } from '../../data/hiddenPostsStore';
+import { useHiddenPostsStore } from '../../data/library';
 import { ListRow, PersonalListPage } from './PersonalListPage';
 
 export function HiddenPostsView() {

@@ -1,6 +1,6 @@
 import { useShallow } from 'zustand/react/shallow';
-import { useHistoryStore } from '../../data/historyStore';
-import { truncate } from '../../data/textUtils';
+import { useHistoryStore } from '../../data/library';
+import { truncate } from '../../data/thread';
 import { RowRemoveButton } from './glyphs';
 import { ListRow, PersonalListPage } from './PersonalListPage';
 

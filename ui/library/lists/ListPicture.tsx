@@ -1,4 +1,4 @@
-import { useProxiedImage } from '../../data/useProxiedImage';
+import { useProxiedImage } from '../../data/cache';
 import { BubbleGlyph } from '../../core/controls/glyphs';
 
 /** The neutral 48 px tile that stands in for a picture. */

@@ -3,7 +3,7 @@
 import type { ReactNode } from 'react';
 import { Link } from 'react-router';
 import { EmptyState } from '../../core/controls/EmptyState';
-import { formatRelativeTime } from '../../data/textUtils';
+import { formatRelativeTime } from '../../data/thread';
 import { ListPicture } from './ListPicture';
 import { seconds, threadPath } from './threadPath';
 

@@ -13,10 +13,10 @@ const HOUR = 3_600_000;
 async function stores() {
   vi.resetModules();
   const [history, bookmarks, hidden, blocked, views] = await Promise.all([
-    import('../../data/historyStore'),
-    import('../../data/bookmarksStore'),
-    import('../../data/hiddenPostsStore'),
-    import('../../data/blockedUsersStore'),
+    import('../../data/library'),
+    import('../../data/library'),
+    import('../../data/library'),
+    import('../../data/library'),
     Promise.all([import('./HistoryView'), import('./BookmarksView'), import('./HiddenPostsView'), import('./BlockedUsersView')]),
   ]);
   await act(() => flushPlatform());

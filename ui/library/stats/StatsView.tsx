@@ -4,7 +4,7 @@
 // a page column of 48rem on (the column, not the window: the sidebar takes
 // its share of a small window).
 import { EmptyState } from '../../core/controls/EmptyState';
-import { useStatsSummary } from '../../data/useStatsSummary';
+import { useStatsSummary } from '../../data/library';
 import { StatsCard, StatsPeriodCard, StatsRow } from './StatsPeriodCard';
 
 const periodIcons = {

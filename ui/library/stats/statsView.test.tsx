@@ -7,9 +7,9 @@ const at = (y: number, m: number, d: number, h = 12) => new Date(y, m - 1, d, h)
 
 async function freshView() {
   vi.resetModules();
-  const stats = await import('../../data/statsStore');
+  const stats = await import('../../data/library');
   const view = await import('./StatsView');
-  const { STATS_TICK_MS } = await import('../../data/useStatsSummary');
+  const { STATS_TICK_MS } = await import('../../data/library');
   await act(() => flushPlatform());
   return { store: stats.useStatsStore, StatsView: view.StatsView, TICK: STATS_TICK_MS };
 }

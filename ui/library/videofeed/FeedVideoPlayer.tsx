@@ -5,7 +5,7 @@
 import { useEffect, useRef, useState, type MouseEvent } from 'react';
 import { BarButton } from '../../core/controls/BarButton';
 import { restartVideo } from '../../core/media/restartVideo';
-import { useProxiedImage } from '../../data/useProxiedImage';
+import { useProxiedImage } from '../../data/cache';
 import { pictureInPictureSupported, togglePictureInPicture } from '../../reader';
 import { MutedGlyph, PauseGlyph, PictureInPictureGlyph, PlayGlyph, VolumeGlyph } from './playerGlyphs';
 import { formatClock } from './videoFeed';

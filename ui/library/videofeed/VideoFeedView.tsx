@@ -5,17 +5,16 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import { Link } from 'react-router';
 import { useShallow } from 'zustand/react/shallow';
-import { useBoardStore } from '../../data/boardStore';
-import { decodeEntities, htmlToText, truncate } from '../../data/textUtils';
-import { useProxiedImage } from '../../data/useProxiedImage';
+import { useBoardStore, decodeEntities, htmlToText, truncate } from '../../data/thread';
+import { useProxiedImage } from '../../data/cache';
 import { EmptyState } from '../../core/controls/EmptyState';
 import { failureState } from '../../core/errors/plainFailure';
-import { errorMessage } from '../../data/errorMessage';
+import { errorMessage } from '../../data/api';
 import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
 import { boardPath, threadPath } from '../../core/routes/paths';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { FeedVideoPlayer } from './FeedVideoPlayer';
-import { boardsByNormalizedId } from '../../data/nsfwRule';
+import { boardsByNormalizedId } from '../../data/filters';
 import {
   isNsfwFeedBoard, loadVideoFeed, slideIndexAt, videoFeedBoards, type VideoFeedItem, type VideoFeedTab,
 } from './videoFeed';

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { MemoryRouter } from 'react-router';
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Post } from '../../data/imageboardTypes';
+import type { Post } from '../../data/api';
 import { fakePlatform, flushPlatform } from '../../test/fakePlatform';
 import { formatClock, loadVideoFeed, shuffleInPlace, slideIndexAt } from './videoFeed';
 

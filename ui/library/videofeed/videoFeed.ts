@@ -2,11 +2,9 @@
 // boards, shuffled and cut to 200. Catalogs are fetched anew for every
 // build; one that fails only contributes nothing, but when every one fails
 // the build fails (offline is not "no videos").
-import { apiConfig } from '../../data/apiConfig';
-import { videoBoards } from '../../data/boardCategories';
-import { fetchCatalogThreads } from '../../data/imageboardApi';
-import type { Board, Post } from '../../data/imageboardTypes';
-import { isNsfwBoard, normalizeBoardId } from '../../data/nsfwRule';
+import { apiConfig, videoBoards, fetchCatalogThreads } from '../../data/api';
+import type { Board, Post } from '../../data/api';
+import { isNsfwBoard, normalizeBoardId } from '../../data/filters';
 
 export const MAX_FEED_ITEMS = 200;
 

@@ -6,11 +6,10 @@ import { useMemo, useState } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { EmptyState } from '../../core/controls/EmptyState';
 import { useSettingsStore } from '../../core/settings/settingsStore';
-import { useBoardStore } from '../../data/boardStore';
-import { formatRelativeTime } from '../../data/textUtils';
+import { useBoardStore, formatRelativeTime } from '../../data/thread';
 import { CrossGlyph } from '../lists/glyphs';
 import { seconds } from '../lists/threadPath';
-import { MAX_PATTERN_BOARDS, useFilterWatcherStore } from '../../data/filterWatcherStore';
+import { MAX_PATTERN_BOARDS, useFilterWatcherStore } from '../../data/filters';
 import { SearchNameField } from './SearchNameField';
 import { WatcherMatchRow } from './WatcherMatchRow';
 

@@ -1,7 +1,7 @@
 import { Link } from 'react-router';
-import { useProxiedImage } from '../../data/useProxiedImage';
-import { formatRelativeTime } from '../../data/textUtils';
-import type { WatcherMatch } from '../../data/filterWatcherStore';
+import { useProxiedImage } from '../../data/cache';
+import { formatRelativeTime } from '../../data/thread';
+import type { WatcherMatch } from '../../data/filters';
 import { seconds, threadPath } from '../lists/threadPath';
 
 function MatchThumbnail({ url }: { url: string }) {

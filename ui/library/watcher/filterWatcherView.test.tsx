@@ -2,8 +2,8 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { MemoryRouter, Route, Routes } from 'react-router';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakePlatform, flushPlatform } from '../../test/fakePlatform';
-import type { Board } from '../../data/imageboardTypes';
-import type { WatcherMatch, WatcherPattern } from '../../data/filterWatcherStore';
+import type { Board } from '../../data/api';
+import type { WatcherMatch, WatcherPattern } from '../../data/filters';
 
 const board = (id: string, ws?: number): Board => ({ board: id, title: id, ...(ws === undefined ? {} : { ws_board: ws }) }) as Board;
 
@@ -37,8 +37,8 @@ class FakeNotification {
 
 async function renderPage(state: { boards?: Board[]; patterns?: WatcherPattern[]; matches?: WatcherMatch[]; showNsfw?: boolean } = {}) {
   vi.resetModules();
-  const { useFilterWatcherStore } = await import('../../data/filterWatcherStore');
-  const { useBoardStore } = await import('../../data/boardStore');
+  const { useFilterWatcherStore } = await import('../../data/filters');
+  const { useBoardStore } = await import('../../data/thread');
   const { useSettingsStore } = await import('../../core/settings/settingsStore');
   const { FilterWatcherView } = await import('./FilterWatcherView');
   await act(async () => {

@@ -1,7 +1,7 @@
 import { Link } from 'react-router';
-import type { WatchlistEntry } from '../../data/watchlistStore';
-import { unreadCount } from '../../data/watchlistStore';
-import { formatRelativeTime } from '../../data/textUtils';
+import type { WatchlistEntry } from '../../data/library';
+import { unreadCount } from '../../data/library';
+import { formatRelativeTime } from '../../data/thread';
 import { ListPicture, PictureTile } from '../lists/ListPicture';
 import { RowRemoveButton } from '../lists/glyphs';
 import { seconds, threadPath } from '../lists/threadPath';

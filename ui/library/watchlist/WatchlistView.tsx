@@ -3,7 +3,7 @@
 import { useEffect } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { EmptyState } from '../../core/controls/EmptyState';
-import { useWatchlistStore } from '../../data/watchlistStore';
+import { useWatchlistStore } from '../../data/library';
 import { WatchlistRow } from './WatchlistRow';
 
 export function WatchlistView() {

@@ -3,7 +3,7 @@ import { MemoryRouter, Route, Routes } from 'react-router';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakePlatform, flushPlatform } from '../../test/fakePlatform';
 import { proxyBaseUrl } from '../../core/net/proxyEndpoint';
-import type { WatchlistEntry } from '../../data/watchlistStore';
+import type { WatchlistEntry } from '../../data/library';
 import { scriptHttp, settle } from '../../data/testing/httpScript';
 
 const NOW = new Date(2024, 5, 15, 12).getTime();
@@ -24,7 +24,7 @@ function watched(threadNo: number, extra: Partial<WatchlistEntry> = {}): Watchli
 
 async function renderView(threads: WatchlistEntry[]) {
   vi.resetModules();
-  const { useWatchlistStore } = await import('../../data/watchlistStore');
+  const { useWatchlistStore } = await import('../../data/library');
   const { WatchlistView } = await import('./WatchlistView');
   await act(() => flushPlatform());
   useWatchlistStore.setState({ threads });

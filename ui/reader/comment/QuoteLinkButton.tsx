@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
-import { formatRelativeTime } from '../../data/textUtils';
+import { formatRelativeTime } from '../../data/thread';
 import type { QuotePreview } from './quotePreview';
 
 interface QuoteLinkButtonProps {

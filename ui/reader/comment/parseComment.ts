@@ -3,17 +3,7 @@
 // act wherever they stand, also inside greentext, bold or italic, whose styles
 // the text inside them carries; every other tag is dropped with its text kept,
 // and nothing from the markup is ever handed to the page as markup.
-import {
-  ClosingTags,
-  afterLineEnd,
-  exifNoteEnd,
-  hasClass,
-  readAttributes,
-  stripTags,
-  tableRows,
-  tagHead,
-} from '../../data/commentMarkup';
-import { decodeEntities } from '../../data/textUtils';
+import { ClosingTags, afterLineEnd, exifNoteEnd, hasClass, readAttributes, stripTags, tableRows, tagHead, decodeEntities } from '../../data/thread';
 import { siteHost } from '../../core/net/siteHosts';
 import { classifyRichLink, type RichLinkType } from './classifyRichLink';
 

@@ -1,12 +1,12 @@
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { apiConfig } from '../../data/apiConfig';
-import { useBookmarksStore } from '../../data/bookmarksStore';
-import type { Post } from '../../data/imageboardTypes';
+import { apiConfig } from '../../data/api';
+import { useBookmarksStore } from '../../data/library';
+import type { Post } from '../../data/api';
 import { defaultSettings } from '../../core/settings/appSettings';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { fakePlatform } from '../../test/fakePlatform';
-import { useMediaViewerStore, type MediaItem } from '../../data/mediaViewerStore';
+import { useMediaViewerStore, type MediaItem } from '../../data/thread';
 import { resetTranslationService } from '../translation/translationService';
 import { PostCard } from './PostCard';
 

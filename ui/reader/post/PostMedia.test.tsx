@@ -1,11 +1,11 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { apiConfig } from '../../data/apiConfig';
-import type { Post } from '../../data/imageboardTypes';
+import { apiConfig } from '../../data/api';
+import type { Post } from '../../data/api';
 import { proxyBaseUrl } from '../../core/net/proxyEndpoint';
 import { siteHost } from '../../core/net/siteHosts';
 import { fakePlatform } from '../../test/fakePlatform';
-import { useMediaViewerStore, type MediaItem } from '../../data/mediaViewerStore';
+import { useMediaViewerStore, type MediaItem } from '../../data/thread';
 import { PostMedia, pointerFraction } from './PostMedia';
 
 const image: Post = { no: 5, resto: 1, tim: 1700000000000, ext: '.jpg', filename: 'cat', w: 800, h: 600, fsize: 1000 };

@@ -1,10 +1,8 @@
 import { useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
-import { apiConfig } from '../../data/apiConfig';
-import type { Post } from '../../data/imageboardTypes';
-import { withRetryParam } from '../../data/imageRetry';
-import { postHasFile } from '../../data/postFile';
-import { useProxiedImage } from '../../data/useProxiedImage';
-import { mediaTypeFromExt, useMediaViewerStore, type MediaItem } from '../../data/mediaViewerStore';
+import { apiConfig, postHasFile } from '../../data/api';
+import type { Post } from '../../data/api';
+import { withRetryParam, useProxiedImage } from '../../data/cache';
+import { mediaTypeFromExt, useMediaViewerStore, type MediaItem } from '../../data/thread';
 import { viewerOpening } from './postCardModel';
 import { restartVideo } from '../../core/media/restartVideo';
 

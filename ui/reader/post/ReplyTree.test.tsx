@@ -1,7 +1,7 @@
 import { fireEvent, render, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it } from 'vitest';
-import { buildReplyMaps } from '../../data/replyMaps';
-import type { Post } from '../../data/imageboardTypes';
+import { buildReplyMaps } from '../../data/thread';
+import type { Post } from '../../data/api';
 import { fakePlatform } from '../../test/fakePlatform';
 import { useUiStore } from '../../core/uiStore';
 import { fixtureThread } from '../../test/fixtureThreads';

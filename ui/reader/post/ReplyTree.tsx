@@ -1,7 +1,7 @@
 import { useContext, useMemo, useState } from 'react';
-import type { Post } from '../../data/imageboardTypes';
+import type { Post } from '../../data/api';
 import type { QuotePreview } from '../comment/quotePreview';
-import type { MediaItem } from '../../data/mediaViewerStore';
+import type { MediaItem } from '../../data/thread';
 import { LiveThreadContext } from './liveThread';
 import { PostCard } from './PostCard';
 

@@ -4,7 +4,7 @@
 // earlier refresh; an open tree reads them here instead, and only open trees
 // re-render when the thread changes.
 import { createContext } from 'react';
-import type { Post } from '../../data/imageboardTypes';
+import type { Post } from '../../data/api';
 
 export interface LiveThread {
   replyMap: ReadonlyMap<number, readonly number[]>;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { FilterRule } from '../../data/filterEngine';
+import type { FilterRule } from '../../data/filters';
 import { decodeSubject, filterTypeLabel, idChipColors, mediaCaption, nameTone, posterId, reasonChips, shortenPattern } from './postCardModel';
 
 const rule = (type: string, pattern: string, id = pattern): FilterRule => ({ id, enabled: true, type: type as FilterRule['type'], action: 'highlight', pattern });

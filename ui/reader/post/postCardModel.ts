@@ -1,14 +1,11 @@
 // The pure parts of a post card: what its header, chips, caption and media
 // item show, computed from the post without drawing anything.
-import { apiConfig } from '../../data/apiConfig';
-import type { FilterRule } from '../../data/filterEngine';
-import type { Post } from '../../data/imageboardTypes';
-import { postHasFile } from '../../data/postFile';
-import { firstChars } from '../../data/postSnippets';
-import { formatBytes } from '../../data/textUtils';
-import { mediaTypeFromExt, type MediaItem } from '../../data/mediaViewerStore';
+import { apiConfig, postHasFile } from '../../data/api';
+import type { FilterRule } from '../../data/filters';
+import type { Post } from '../../data/api';
+import { firstChars, formatBytes, mediaTypeFromExt, type MediaItem } from '../../data/thread';
 
-export { postHasFile as hasMedia } from '../../data/postFile';
+export { postHasFile as hasMedia } from '../../data/api';
 
 /** A board field that is not text counts as absent. */
 export function textField(value: unknown): string | undefined {

@@ -1,9 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
-import { apiConfig } from '../../data/apiConfig';
-import { useBlockedUsersStore } from '../../data/blockedUsersStore';
-import { useFiltersStore } from '../../data/filtersStore';
-import { useHiddenPostsStore } from '../../data/hiddenPostsStore';
-import type { Post } from '../../data/imageboardTypes';
+import { apiConfig } from '../../data/api';
+import { useBlockedUsersStore, useHiddenPostsStore } from '../../data/library';
+import { useFiltersStore } from '../../data/filters';
+import type { Post } from '../../data/api';
 import { siteHost } from '../../core/net/siteHosts';
 import { fakePlatform, flushPlatform } from '../../test/fakePlatform';
 import { useUiStore } from '../../core/uiStore';

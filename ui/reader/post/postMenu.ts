@@ -2,13 +2,11 @@
 // from the post as drawn, and every item calls one store action or one
 // platform operation, neither awaited nor confirmed.
 import type { MouseEvent as ReactMouseEvent } from 'react';
-import { apiConfig } from '../../data/apiConfig';
-import { useBlockedUsersStore } from '../../data/blockedUsersStore';
-import type { FilterAction, FilterType } from '../../data/filterEngine';
-import { useFiltersStore } from '../../data/filtersStore';
-import { hiddenPostSnippet, useHiddenPostsStore } from '../../data/hiddenPostsStore';
-import type { Post } from '../../data/imageboardTypes';
-import { postHasFile } from '../../data/postFile';
+import { apiConfig, postHasFile } from '../../data/api';
+import { useBlockedUsersStore, hiddenPostSnippet, useHiddenPostsStore } from '../../data/library';
+import type { FilterAction, FilterType } from '../../data/filters';
+import { useFiltersStore } from '../../data/filters';
+import type { Post } from '../../data/api';
 import { enqueue, type DownloadRequest } from '../../data/downloads/enqueue';
 import { platformService } from '../../core/platformService';
 import type { ContextMenuItem, ContextMenuRequest } from '../../core/uiStore';

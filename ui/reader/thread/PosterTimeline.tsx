@@ -1,8 +1,8 @@
 // One poster's posts of the thread, in thread order, in a dialog over the page.
 import { useMemo } from 'react';
 import { useShallow } from 'zustand/react/shallow';
-import type { Post } from '../../data/imageboardTypes';
-import { formatRelativeTime } from '../../data/textUtils';
+import type { Post } from '../../data/api';
+import { formatRelativeTime } from '../../data/thread';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { CommentContent } from '../comment/CommentContent';
 import { PostMedia } from '../post/PostMedia';

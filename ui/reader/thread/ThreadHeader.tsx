@@ -4,11 +4,9 @@
 // It hides while the reader scrolls down and comes back on scrolling up.
 import { useEffect, useLayoutEffect, useRef, type ReactNode } from 'react';
 import { Link, useNavigate } from 'react-router';
-import { useThreadStore } from '../../data/threadStore';
-import { useWatchlistStore } from '../../data/watchlistStore';
-import { decodeEntities } from '../../data/textUtils';
+import { useThreadStore, decodeEntities } from '../../data/thread';
+import { useWatchlistStore, useArchiveStore } from '../../data/library';
 import { downloadTextFile, exportThreadMarkdown } from '../../data/backup/backup';
-import { useArchiveStore } from '../../data/snapshotStore';
 import { SearchInput } from '../../core/controls/SearchInput';
 import { SelectMenu } from '../../core/controls/SelectMenu';
 import { ShimmerBlock } from '../../core/controls/ShimmerBlock';

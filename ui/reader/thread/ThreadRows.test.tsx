@@ -1,7 +1,7 @@
 import { act, fireEvent, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { buildReplyMaps } from '../../data/replyMaps';
-import type { Post } from '../../data/imageboardTypes';
+import { buildReplyMaps } from '../../data/thread';
+import type { Post } from '../../data/api';
 import { fakePlatform } from '../../test/fakePlatform';
 import { PlainPostList, VirtualPostList, type PostRowContext } from './ThreadRows';
 import { rowRenders } from './rowRenders';

@@ -3,12 +3,12 @@
 import { useVirtualizer, type Range } from '@tanstack/react-virtual';
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
 import { flushSync } from 'react-dom';
-import type { FilterRule } from '../../data/filterEngine';
-import type { Post } from '../../data/imageboardTypes';
-import { htmlToText } from '../../data/textUtils';
+import type { FilterRule } from '../../data/filters';
+import type { Post } from '../../data/api';
+import { htmlToText } from '../../data/thread';
 import { useInView } from '../../core/hooks/useInView';
 import type { QuotePreview } from '../comment/quotePreview';
-import type { MediaItem } from '../../data/mediaViewerStore';
+import type { MediaItem } from '../../data/thread';
 import { LiveThreadContext } from '../post/liveThread';
 import { PostCard } from '../post/PostCard';
 import { PostMedia } from '../post/PostMedia';

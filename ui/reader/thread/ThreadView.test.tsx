@@ -68,7 +68,7 @@ async function open(answer: object, before?: (s: Stores) => void) {
 
 /** Waits until the shown thread's reply maps, which follow the first paint, are in. */
 async function repliesMapped() {
-  const { useThreadStore } = await import('../../data/threadStore');
+  const { useThreadStore } = await import('../../data/thread');
   await act(() => vi.waitFor(() => expect(useThreadStore.getState().replyMapsPending).toBe(false), { timeout: 10_000 }));
 }
 
@@ -76,9 +76,9 @@ type Stores = Awaited<ReturnType<typeof stores>>;
 async function stores() {
   return {
     settings: (await import('../../core/settings/settingsStore')).useSettingsStore,
-    watchlist: (await import('../../data/watchlistStore')).useWatchlistStore,
-    archive: (await import('../../data/snapshotStore')).useArchiveStore,
-    blocked: (await import('../../data/blockedUsersStore')).useBlockedUsersStore,
+    watchlist: (await import('../../data/library')).useWatchlistStore,
+    archive: (await import('../../data/library')).useArchiveStore,
+    blocked: (await import('../../data/library')).useBlockedUsersStore,
   };
 }
 

@@ -3,11 +3,10 @@
 // timeline.
 import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
-import { useBlockedUsersStore } from '../../data/blockedUsersStore';
-import { useFiltersStore } from '../../data/filtersStore';
-import { useHiddenPostsStore } from '../../data/hiddenPostsStore';
-import type { Post } from '../../data/imageboardTypes';
-import { postHasFile } from '../../data/postFile';
+import { useBlockedUsersStore, useHiddenPostsStore } from '../../data/library';
+import { useFiltersStore } from '../../data/filters';
+import type { Post } from '../../data/api';
+import { postHasFile } from '../../data/api';
 import { EmptyState } from '../../core/controls/EmptyState';
 import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
 import { useSettingsStore } from '../../core/settings/settingsStore';

@@ -1,7 +1,7 @@
 // What the thread header shows and resolves: the lifetime estimate, the
 // post-number box's reading, the quote previews and the cross-board routes.
-import type { Post } from '../../data/imageboardTypes';
-import { decodeEntities, htmlToText } from '../../data/textUtils';
+import type { Post } from '../../data/api';
+import { decodeEntities, htmlToText } from '../../data/thread';
 import { boardPath, threadPath } from '../../core/routes/paths';
 import type { QuotePreview } from '../comment/quotePreview';
 

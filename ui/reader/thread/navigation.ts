@@ -1,7 +1,7 @@
 // Moving through a thread: the reader keys, the thread map's markers and
 // when the map and the scroll buttons show. Pure functions over the listed
 // posts; the page applies what they answer.
-import type { Post } from '../../data/imageboardTypes';
+import type { Post } from '../../data/api';
 import type { ThreadViewMode } from '../../core/settings/normalizers';
 
 export type Align = 'start' | 'center' | 'end';

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import type { FilterRule } from '../../data/filterEngine';
-import type { Post } from '../../data/imageboardTypes';
-import { buildReplyMaps } from '../../data/replyMaps';
+import type { FilterRule } from '../../data/filters';
+import type { Post } from '../../data/api';
+import { buildReplyMaps } from '../../data/thread';
 import {
   collapsedSet,
   computeVisibility,

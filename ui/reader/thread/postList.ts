@@ -1,9 +1,9 @@
 // Which posts the thread page lists: the visibility pass (hidden posts,
 // blocked posters, filter rules, hide-read, search), the quick filters, the
 // order, and which listed posts collapse to a one-line row.
-import { evaluateFilters, type FilterRule } from '../../data/filterEngine';
-import type { Post } from '../../data/imageboardTypes';
-import { decodeEntities, htmlToText } from '../../data/textUtils';
+import { evaluateFilters, type FilterRule } from '../../data/filters';
+import type { Post } from '../../data/api';
+import { decodeEntities, htmlToText } from '../../data/thread';
 import { postsPerPosterId } from './threadModel';
 
 export type QuickFilter = 'all' | 'opOnly' | 'mediaOnly' | 'unanswered';

@@ -1,8 +1,8 @@
 // The values the thread page derives from one loaded thread: computed once per
 // posts list and shared by the list, the rows and the header.
-import type { Board, Post } from '../../data/imageboardTypes';
-import { isNsfwBoard } from '../../data/nsfwRule';
-import type { MediaItem } from '../../data/mediaViewerStore';
+import type { Board, Post } from '../../data/api';
+import { isNsfwBoard } from '../../data/filters';
+import type { MediaItem } from '../../data/thread';
 import { mediaItemOf } from '../post/postCardModel';
 
 export const DEFAULT_BUMP_LIMIT = 300;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Post } from '../../data/imageboardTypes';
+import type { Post } from '../../data/api';
 import { buildThreadRows, isVirtualised, rowIndexOf } from './threadRows';
 import { buildThreadMedia, bumpLimitOf, firstUnreadPostNo, isDying, nextNewPostCount, newPostNoticeText } from './threadModel';
 

@@ -1,6 +1,6 @@
 // The rows of the Posts view: one per listed post, with the "New posts"
 // divider before the first unread post while a refresh has added posts.
-import type { Post } from '../../data/imageboardTypes';
+import type { Post } from '../../data/api';
 
 export type ThreadRow =
   | { kind: 'divider'; id: string }

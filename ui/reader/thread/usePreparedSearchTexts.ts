@@ -1,7 +1,7 @@
 // The thread's search texts are made ahead, in short slices while the page is
 // idle after a load, so that the first keystroke in the search only filters.
 import { useEffect } from 'react';
-import type { Post } from '../../data/imageboardTypes';
+import type { Post } from '../../data/api';
 import { prepareSearchTexts } from './postList';
 
 const START_AFTER_MS = 400;

@@ -1,6 +1,6 @@
 import { act, cleanup, renderHook } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { Post } from '../../data/imageboardTypes';
+import type { Post } from '../../data/api';
 import { useThreadNavigation, type NavigationInput } from './useThreadNavigation';
 
 const posts: Post[] = [1, 2, 3, 4].map((no) => ({ no, resto: no === 1 ? 0 : 1 }));

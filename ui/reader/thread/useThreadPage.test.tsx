@@ -17,9 +17,9 @@ async function mount(path: string) {
   vi.resetModules();
   const { useThreadPage } = await import('./useThreadPage');
   const stores = {
-    history: (await import('../../data/historyStore')).useHistoryStore,
-    watchlist: (await import('../../data/watchlistStore')).useWatchlistStore,
-    stats: (await import('../../data/statsStore')).useStatsStore,
+    history: (await import('../../data/library')).useHistoryStore,
+    watchlist: (await import('../../data/library')).useWatchlistStore,
+    stats: (await import('../../data/library')).useStatsStore,
   };
   function Probe() {
     page = useThreadPage();
@@ -91,7 +91,7 @@ describe('thread page loading and bookkeeping', () => {
   it('has the reply maps before the first paint where auto-collapse needs them, and builds them after it otherwise', async () => {
     const http = scriptHttp();
     await mount('/board/g/thread/1');
-    const { useThreadStore } = await import('../../data/threadStore');
+    const { useThreadStore } = await import('../../data/thread');
     await act(async () => {
       await flushPlatform();
       await settle();

@@ -3,12 +3,8 @@
 // entry, the watched mark, the view count and the dying-thread snapshot.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useParams } from 'react-router';
-import { useBoardStore } from '../../data/boardStore';
-import { historyEntryFor, useHistoryStore } from '../../data/historyStore';
-import { useStatsStore } from '../../data/statsStore';
-import { useThreadStore } from '../../data/threadStore';
-import { useWatchlistStore } from '../../data/watchlistStore';
-import { useArchiveStore } from '../../data/snapshotStore';
+import { useBoardStore, useThreadStore } from '../../data/thread';
+import { historyEntryFor, useHistoryStore, useStatsStore, useWatchlistStore, useArchiveStore } from '../../data/library';
 import { normalizeThreadViewMode, type ThreadViewMode } from '../../core/settings/normalizers';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import type { QuickFilter } from './postList';

@@ -8,7 +8,7 @@ import {
   loopbackFetch,
   startFixtureServer,
   type RunningFixture,
-} from '../../data/integration/fixtureServer';
+} from '../../data/testing/fixtureServer';
 
 describe.skipIf(!fixtureAvailable)('translation against the fixture endpoint', () => {
   let fixture: RunningFixture;
@@ -24,8 +24,8 @@ describe.skipIf(!fixtureAvailable)('translation against the fixture endpoint', (
   beforeAll(async () => {
     fixture = await startFixtureServer();
     vi.resetModules();
-    vi.doMock('../../core/build/buildConfig', async (importOriginal) => {
-      const real = await importOriginal<typeof import('../../core/build/buildConfig')>();
+    vi.doMock('../../core/buildConfig', async (importOriginal) => {
+      const real = await importOriginal<typeof import('../../core/buildConfig')>();
       return {
         ...real,
         buildConfig: { ...real.buildConfig, hosts: fixture.origins, translateEndpoint: `${fixture.origins.translate}/translate_a/single` },
@@ -47,7 +47,7 @@ describe.skipIf(!fixtureAvailable)('translation against the fixture endpoint', (
 
   afterAll(async () => {
     fakePlatform.fetch = originalFetch;
-    vi.doUnmock('../../shell/buildConfig');
+    vi.doUnmock('../../core/buildConfig');
     await fixture?.stop();
   });
 

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fakePlatform } from '../../test/fakePlatform';
-import { buildConfig } from '../../core/build/buildConfig';
+import { buildConfig } from '../../core/buildConfig';
 import {
   MAX_TRANSLATIONS_IN_FLIGHT,
   TRANSLATION_CACHE_LIMIT,

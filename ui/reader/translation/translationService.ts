@@ -3,7 +3,7 @@
 // Results are kept for the run (500, first in first out); callers asking for
 // the same text and languages share one request; at most a few requests are
 // on the wire at once, the rest wait their turn.
-import { buildConfig } from '../../core/build/buildConfig';
+import { buildConfig } from '../../core/buildConfig';
 import { platformService } from '../../core/platformService';
 
 export interface TranslationResult {

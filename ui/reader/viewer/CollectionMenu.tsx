@@ -2,7 +2,7 @@
 // box that creates a collection and saves the item into it at once (the only
 // thing on offer while there are no collections yet).
 import { useState } from 'react';
-import type { MediaCollection } from '../../data/collectionsStore';
+import type { MediaCollection } from '../../data/library';
 
 export interface CollectionMenuProps {
   collections: readonly MediaCollection[];

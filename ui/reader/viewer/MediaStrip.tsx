@@ -1,6 +1,6 @@
 import { memo, useCallback, useEffect, useRef, useState } from 'react';
-import { useProxiedImage } from '../../data/useProxiedImage';
-import type { MediaItem } from '../../data/mediaViewerStore';
+import { useProxiedImage } from '../../data/cache';
+import type { MediaItem } from '../../data/thread';
 import { stripWindow } from './viewState';
 
 const THUMB_PX = 48;

@@ -2,12 +2,12 @@ import { Profiler } from 'react';
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useDownloadsStore } from '../../data/downloads/downloadsStore';
-import { useCollectionsStore } from '../../data/collectionsStore';
-import { forgetPreloaded } from '../../data/imagePreload';
+import { useCollectionsStore } from '../../data/library';
+import { forgetPreloaded } from '../../data/cache';
 import { fakePlatform } from '../../test/fakePlatform';
 import { proxyBaseUrl } from '../../core/net/proxyEndpoint';
 import { MediaViewer } from './MediaViewer';
-import { useMediaViewerStore, type MediaItem } from '../../data/mediaViewerStore';
+import { useMediaViewerStore, type MediaItem } from '../../data/thread';
 import { PDF_NOT_A_PDF } from './pdfFrameSource';
 
 // Image elements load and decode only when the test says so. The viewer's full image is the element

@@ -5,10 +5,8 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProp
 import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
 import { platformService } from '../../core/platformService';
 import { useSettingsStore } from '../../core/settings/settingsStore';
-import { prefetchDecodedImage, prefetchImage } from '../../data/imagePreload';
-import { currentMediaItem, useMediaViewerStore, type MediaItem } from '../../data/mediaViewerStore';
-import { isRelayUrl } from '../../data/proxiedImageCache';
-import { useProxiedImage } from '../../data/useProxiedImage';
+import { prefetchDecodedImage, prefetchImage, isRelayUrl, useProxiedImage } from '../../data/cache';
+import { currentMediaItem, useMediaViewerStore, type MediaItem } from '../../data/thread';
 import { MediaStrip } from './MediaStrip';
 import { usePdfFrameSource } from './pdfFrameSource';
 import { togglePictureInPicture } from './pictureInPicture';

@@ -2,8 +2,8 @@
 // and the post the file belongs to.
 import type { ReactNode } from 'react';
 import { BarButton } from '../../core/controls/BarButton';
-import type { MediaItem } from '../../data/mediaViewerStore';
-import { formatBytes } from '../../data/textUtils';
+import type { MediaItem } from '../../data/thread';
+import { formatBytes } from '../../data/thread';
 import { threadNoOf } from './mediaNames';
 
 function MediaInfoRow({ label, children, mono }: { label: string; children: ReactNode; mono?: boolean }) {

@@ -1,8 +1,8 @@
 // The pieces of the viewer's stage: a PDF's frame, a pane of the compare
 // view, and the buttons that step to the previous or next item.
 import type { ReactNode } from 'react';
-import { isRelayUrl } from '../../data/proxiedImageCache';
-import type { MediaItem } from '../../data/mediaViewerStore';
+import { isRelayUrl } from '../../data/cache';
+import type { MediaItem } from '../../data/thread';
 import { usePdfFrameSource } from './pdfFrameSource';
 import { restartVideo } from '../../core/media/restartVideo';
 

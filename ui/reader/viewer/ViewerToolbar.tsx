@@ -3,9 +3,9 @@
 // collection, download, copying and opening the URL, GIF play, rotation, fit,
 // reverse image search and compare, with the two menus they open.
 import { BarButton } from '../../core/controls/BarButton';
-import { useCollectionsStore } from '../../data/collectionsStore';
-import type { MediaItem } from '../../data/mediaViewerStore';
-import { formatBytes } from '../../data/textUtils';
+import { useCollectionsStore } from '../../data/library';
+import type { MediaItem } from '../../data/thread';
+import { formatBytes } from '../../data/thread';
 import { CollectionMenu, SaveToCollectionIcon } from './CollectionMenu';
 import { REVERSE_SEARCH_SERVICES, reverseSearchUrl, type ReverseSearchId } from './mediaNames';
 import { pictureInPictureSupported as pipSupported } from './pictureInPicture';

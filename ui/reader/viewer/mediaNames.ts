@@ -1,5 +1,5 @@
 import type { DownloadKind } from '../../data/downloads/downloadsStore';
-import type { MediaItem, MediaType } from '../../data/mediaViewerStore';
+import type { MediaItem, MediaType } from '../../data/thread';
 
 const MAX_NAME_UNITS = 180;
 

@@ -4,7 +4,7 @@
 // data: URL of the PDF type instead: the host admits such a URL in a frame of
 // the page and nowhere else. Bytes that are not a PDF are not shown at all.
 import { useEffect, useState } from 'react';
-import { proxiedImageCache } from '../../data/proxiedImageCache';
+import { proxiedImageCache } from '../../data/cache';
 
 /** The largest relayed PDF written into a frame's address. */
 export const MAX_FRAMED_PDF_BYTES = 32 * 1024 * 1024;

@@ -1,7 +1,7 @@
 import { useCallback, useRef, useState, type SyntheticEvent } from 'react';
 import { flushSync } from 'react-dom';
-import { isDecoded, noteDecoded } from '../../data/imagePreload';
-import type { MediaType } from '../../data/mediaViewerStore';
+import { isDecoded, noteDecoded } from '../../data/cache';
+import type { MediaType } from '../../data/thread';
 
 export interface FullImage {
   /** The full image element holds the item's picture, loaded and decoded: it may be shown. */

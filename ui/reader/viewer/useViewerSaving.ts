@@ -4,9 +4,9 @@
 // clears the "saved" mark.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { platformService } from '../../core/platformService';
-import { newCollectionName, useCollectionsStore } from '../../data/collectionsStore';
+import { newCollectionName, useCollectionsStore } from '../../data/library';
 import { useDownloadsStore } from '../../data/downloads/downloadsStore';
-import type { MediaItem } from '../../data/mediaViewerStore';
+import type { MediaItem } from '../../data/thread';
 import { collectionItemOf, downloadRequestOf, quickSaveTarget } from './viewerActions';
 
 const CONFIRM_MS = 2000;

@@ -1,6 +1,6 @@
 import type { DownloadRequest } from '../../data/downloads/downloadsStore';
-import type { CollectionItemFields } from '../../data/collectionsStore';
-import type { MediaItem } from '../../data/mediaViewerStore';
+import type { CollectionItemFields } from '../../data/library';
+import type { MediaItem } from '../../data/thread';
 import { downloadKindOf, mediaSaveName, threadNoOf } from './mediaNames';
 
 export function downloadRequestOf(item: MediaItem): DownloadRequest {

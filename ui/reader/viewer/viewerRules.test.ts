@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { MediaItem } from '../../data/mediaViewerStore';
+import type { MediaItem } from '../../data/thread';
 import { downloadKindOf, mediaSaveName, reverseSearchUrl, sanitizeMediaName } from './mediaNames';
 import { cycleCompareTarget, stripWindow, wheelZoom, zoomIn, zoomOut } from './viewState';
 import { viewerKeyAction } from './viewerKeys';

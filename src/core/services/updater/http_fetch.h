@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "core/net/policy.h"
+
 namespace dw::updater {
 
 struct FetchCallbacks {
@@ -26,9 +28,14 @@ struct FetchResult {
 // url, whether plain http is admitted (https always is), the callbacks.
 using HttpFetch = std::function<FetchResult(const std::string& url, bool allow_http, const FetchCallbacks& cb)>;
 
-// libcurl: TLS peers and host names always verified, at most 5 redirects and
-// only to the admitted schemes, no compression (so lengths are body bytes),
-// a stalled transfer (under 1 byte/s for 60 s) is given up.
+// The updater's policy on the host's HTTP client: https only unless plain
+// http is admitted (every hop), at most 5 redirects, no compression (so
+// lengths are body bytes), a stalled transfer (under 1 byte/s for 60 s) is
+// given up. No host scope: the feed names the package's address, and the
+// package counts only once its signature holds.
+net::RequestPolicy fetch_policy(bool allow_http);
+
+// The updater's GET on the host's HTTP client under fetch_policy().
 FetchResult curl_fetch(const std::string& url, bool allow_http, const FetchCallbacks& cb);
 
 }  // namespace dw::updater

@@ -1,6 +1,6 @@
 import { useState } from 'react';
-import type { FilterAction, FilterType } from '../../../data/filterEngine';
-import { useFiltersStore } from '../../../data/filtersStore';
+import type { FilterAction, FilterType } from '../../../data/filters';
+import { useFiltersStore } from '../../../data/filters';
 import { SelectMenu } from '../../../core/controls/SelectMenu';
 import { buttonStyles } from '../rows';
 import { errorClass, fieldClass } from './fieldStyles';

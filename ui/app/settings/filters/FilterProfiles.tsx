@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { useShallow } from 'zustand/react/shallow';
-import { useFiltersStore } from '../../../data/filtersStore';
+import { useFiltersStore } from '../../../data/filters';
 import { buttonStyles } from '../rows';
 import { formatDateTime } from '../settingsTexts';
 import { fieldClass } from './fieldStyles';

@@ -1,6 +1,6 @@
 import { act, fireEvent, screen, within } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import type { FilterRule } from '../../../data/filterEngine';
+import type { FilterRule } from '../../../data/filters';
 import { persistKeys } from '../../../core/persist/persistKeys';
 import { choose, click, renderSettings, section, type, warmUp } from '../testing/renderSettings';
 import { describeFilterRule } from './filterLabels';
@@ -10,7 +10,7 @@ vi.setConfig({ testTimeout: 30_000 });
 beforeAll(warmUp, 30_000);
 
 afterEach(() => {
-  vi.doUnmock('../../buildConfig');
+  vi.doUnmock('../../../core/buildConfig');
 });
 
 const rule = (id: string, patch: Partial<FilterRule> = {}): FilterRule => ({ id, enabled: true, type: 'keyword', action: 'hide', pattern: 'spam', ...patch });

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
-import type { FilterAction, FilterRule, FilterType } from '../../../data/filterEngine';
-import { useFiltersStore } from '../../../data/filtersStore';
+import type { FilterAction, FilterRule, FilterType } from '../../../data/filters';
+import { useFiltersStore } from '../../../data/filters';
 import { SelectMenu } from '../../../core/controls/SelectMenu';
 import { ToggleSwitch, buttonStyles } from '../rows';
 import { errorClass, fieldClass } from './fieldStyles';

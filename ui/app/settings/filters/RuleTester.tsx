@@ -1,6 +1,6 @@
 import { useMemo, useState } from 'react';
-import { ruleMatches, type FilterRule } from '../../../data/filterEngine';
-import type { Post } from '../../../data/imageboardTypes';
+import { ruleMatches, type FilterRule } from '../../../data/filters';
+import type { Post } from '../../../data/api';
 import { SelectMenu } from '../../../core/controls/SelectMenu';
 import { buttonStyles } from '../rows';
 import type { RuleDraft } from './AddRuleRow';

@@ -1,5 +1,5 @@
 // Names and summaries of filter rules as the Filters section shows them.
-import type { FilterAction, FilterRule, FilterType } from '../../../data/filterEngine';
+import type { FilterAction, FilterRule, FilterType } from '../../../data/filters';
 
 interface TypeRow {
   type: FilterType;

@@ -1,4 +1,4 @@
-import { aboutLinks, appVersion } from '../../../core/build/buildConfig';
+import { aboutLinks, appVersion } from '../../../core/buildConfig';
 import { platformService } from '../../../core/platformService';
 import { SettingsSection, StatusLine } from '../rows';
 import { failureText } from '../../updater/useUpdateBanner';

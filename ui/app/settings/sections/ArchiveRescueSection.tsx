@@ -1,5 +1,5 @@
 import { useNavigate } from 'react-router';
-import { useArchiveStore } from '../../../data/snapshotStore';
+import { useArchiveStore } from '../../../data/library';
 import { Description, SettingRow, SettingsSection, ToggleSwitch, buttonStyles } from '../rows';
 import type { SettingsState } from '../../../core/settings/settingsStore';
 

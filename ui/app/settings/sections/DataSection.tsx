@@ -1,7 +1,4 @@
-import { useBookmarksStore } from '../../../data/bookmarksStore';
-import { useHiddenPostsStore } from '../../../data/hiddenPostsStore';
-import { useHistoryStore } from '../../../data/historyStore';
-import { useStatsSummary } from '../../../data/useStatsSummary';
+import { useBookmarksStore, useHiddenPostsStore, useHistoryStore, useStatsSummary } from '../../../data/library';
 import { persistKeys } from '../../../core/persist/persistKeys';
 import { SettingRow, SettingsSection, ToggleSwitch, buttonStyles } from '../rows';
 

@@ -1,7 +1,7 @@
 import { useState } from 'react';
-import { useFiltersStore } from '../../../data/filtersStore';
+import { useFiltersStore } from '../../../data/filters';
 // Patterns typed here are checked by the linear-time regex engine at once.
-import '../../../data/linearRegexReady';
+import '../../../data/filters/linearRegexReady';
 import { AddRuleRow, emptyDraft, type RuleDraft } from '../filters/AddRuleRow';
 import { FilterProfiles } from '../filters/FilterProfiles';
 import { RuleCard } from '../filters/RuleCard';

@@ -1,5 +1,5 @@
-import { useBoardStore } from '../../../data/boardStore';
-import { imageboardSources } from '../../../data/imageboardSources';
+import { useBoardStore } from '../../../data/thread';
+import { imageboardSources } from '../../../data/api';
 import { SettingsSection } from '../rows';
 import type { SettingsState } from '../../../core/settings/settingsStore';
 

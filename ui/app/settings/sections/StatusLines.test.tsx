@@ -13,7 +13,7 @@ vi.setConfig({ testTimeout: 30_000 });
 beforeAll(warmUp, 30_000);
 
 afterEach(() => {
-  vi.doUnmock('../../buildConfig');
+  vi.doUnmock('../../../core/buildConfig');
   vi.restoreAllMocks();
 });
 

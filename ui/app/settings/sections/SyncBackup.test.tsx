@@ -24,7 +24,7 @@ beforeEach(() => {
   });
 });
 afterEach(() => {
-  vi.doUnmock('../../buildConfig');
+  vi.doUnmock('../../../core/buildConfig');
   vi.restoreAllMocks();
   vi.useRealTimers();
 });

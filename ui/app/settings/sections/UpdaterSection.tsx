@@ -1,5 +1,5 @@
 import { platformService } from '../../../core/platformService';
-import { updaterConfigured } from '../../../core/build/buildConfig';
+import { updaterConfigured } from '../../../core/buildConfig';
 import { relaunchAfterLog } from '../../updater/relaunchAfterLog';
 import { failureText } from '../../updater/useUpdateBanner';
 import { useUpdaterLogStore, type UpdaterLogLevel } from '../../updater/updaterLogStore';

@@ -1,4 +1,4 @@
-import { appVersion } from '../../../core/build/buildConfig';
+import { appVersion } from '../../../core/buildConfig';
 import { SettingsSection } from '../rows';
 
 const highlights = [

@@ -22,16 +22,16 @@ export async function renderSettings({ seed = {}, updaterConfigured = true, only
   localStorage.clear();
   for (const [key, state] of Object.entries(seed)) fakePlatform.seed(key, JSON.stringify({ state, version: 0 }));
   vi.resetModules();
-  vi.doMock('../../../core/build/buildConfig', async (original) => ({ ...(await original<object>()), updaterConfigured }));
+  vi.doMock('../../../core/buildConfig', async (original) => ({ ...(await original<object>()), updaterConfigured }));
   const View = only === 'filters' ? (await import('../sections/FiltersSection')).FiltersSection : (await import('../SettingsView')).SettingsView;
   const stores = {
     settings: (await import('../../../core/settings/settingsStore')).useSettingsStore,
-    filters: (await import('../../../data/filtersStore')).useFiltersStore,
-    history: (await import('../../../data/historyStore')).useHistoryStore,
-    hidden: (await import('../../../data/hiddenPostsStore')).useHiddenPostsStore,
-    stats: (await import('../../../data/statsStore')).useStatsStore,
+    filters: (await import('../../../data/filters')).useFiltersStore,
+    history: (await import('../../../data/library')).useHistoryStore,
+    hidden: (await import('../../../data/library')).useHiddenPostsStore,
+    stats: (await import('../../../data/library')).useStatsStore,
     updaterLog: (await import('../../updater/updaterLogStore')).useUpdaterLogStore,
-    boards: (await import('../../../data/boardStore')).useBoardStore,
+    boards: (await import('../../../data/thread')).useBoardStore,
   };
   const data = await import('../sections/DataSection');
   render(
