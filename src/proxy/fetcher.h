@@ -49,6 +49,7 @@ struct FetchOutcome {
     RedirectRefused,  // a hop left the scope
     Stopped,          // the sink or the cancel flag stopped it
     BrokenOff,        // the connection broke mid-answer
+    TooLarge,         // the body passed max_body (announced or received)
   };
   Kind kind = Kind::Done;
   std::string detail;

@@ -441,6 +441,8 @@ Proxy::StepResult Proxy::judge(const Job& job, const FetchOutcome& outcome, int 
     case FetchOutcome::Kind::Done: break;
     case FetchOutcome::Kind::TimedOut: return {unreachable_failure(name, job.host, true), {}, 0};
     case FetchOutcome::Kind::RedirectRefused: return {refused_failure(name), {}, 0};
+    case FetchOutcome::Kind::TooLarge:
+      return {malformed_failure(name, "the answer is larger than Driftwell reads"), {}, 0};
     case FetchOutcome::Kind::Unreachable:
     case FetchOutcome::Kind::BrokenOff:
     case FetchOutcome::Kind::Stopped: return {unreachable_failure(name, job.host, false), {}, 0};
@@ -636,6 +638,7 @@ void Proxy::run_relay(std::uint64_t job_id) {
     jobs_.erase(job_id);
   }
   if (sink.head_sent_) {
+    // A file cut off past the bound, or broken off, ends short.
     if (!ex->cancelled) ex->sink->end(outcome.kind == FetchOutcome::Kind::Done && !sink.cut_);
     finish(ex);
   } else if (sink.failure_) {
@@ -644,6 +647,7 @@ void Proxy::run_relay(std::uint64_t job_id) {
     switch (outcome.kind) {
       case FetchOutcome::Kind::TimedOut: respond_failure(ex, unreachable_failure(ex->source_name, host, true)); break;
       case FetchOutcome::Kind::RedirectRefused: respond_failure(ex, refused_failure(ex->source_name)); break;
+      case FetchOutcome::Kind::TooLarge: respond_failure(ex, too_large_failure(ex->source_name)); break;
       default: respond_failure(ex, unreachable_failure(ex->source_name, host, false)); break;
     }
   }
