@@ -28,7 +28,7 @@ std::string configured_proxy_origin() {
 // a test build when started with DW_BUILTIN_PROXY=1, which then reads every
 // source from its host key's address, and takes its pacing interval from
 // DW_PROXY_PACING_MS.
-std::shared_ptr<services::LocalOrigin> builtin_proxy() {
+std::shared_ptr<services::LocalOrigin> make_builtin_proxy() {
   bool product = config::kProfile == "product";
   std::string origin = configured_proxy_origin();
   if (product && origin != kBuiltinProxyOrigin) return nullptr;
@@ -51,6 +51,12 @@ std::shared_ptr<services::LocalOrigin> builtin_proxy() {
   return proxy::make_proxy_origin(std::move(settings));
 }
 
+// One for the run: the HTTP service and the downloads share it.
+std::shared_ptr<services::LocalOrigin> builtin_proxy() {
+  static std::shared_ptr<services::LocalOrigin> proxy = make_builtin_proxy();
+  return proxy;
+}
+
 }  // namespace
 
 void register_download_state(ManagedState& state) {
@@ -58,6 +64,10 @@ void register_download_state(ManagedState& state) {
   downloads::DownloadEnvironment env;
   for (const auto& host : config::kHosts)
     if (host.key == "proxy") env.proxy_origin = std::string(host.origin);
+  if (auto local = builtin_proxy()) {
+    env.local_origin = env.proxy_origin;
+    env.local = std::move(local);
+  }
   auto manager = downloads::DownloadManager::create(std::move(env), error);
   if (!manager) fatal(error);
   if (!state.manage(std::make_shared<downloads::DownloadManager>(std::move(*manager))))

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/ipc/call.h"
+#include "core/net/client.h"
 #include "core/services/http_head.h"
 
 namespace dw::services {
@@ -40,5 +41,10 @@ class LocalOrigin {
   // The reader has gone: nothing more need be sent.
   virtual void cancel(std::uint64_t call) = 0;
 };
+
+// A transfer from the local origin for a caller that blocks on its own
+// worker thread (downloads): the answer goes to `sink` as from the network;
+// the sink's cancelled() is asked about every fifth of a second.
+net::Result perform_local(LocalOrigin& origin, const net::Request& request, net::BodySink& sink);
 
 }  // namespace dw::services

@@ -130,5 +130,34 @@ TEST_F(services_http_local, OtherOriginsStillGoToTheNetwork) {
   EXPECT_TRUE(local_->requests.empty());
 }
 
+TEST(services_perform_local, ABlockedCallerGetsTheWholeAnswerFromTheLocalOrigin) {
+  FakeLocal local;
+  local.body_size = 100'000;
+  net::Request request;
+  request.url = *authority::Url::parse(std::string(kLocal) + "/api/img/lainchan/a.png?x=1").url;
+  request.headers = {{"X-App-Token", "t"}};
+  net::CollectSink sink;
+  net::Result r = services::perform_local(local, request, sink);
+  EXPECT_EQ(r.outcome, net::Result::Outcome::Complete);
+  ASSERT_TRUE(r.head);
+  EXPECT_EQ(r.head->status, 203);
+  EXPECT_EQ(sink.body, pattern(100'000));
+  ASSERT_EQ(local.requests.size(), 1u);
+  EXPECT_EQ(local.requests[0].target, "/api/img/lainchan/a.png?x=1");
+  EXPECT_EQ(local.requests[0].headers, (services::HeaderList{{"X-App-Token", "t"}}));
+}
+
+TEST(services_perform_local, ACancelledCallerStopsTheHandler) {
+  FakeLocal local;
+  struct Cancelling : net::CollectSink {
+    bool cancelled() override { return true; }
+  } sink;
+  net::Request request;
+  request.url = *authority::Url::parse(std::string(kLocal) + "/api/img/lainchan/a.png").url;
+  net::Result r = services::perform_local(local, request, sink);
+  EXPECT_EQ(r.outcome, net::Result::Outcome::Cancelled);
+  EXPECT_EQ(local.cancelled, (std::vector<std::uint64_t>{1}));
+}
+
 }  // namespace
 }  // namespace dw::test
