@@ -39,3 +39,27 @@ test('Home and a catalog of 4chan come through the built-in proxy from 4chan\'s 
     await app.close();
   }
 });
+
+test('a relayed picture and a relayed video come from the site\'s own media host, streamed through the built-in proxy', async () => {
+  await fixture.post('upstream-log/reset', {});
+  const app = await launchApp({ env: { DW_BUILTIN_PROXY: '1', DW_PROXY_PACING_MS: '20' } });
+  try {
+    const { session } = app;
+    await session.waitFor('return !!window.__DW_TEST_DATA__');
+    const relay = `http://127.0.0.1:${fixture.ports.proxy}/api/img/8kun/file_store`;
+    for (const [file, kind] of [['1600000001.png', 'img'], ['1600000003.webm', 'video']]) {
+      const shown = await session.executeAsync(
+        `const [url, kind, done] = arguments;
+         window.__DW_TEST_DATA__.showRelayed(url, kind).then((value) => done({ value }), (e) => done({ message: String(e && e.message || e) }));`,
+        `${relay}/${file}`, kind);
+      assert.equal(shown.message, undefined, `${file}: ${shown.message}`);
+      assert.ok(shown.value.width > 0 && shown.value.height > 0, `${file} has no size: ${JSON.stringify(shown.value)}`);
+    }
+    const media = await upstream('eightkunMedia');
+    assert.deepEqual(media.map((e) => e.path), ['/file_store/1600000001.png', '/file_store/1600000003.webm']);
+    const referer = `http://127.0.0.1:${fixture.ports.eightkun}/`;
+    for (const e of media) assert.equal(e.headers.referer, referer, e.path);
+  } finally {
+    await app.close();
+  }
+});
