@@ -38,7 +38,7 @@ export function App() {
   useEffect(() => {
     window.addEventListener('keydown', handleKeyDown);
     return () => window.removeEventListener('keydown', handleKeyDown);
-  }, []);
+  }, [handleKeyDown]);
 
   // The usage session starts once the statistics have loaded (before that,
   // tracking reads as off and a write would replace the stored record) and
@@ -59,7 +59,7 @@ export function App() {
       offClose();
       endSession();
     };
-  }, []);
+  }, [startSession, endSession]);
 
   // The first scan runs once the saved searches and the settings have loaded.
   useEffect(() => {

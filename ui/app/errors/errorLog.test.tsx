@@ -89,7 +89,9 @@ describe('AppErrorBoundary', () => {
     expect(fakePlatform.copied).toHaveLength(1);
     expect(fakePlatform.copied[0]).toMatch(new RegExp(`^Driftwell Desktop ${appVersion.replace(/\./g, '\\.')}\nError: RangeError: viewer broke\nComponent stack:\n`));
     expect(screen.getByText('Copied')).toBeTruthy();
-    act(() => vi.advanceTimersByTime(1800));
+    act(() => {
+      vi.advanceTimersByTime(1800);
+    });
     expect(screen.getByText('Copy Error')).toBeTruthy();
     vi.useRealTimers();
   });

@@ -11,7 +11,7 @@ export function NotFoundView() {
         title="Page not found"
         description={`There is no page at ${pathname}.`}
         actionLabel="Go Home"
-        onAction={() => navigate('/')}
+        onAction={() => void navigate('/')}
       />
     </div>
   );

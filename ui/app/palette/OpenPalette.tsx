@@ -49,8 +49,10 @@ export function OpenPalette() {
 
   const { showNsfw, blurNsfw, textOnlyMode, favoriteBoards, setShowNsfw, setBlurNsfw, setTextOnlyMode } = settings;
   const rows = useMemo(() => {
-    const actions = paletteActions({ navigate, showNsfw, blurNsfw, textOnlyMode, setShowNsfw, setBlurNsfw, setTextOnlyMode });
-    return buildPaletteRows(query, actions, boards, favoriteBoards, navigate);
+    // Under the page's declarative router navigate() returns nothing to wait for.
+    const go = (path: string) => void navigate(path);
+    const actions = paletteActions({ navigate: go, showNsfw, blurNsfw, textOnlyMode, setShowNsfw, setBlurNsfw, setTextOnlyMode });
+    return buildPaletteRows(query, actions, boards, favoriteBoards, go);
   }, [query, boards, favoriteBoards, showNsfw, blurNsfw, textOnlyMode, navigate, setShowNsfw, setBlurNsfw, setTextOnlyMode]);
 
   useEffect(() => {

@@ -22,13 +22,12 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
     useShallow((st) => ({
       hasHydrated: st.hasHydrated,
       theme: st.theme,
-      accentColor: st.accentColor,
       trueBlackMode: st.trueBlackMode,
       fontScale: st.fontScale,
       lineHeight: st.lineHeight,
       fontDesign: st.fontDesign,
       reduceMotion: st.reduceMotion,
-      getAccentHex: st.getAccentHex,
+      accentHex: st.getAccentHex(),
     })),
   );
   const early = s.hasHydrated ? null : startLook();
@@ -38,14 +37,14 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
   useLayoutEffect(() => {
     applyTheme(document.documentElement, {
       theme,
-      accentHex: s.getAccentHex(),
+      accentHex: s.accentHex,
       trueBlackMode,
       reduceMotion: s.reduceMotion,
       fontScale: s.fontScale,
       lineHeight: s.lineHeight,
       fontDesign: s.fontDesign,
     });
-  }, [theme, s.accentColor, trueBlackMode, s.fontScale, s.lineHeight, s.fontDesign, s.reduceMotion, s.getAccentHex]);
+  }, [theme, s.accentHex, trueBlackMode, s.fontScale, s.lineHeight, s.fontDesign, s.reduceMotion]);
 
   useEffect(() => {
     if (theme !== 'system' || typeof window.matchMedia !== 'function') return;

@@ -35,6 +35,7 @@ export function useStatsSummary() {
   const summary = useMemo(
     () => getSummary(),
     // The figures depend on these fields and on the clock, which the tick stands for.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- getSummary reads these fields from the store, and the clock; the rule cannot see through it
     [getSummary, daily, boardViews, totalSessions, totalSeconds, currentSessionStartedAt, tick],
   );
 

@@ -111,7 +111,7 @@ export function ArchivesView() {
                   </span>
                   <span className="text-xs text-zinc-500">{text(selected.postCount)} posts</span>
                   <div className="ml-auto flex flex-wrap gap-2">
-                    <button type="button" onClick={() => navigate(threadPath(selected))} className={plainButton}>
+                    <button type="button" onClick={() => void navigate(threadPath(selected))} className={plainButton}>
                       Open Live Thread
                     </button>
                     <button

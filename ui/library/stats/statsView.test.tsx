@@ -62,7 +62,9 @@ describe('StatsView', () => {
     ]);
     expect(screen.getByText('No board activity yet')).toBeTruthy();
 
-    act(() => vi.advanceTimersByTime(TICK));
+    act(() => {
+      vi.advanceTimersByTime(TICK);
+    });
     expect([figure('Streaks', 'Current streak'), figure('Streaks', 'Longest streak')]).toEqual(['1 days', '1 days']);
   });
 
@@ -101,7 +103,11 @@ describe('StatsView', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Reset stats' }));
     expect([figure('Today', 'Threads viewed'), figure('Today', 'Time spent'), figure('All Time', 'Time spent')]).toEqual(['0', '0m', '0m']);
     expect(screen.getByText('No board activity yet')).toBeTruthy();
-    for (let i = 0; i < 12; i++) act(() => vi.advanceTimersByTime(TICK));
+    for (let i = 0; i < 12; i++) {
+      act(() => {
+        vi.advanceTimersByTime(TICK);
+      });
+    }
     expect([figure('Today', 'Time spent'), figure('All Time', 'Time spent')]).toEqual(['2m', '2m']);
   });
 

@@ -239,6 +239,7 @@ export function VirtualPostList({
   const listRef = useRef<HTMLDivElement>(null);
   // Where the list starts inside the scrolling content (under the header's room and the notices).
   const [scrollMargin, setScrollMargin] = useState(0);
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- measured after every render (notices above the list come and go); it sets state only when the margin moved
   useLayoutEffect(() => {
     const list = listRef.current;
     const scroller = scrollRef.current;

@@ -105,13 +105,21 @@ describe('scrollToPost', () => {
   it('gives each jump its own 2000 ms flash: a second jump cancels the first one’s timer', () => {
     const { hook, flashing } = setup();
     act(() => hook.result.current(1));
-    act(() => vi.advanceTimersByTime(1000));
+    act(() => {
+      vi.advanceTimersByTime(1000);
+    });
     act(() => hook.result.current(2));
-    act(() => vi.advanceTimersByTime(1999));
+    act(() => {
+      vi.advanceTimersByTime(1999);
+    });
     expect(flashing).toEqual([1, 2]);
-    act(() => vi.advanceTimersByTime(1));
+    act(() => {
+      vi.advanceTimersByTime(1);
+    });
     expect(flashing).toEqual([1, 2, null]);
-    act(() => vi.advanceTimersByTime(5000));
+    act(() => {
+      vi.advanceTimersByTime(5000);
+    });
     expect(flashing).toEqual([1, 2, null]);
   });
 

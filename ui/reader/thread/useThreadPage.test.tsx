@@ -169,7 +169,9 @@ describe('thread page loading and bookkeeping', () => {
       await settle();
     });
     const markSeen = vi.spyOn(watchlist.getState(), 'markSeen');
-    act(() => watchlist.setState({ threads: [{ id: 'g/1', boardId: 'g', threadNo: 1, title: '', lastSeenReplyCount: 0, currentReplyCount: 4, addedAt: 0, lastCheckedAt: 0 }] }));
+    act(() => {
+      watchlist.setState({ threads: [{ id: 'g/1', boardId: 'g', threadNo: 1, title: '', lastSeenReplyCount: 0, currentReplyCount: 4, addedAt: 0, lastCheckedAt: 0 }] });
+    });
     await act(() => http.held[0].answer(posts(1, 2)));
     expect(markSeen).toHaveBeenCalledWith('g/1');
     const views = () => Object.values(stats.getState().daily).reduce((n, d) => n + d.threadsViewed, 0);

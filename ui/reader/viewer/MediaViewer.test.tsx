@@ -239,7 +239,9 @@ describe('MediaViewer full image', () => {
     decodeOf(fullElement(), 'http://img.test/src/1.jpg').done();
     expect(offscreen.get('http://img.test/src/2.jpg')).toHaveLength(1);
     const [neighbour] = offscreen.get('http://img.test/src/2.jpg')!;
-    act(() => neighbour.onload?.(new Event('load')));
+    act(() => {
+      neighbour.onload?.(new Event('load'));
+    });
     decodeOf(neighbour, 'http://img.test/src/2.jpg').done();
     key('ArrowRight');
     expect(quality()).toBe('HD ready');

@@ -12,7 +12,7 @@ export function ArchiveRescueSection({ s }: { s: SettingsState }) {
         <ToggleSwitch checked={s.autoSaveDyingThreads} onChange={s.setAutoSaveDyingThreads} label="Auto-Save Dying Threads" />
       </SettingRow>
       <SettingRow label={`Saved Archives (${saved})`}>
-        <button type="button" onClick={() => navigate('/archives')} className={buttonStyles.grey}>
+        <button type="button" onClick={() => void navigate('/archives')} className={buttonStyles.grey}>
           Open Archives
         </button>
       </SettingRow>

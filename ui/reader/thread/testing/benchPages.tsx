@@ -28,7 +28,7 @@ function useLoaded<T>(load: (showNsfw: boolean, source: string) => Promise<T>, k
     return () => {
       live = false;
     };
-    // `load` is made anew by each render; the key names what it loads.
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- `load` is made anew by each render; the key names what it loads
   }, [hasHydrated, key, showNsfw, source]);
   return { value, error };
 }
