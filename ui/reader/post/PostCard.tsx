@@ -183,12 +183,13 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
   if (post.closed === 1) header.push(<Icon key="closed" d={ICONS.lock} className={TONES.iconClosed.text} title="Closed" />);
   if (post.archived === 1) header.push(<Icon key="archived" d={ICONS.archive} className={TONES.iconArchived.text} title="Archived" />);
   // The replies: their count, which opens the reply tree where there is one, and beside it a
-  // plain arrow that jumps to the first of them.
+  // plain arrow that jumps to the first of them; the two wrap together.
+  const replyControls: ReactNode[] = [];
   if (replyCount > 0) {
     const count = countLabel(replyCount, 'reply', 'replies');
     if (treeAvailable) {
       const label = `${repliesShown ? 'Hide' : 'Show'} ${count}`;
-      header.push(
+      replyControls.push(
         <button
           key="tree"
           type="button"
@@ -204,7 +205,7 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
         </button>,
       );
     } else {
-      header.push(
+      replyControls.push(
         <span key="tree" data-reply-count="" className={`inline-flex items-center gap-1 ${TONES.muted.text}`}>
           <Icon d={ICONS.bubble} />
           {count}
@@ -215,12 +216,18 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
   if (replyCount > 0 && typeof props.firstBacklinkPostNo === 'number' && props.onBacklinkJump) {
     const first = props.firstBacklinkPostNo;
     const label = `Jump to first reply (No.${first})`;
-    header.push(
+    replyControls.push(
       <button key="jump" type="button" data-reply-jump="" title={label} aria-label={label} className={`inline-flex items-center rounded-md px-1 py-0.5 ${TONES.control.text} hover:bg-zinc-200 dark:hover:bg-zinc-700`} onClick={own(() => props.onBacklinkJump?.(first))}>
         <Icon d={ICONS.jumpToReply} />
       </button>,
     );
   }
+  if (replyControls.length)
+    header.push(
+      <span key="replies" className="inline-flex items-center gap-1">
+        {replyControls}
+      </span>,
+    );
   if (commentText) {
     const t = translation;
     const label = t.translating ? 'Translating...' : t.showing ? 'Original' : t.translation ? 'Translation' : 'Translate';
