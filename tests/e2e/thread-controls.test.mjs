@@ -65,8 +65,9 @@ test('a post says what its two reply controls do, and the header buttons each ha
     await waitForPosts(session);
     await session.waitFor(`return !!document.querySelector('[data-testid=thread-header] button[aria-label="Hide read posts"]')`);
 
+    // The reply map comes with the thread; wait for a drawn post that has replies.
+    await session.waitFor(`return (function () { ${REPLY_CONTROLS} })().some((p) => p.tree && p.jump)`, { timeout: 20000 });
     const posts = await session.execute(REPLY_CONTROLS);
-    assert.ok(posts.some((p) => p.tree && p.jump), 'some drawn post has replies');
     for (const p of posts) {
       if (p.tree) {
         assert.match(p.tree.name, /^Show \d+ repl(y|ies)$/, `No.${p.no}: the reply-tree toggle says it shows the replies`);

@@ -103,6 +103,8 @@ export function ThreadHeader({ page, counts, shown, collapsedCount, scroller, on
   const subject = op && typeof op.sub === 'string' ? decodeEntities(op.sub) : '';
   const highlighted = page.highlightedId;
 
+  const collapseLabel = collapsedCount > 0 ? `Collapse (${collapsedCount})` : 'Collapse';
+
   const jumpFromBox = () => {
     const no = readPostNumber(page.numberBoxText);
     if (no === null || !page.postIndex.has(no)) return;
@@ -194,9 +196,17 @@ export function ThreadHeader({ page, counts, shown, collapsedCount, scroller, on
           <HeaderButton label={page.reversed ? 'Newest first (flipped)' : 'Oldest first'} tinted={page.reversed} pressed={page.reversed} onClick={() => page.setReversed(!page.reversed)}>
             <HeaderIcon name="order" />
           </HeaderButton>
-          <button type="button" className={iconButton(page.autoCollapse)} title="Auto-collapse low-signal replies" aria-pressed={page.autoCollapse} onClick={() => page.setAutoCollapse(!page.autoCollapse)}>
+          {/* In a narrow header the word gives way and the icon stays, still named by it. */}
+          <button
+            type="button"
+            className={iconButton(page.autoCollapse)}
+            title="Auto-collapse low-signal replies"
+            aria-label={collapseLabel}
+            aria-pressed={page.autoCollapse}
+            onClick={() => page.setAutoCollapse(!page.autoCollapse)}
+          >
             <HeaderIcon name="collapse" />
-            {collapsedCount > 0 ? `Collapse (${collapsedCount})` : 'Collapse'}
+            {narrow ? null : collapseLabel}
           </button>
           {highlighted !== null ? (
             <HeaderButton label="View poster timeline" onClick={() => page.setTimelinePoster(highlighted)}>
