@@ -172,7 +172,7 @@ function RowContent({ row }: { row: PaletteItem }) {
         </span>
         <span className="min-w-0 flex-1">
           <span className="block truncate text-sm">
-            Open thread <span className="text-[var(--accent)]">/{row.boardId}/</span> No.{row.threadNo}
+            Open thread <span className="text-[var(--accent-text)]">/{row.boardId}/</span> No.{row.threadNo}
           </span>
           <span className="block truncate text-xs text-zinc-500">
             Paste a 4chan thread link or type <span className="font-mono">g 123456</span>
@@ -186,7 +186,7 @@ function RowContent({ row }: { row: PaletteItem }) {
       <span className={tile + ' text-xs font-bold'}>{row.id.slice(0, 2).toUpperCase()}</span>
       <span className="min-w-0 flex-1">
         <span className="block truncate text-sm">
-          <span className="text-[var(--accent)]">/{row.id}/</span> {row.title && <span className="text-zinc-500">{row.title}</span>}
+          <span className="text-[var(--accent-text)]">/{row.id}/</span> {row.title && <span className="text-zinc-500">{row.title}</span>}
         </span>
         <span className="block truncate text-xs text-zinc-500">Open board</span>
       </span>

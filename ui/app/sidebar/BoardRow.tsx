@@ -10,7 +10,7 @@ export interface BoardIconSettings {
   blurNsfw: boolean;
 }
 
-const activeClass = 'bg-[color-mix(in_oklab,var(--accent)_10%,transparent)] font-medium text-[var(--accent)]';
+const activeClass = 'bg-[color-mix(in_oklab,var(--accent)_10%,transparent)] font-medium text-[var(--accent-text)]';
 
 /** One board of the expanded sidebar: icon, "/id/" and the title. */
 export function BoardRow({ board, icon }: { board: Board; icon: BoardIconSettings }) {

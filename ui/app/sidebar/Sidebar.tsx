@@ -100,7 +100,7 @@ function ExpandedBody({ data, local }: { data: SidebarData; local: SidebarLocalS
       <div className="flex shrink-0 items-center gap-2 border-b border-zinc-200/80 px-3 py-3 dark:border-zinc-800/80">
         <img src="/app-icon.png" alt="Driftwell" className="h-8 w-8 shrink-0 rounded-lg" />
         <div className="min-w-0 flex-1 leading-tight">
-          <div className="truncate text-sm font-bold text-[var(--accent)]">Driftwell</div>
+          <div className="truncate text-sm font-bold text-[var(--accent-text)]">Driftwell</div>
           <div className="truncate text-[10px] text-zinc-500">Desktop</div>
         </div>
         <button type="button" title="Collapse sidebar" onClick={() => collapseSidebar(data)} className={iconButton + ' h-7 w-7'}>

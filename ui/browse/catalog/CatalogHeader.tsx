@@ -47,7 +47,7 @@ export function CatalogHeader(p: CatalogHeaderProps) {
       >
         <div ref={firstRowRef} className="flex flex-wrap items-center gap-x-3 gap-y-2">
           <h1 className="flex min-w-0 max-w-full items-baseline gap-2">
-            <span className="shrink-0 text-xl font-bold text-[var(--accent)]">/{p.boardId}/</span>
+            <span className="shrink-0 text-xl font-bold text-[var(--accent-text)]">/{p.boardId}/</span>
             {p.title && <span className="truncate text-sm text-zinc-500">{p.title}</span>}
           </h1>
           <span data-testid="thread-count" className="text-xs text-zinc-500">

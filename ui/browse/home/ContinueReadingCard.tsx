@@ -27,7 +27,7 @@ export function ContinueReadingCard({ entry, blurNsfw = false }: { entry: Histor
         </span>
       )}
       <span className="min-w-0 flex-1">
-        <span className="block text-[10px] font-semibold tracking-wider text-[var(--accent)] uppercase">Continue Reading</span>
+        <span className="block text-[10px] font-semibold tracking-wider text-[var(--accent-text)] uppercase">Continue Reading</span>
         <span className="block truncate text-sm font-medium text-zinc-800 dark:text-zinc-100">{entry.title || `Thread No.${entry.threadNo}`}</span>
         <span className="block text-xs text-zinc-500">
           /{entry.boardId}/ · {entry.totalPosts} posts

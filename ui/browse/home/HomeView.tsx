@@ -71,7 +71,7 @@ export function HomeView() {
               {section.name && (
                 <h2
                   className={
-                    'text-xs font-semibold tracking-wider uppercase ' + (section.kind === 'favorites' ? 'text-[var(--accent)]' : 'text-zinc-500')
+                    'text-xs font-semibold tracking-wider uppercase ' + (section.kind === 'favorites' ? 'text-[var(--accent-text)]' : 'text-zinc-500')
                   }
                 >
                   {section.name}

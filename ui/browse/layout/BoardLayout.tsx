@@ -93,7 +93,7 @@ export function BoardLayout() {
               <Link
                 to={boardPath(boardId)}
                 data-testid="back-to-catalog"
-                className="flex items-center gap-1 rounded-md px-2 py-1 text-sm font-medium text-[var(--accent)] hover:bg-zinc-100 dark:hover:bg-zinc-800"
+                className="flex items-center gap-1 rounded-md px-2 py-1 text-sm font-medium text-[var(--accent-text)] hover:bg-zinc-100 dark:hover:bg-zinc-800"
               >
                 <svg viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={2} aria-hidden="true" className="h-4 w-4">
                   <path d="M15 18l-6-6 6-6" />

@@ -26,7 +26,7 @@ export function EmptyState({ title, description, detail, actionLabel, onAction, 
               'mx-auto mb-3 flex h-12 w-12 items-center justify-center rounded-2xl ' +
               (error
                 ? 'bg-red-500/10 text-red-500'
-                : 'bg-[color-mix(in_oklab,var(--accent)_10%,transparent)] text-[var(--accent)]')
+                : 'bg-[color-mix(in_oklab,var(--accent)_10%,transparent)] text-[var(--accent-text)]')
             }
           >
             {error ? <WarningGlyph className="h-6 w-6" /> : <BubbleGlyph className="h-6 w-6" />}

@@ -111,7 +111,7 @@ export function SelectMenu({
                 className={join(
                   'flex w-full items-center gap-2 rounded-lg px-2.5 py-1.5 text-left text-sm whitespace-nowrap',
                   isSelected
-                    ? 'bg-[color-mix(in_oklab,var(--accent)_15%,transparent)] text-[var(--accent)]'
+                    ? 'bg-[color-mix(in_oklab,var(--accent)_15%,transparent)] text-[var(--accent-text)]'
                     : 'text-zinc-600 hover:bg-zinc-100 dark:text-zinc-300 dark:hover:bg-zinc-800',
                   o.disabled && 'cursor-not-allowed opacity-40',
                 )}

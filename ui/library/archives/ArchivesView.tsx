@@ -88,7 +88,7 @@ export function ArchivesView() {
                   }
                 >
                   <div className="flex items-baseline justify-between gap-2">
-                    <span className="font-mono text-sm text-[var(--accent)]">
+                    <span className="font-mono text-sm text-[var(--accent-text)]">
                       /{text(s.boardId)}/ No.{text(s.threadNo)}
                     </span>
                     <span className="shrink-0 text-xs text-zinc-500">{text(s.postCount)} posts</span>
@@ -106,7 +106,7 @@ export function ArchivesView() {
             {selected ? (
               <>
                 <div className="flex flex-wrap items-center gap-2">
-                  <span className="font-mono text-sm text-[var(--accent)]">
+                  <span className="font-mono text-sm text-[var(--accent-text)]">
                     /{text(selected.boardId)}/ No.{text(selected.threadNo)}
                   </span>
                   <span className="text-xs text-zinc-500">{text(selected.postCount)} posts</span>

@@ -100,7 +100,7 @@ export function CollectionsView() {
 
   return (
     <div className="mx-auto w-full max-w-6xl p-6" data-testid="collection-screen">
-      <button type="button" onClick={() => enter(null)} className="mb-3 text-sm font-medium text-[var(--accent)] hover:underline">
+      <button type="button" onClick={() => enter(null)} className="mb-3 text-sm font-medium text-[var(--accent-text)] hover:underline">
         ‹ Back to Collections
       </button>
       <div className="mb-4 flex flex-wrap items-center gap-2">

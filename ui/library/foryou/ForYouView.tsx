@@ -241,7 +241,7 @@ export function ForYouView() {
           {shown.map((item) => (
             <div key={`${item.boardId}/${item.thread.op.no}`} className="flex flex-col gap-1.5" data-foryou-item={`${item.boardId}/${item.thread.op.no}`}>
               <div className="flex items-center gap-2 text-xs">
-                <Link to={boardPath(item.boardId)} className="font-semibold text-[var(--accent)] hover:underline">
+                <Link to={boardPath(item.boardId)} className="font-semibold text-[var(--accent-text)] hover:underline">
                   /{item.boardId}/
                 </Link>
                 {item.highlight && (

@@ -82,7 +82,7 @@ export function StatsView() {
             <ol data-testid="top-boards">
               {summary.topBoards.map(({ boardId, views }, i) => (
                 <li key={boardId} className="flex items-center justify-between gap-3 py-1.5 text-sm">
-                  <span className="min-w-0 truncate font-mono text-[var(--accent)]">
+                  <span className="min-w-0 truncate font-mono text-[var(--accent-text)]">
                     {i + 1}. /{boardId}/
                   </span>
                   <span className="shrink-0 tabular-nums text-zinc-600 dark:text-zinc-300">{views} views</span>

@@ -27,7 +27,7 @@ export function WatchlistRow({ entry, onOpen, onRemove }: { entry: WatchlistEntr
             ) : null}
           </span>
           <span className="mt-0.5 flex items-center gap-1.5 text-xs text-zinc-500 dark:text-zinc-400">
-            <span className="font-mono text-[var(--accent)]">/{entry.boardId}/</span>
+            <span className="font-mono text-[var(--accent-text)]">/{entry.boardId}/</span>
             <span>{entry.currentReplyCount} posts</span>
             <span>·</span>
             <span>Checked {formatRelativeTime(seconds(entry.lastCheckedAt))}</span>

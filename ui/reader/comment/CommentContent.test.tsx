@@ -103,7 +103,7 @@ describe('CommentContent', () => {
     const { container } = render(
       <CommentContent html={'<span class="quote">&gt;green</span><br><b>bold</b> <i>it</i><pre class="prettyprint">a<br>  b</pre>'} />,
     );
-    expect(container.querySelector('.text-\\[\\#34C759\\]')?.textContent).toBe('>green');
+    expect(container.querySelector('[class~="text-[var(--greentext)]"]')?.textContent).toBe('>green');
     expect(container.querySelector('strong')?.textContent).toBe('bold');
     expect(container.querySelector('em')?.textContent).toBe('it');
     expect(container.querySelector('pre code')?.textContent).toBe('a\n  b');
@@ -167,9 +167,9 @@ describe('CommentContent', () => {
       <CommentContent html={'<span class="quote">&gt;a <b>b</b></span><br><b style="color: red;">(USER WAS BANNED FOR THIS POST)</b><br><b><u>NOT</u></b>'} />,
     );
     const [nested, ban, plain] = [...container.querySelectorAll('strong')];
-    expect(nested.closest('.text-\\[\\#34C759\\]')?.textContent).toBe('b');
+    expect(nested.closest('[class~="text-[var(--greentext)]"]')?.textContent).toBe('b');
     expect(ban.textContent).toBe('(USER WAS BANNED FOR THIS POST)');
-    expect(ban.closest('span')?.className).toContain('text-red-600');
+    expect(ban.closest('span')?.className).toContain('text-red-700');
     expect(ban.closest('[style]')).toBeNull();
     expect(plain.textContent).toBe('NOT');
   });
@@ -263,7 +263,7 @@ describe('CommentContent', () => {
       const { container } = render(
         <CommentContent html={'<span class="quote">&gt;Read the sticky: <a href="#p7" class="quotelink">&gt;&gt;7</a></span>'} resolveQuotePreview={() => full} />,
       );
-      expect(container.querySelector('.text-\\[\\#34C759\\]')?.textContent).toBe('>Read the sticky: ');
+      expect(container.querySelector('[class~="text-[var(--greentext)]"]')?.textContent).toBe('>Read the sticky: ');
       fireEvent.mouseEnter(screen.getByRole('button', { name: '>>7' }));
       expect(screen.getByRole('tooltip').textContent).toContain('hello');
     });

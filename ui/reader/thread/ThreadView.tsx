@@ -37,6 +37,7 @@ import { useThreadNavigation, type RowScroller } from './useThreadNavigation';
 import { useAfterNextPaint } from '../../core/hooks/useAfterNextPaint';
 import { usePreparedSearchTexts } from './usePreparedSearchTexts';
 import { useThreadPage } from './useThreadPage';
+import { TONES, tone } from '../../core/theme/textTones';
 
 const NO_SEARCH_INDEX: ReadonlyMap<Post, string> = new Map();
 
@@ -74,9 +75,9 @@ function LoadingSkeleton() {
 /** A grey line above the list telling what it leaves out, with the link that brings it back. */
 function ListNotice({ text, action, onAction, testId }: { text: string; action: string; onAction(): void; testId?: string }) {
   return (
-    <div className="mb-3 rounded-md bg-zinc-100 px-3 py-2 text-sm text-zinc-600 dark:bg-zinc-900 dark:text-zinc-400" data-testid={testId}>
+    <div className={`mb-3 rounded-md px-3 py-2 text-sm ${tone('notice')}`} data-testid={testId}>
       {text}{' '}
-      <button type="button" className="text-[var(--accent)] underline" onClick={onAction}>
+      <button type="button" className={`${TONES.noticeLink.text} underline`} onClick={onAction}>
         {action}
       </button>
     </div>
@@ -280,23 +281,11 @@ export function ThreadView() {
         data-testid="thread-scroll"
         data-shown-search={searchText}
       >
-        {page.newPostCount > 0 ? (
-          <button
-            type="button"
-            className="sticky top-[88px] z-10 mx-auto mb-2 block rounded-full bg-[var(--accent)] px-4 py-1.5 text-sm text-white shadow"
-            onClick={() => {
-              page.setNewPostCount(0);
-              if (lastNo !== undefined) scrollToPost(lastNo, 'end');
-            }}
-          >
-            {newPostNoticeText(page.newPostCount)}
-          </button>
-        ) : null}
         {showBanner ? (
           <div className="mb-3 flex flex-wrap items-center gap-x-3 gap-y-1 text-sm" data-testid="unread-banner">
             <button
               type="button"
-              className="max-w-full rounded-md bg-[var(--accent)] px-3 py-1 text-left text-white"
+              className={`max-w-full rounded-md px-3 py-1 text-left ${tone('onAccent')}`}
               onClick={() => {
                 scrollToPost(firstUnreadNo ?? marker!, 'start');
                 page.clearMarker();
@@ -304,7 +293,7 @@ export function ThreadView() {
             >
               {firstUnreadNo !== null ? `Jump to first unread (#${firstUnreadNo})` : `Resume from post #${marker}`}
             </button>
-            <span className="text-zinc-500">{countAfter(posts, marker!)} new posts since last visit</span>
+            <span className={TONES.muted.text}>{countAfter(posts, marker!)} new posts since last visit</span>
           </div>
         ) : null}
         {visibility.removedOp ? (
@@ -315,10 +304,25 @@ export function ThreadView() {
         ) : null}
         {area}
       </div>
+      {page.newPostCount > 0 ? (
+        // A bar of its own under the list, not over it: the list gives it the room, so it hides no post.
+        <div className="flex shrink-0 justify-center border-t border-zinc-200 bg-white px-4 py-1.5 dark:border-zinc-800 dark:bg-zinc-950" data-testid="new-posts-bar">
+          <button
+            type="button"
+            className={`rounded-full px-4 py-1 text-sm ${tone('onAccent')}`}
+            onClick={() => {
+              page.setNewPostCount(0);
+              if (lastNo !== undefined) scrollToPost(lastNo, 'end');
+            }}
+          >
+            {newPostNoticeText(page.newPostCount)}
+          </button>
+        </div>
+      ) : null}
       {thread.isRefreshing && !listEmpty ? (
         // Beside the scroll buttons when they show, so it never covers them.
         <div
-          className={`fixed bottom-4 z-20 rounded-full bg-zinc-800 px-3 py-1 text-xs text-white shadow ${scrollButtons ? 'right-[4.5rem]' : 'right-4'}`}
+          className={`fixed bottom-4 z-20 rounded-full px-3 py-1 text-xs ${tone('statusPill')} shadow ${scrollButtons ? 'right-[4.5rem]' : 'right-4'}`}
           data-testid="refreshing-pill"
         >
           Refreshing thread...

@@ -92,7 +92,7 @@ export function ViewerToolbar(props: ViewerToolbarProps) {
       )}
       <BarButton
         title={downloadState === 'queued' ? 'Added to Downloads' : 'Download'}
-        className={downloadState === 'queued' ? 'text-[var(--accent)]' : ''}
+        className={downloadState === 'queued' ? 'text-[var(--accent-text)]' : ''}
         onClick={saving.download}
       >
         ⤓

@@ -37,7 +37,7 @@ export function FilterProfiles() {
                 <p className="flex items-center gap-2 text-xs">
                   <span className="truncate">{p.name}</span>
                   {p.id === activeProfileId ? (
-                    <span className="rounded-full bg-[color-mix(in_oklab,var(--accent)_15%,transparent)] px-1.5 text-[10px] text-[var(--accent)]">Active</span>
+                    <span className="rounded-full bg-[color-mix(in_oklab,var(--accent)_15%,transparent)] px-1.5 text-[10px] text-[var(--accent-text)]">Active</span>
                   ) : null}
                 </p>
                 <p className="text-[10px] text-zinc-400">
