@@ -141,7 +141,7 @@ export const CommentContent = memo(function CommentContent(props: CommentContent
         <div>
           <button
             type="button"
-            className="mt-1 text-sm text-[var(--accent-text)] hover:underline"
+            className={`mt-1 text-sm ${TONES.accent.text} hover:underline`}
             onClick={(e) => {
               e.stopPropagation();
               setAll(true);

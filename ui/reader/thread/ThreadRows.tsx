@@ -102,14 +102,14 @@ const HiddenRow = memo(function HiddenRow({
       data-testid="hidden-post-row"
       data-selected={selected || undefined}
       onClick={onSelect ? () => onSelect(no) : undefined}
-      className={`flex items-center gap-2 rounded-md border border-dashed px-3 py-1.5 text-sm text-zinc-600 dark:text-zinc-400 ${selected ? 'border-[var(--accent)]' : 'border-zinc-300 dark:border-zinc-700'}`}
+      className={`flex items-center gap-2 rounded-md border border-dashed px-3 py-1.5 text-sm ${TONES.muted.text} ${selected ? 'border-[var(--accent)]' : 'border-zinc-300 dark:border-zinc-700'}`}
     >
       <span className="font-mono text-xs">No.{no}</span>
       <span className="min-w-0 flex-1 truncate">
         Post hidden —{' '}
         <button
           type="button"
-          className="font-medium text-[var(--accent-text)] underline-offset-2 hover:underline"
+          className={`font-medium ${TONES.accent.text} underline-offset-2 hover:underline`}
           onClick={(e) => {
             e.stopPropagation();
             onShow(no);
