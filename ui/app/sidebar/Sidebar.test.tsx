@@ -139,7 +139,26 @@ describe('Sidebar source and NSFW switches', () => {
     expect(settings.getState().selectedSource).toBe('lainchan');
     // One request per list: a second caller joins the one on its way.
     expect(boardRequests()).toEqual(['4chan/appstore', '4chan/minimal', 'lainchan/minimal']);
-    expect(rowIds()).toEqual(['/board/g', '/board/%CE%BB', '/board/drg', '/board/g']);
+    // The favourite /g/ is listed once, above the rest of the list.
+    expect(rowIds()).toEqual(['/board/g', '/board/%CE%BB', '/board/drg']);
+    expect(rowIds(section('Boards'))).toEqual(['/board/%CE%BB', '/board/drg']);
+    expect(within(section('Boards')).getByText('Boards')).toBeTruthy();
+    // A filter lists every match once, with no favourites above it.
+    typeFilter('g');
+    expect(rowIds()).toEqual(['/board/%CE%BB', '/board/drg', '/board/g']);
+  });
+
+  it('a name cut off gets the whole name as its tooltip; one that fits gets none', async () => {
+    await mountSidebar({ showNsfw: true, selectedSource: 'lainchan', favoriteBoards: [] });
+    const rows = within(boardArea()).getAllByRole('link');
+    const [cut, fits] = rows;
+    const title = cut.querySelector<HTMLElement>('.truncate:last-child')!;
+    Object.defineProperty(title, 'scrollWidth', { value: 180 });
+    Object.defineProperty(title, 'clientWidth', { value: 120 });
+    fireEvent.mouseEnter(cut);
+    fireEvent.mouseEnter(fits);
+    expect(cut.getAttribute('title')).toBe('/λ/ Programming');
+    expect(fits.hasAttribute('title')).toBe(false);
   });
 
   it('NSFW off while another source is selected returns to 4chan and its work-safe list', async () => {

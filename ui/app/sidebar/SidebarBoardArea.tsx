@@ -26,7 +26,13 @@ export function SidebarBoardArea({ data, filterText, icon, collapsedCategories, 
 
   const favourites = useMemo(() => favouriteRows(favoriteBoards, boardMap, showNsfw), [favoriteBoards, boardMap, showNsfw]);
   const categories = useMemo(() => categoryRows(selectedSource, showNsfw, boardMap, query), [selectedSource, showNsfw, boardMap, query]);
-  const flat = useMemo(() => flatRows(selectedSource, boards, query), [selectedSource, boards, query]);
+  // A favourite shown above is not listed a second time in the flat list below it.
+  const flat = useMemo(() => {
+    const rows = flatRows(selectedSource, boards, query);
+    if (query !== '' || favourites.length === 0) return rows;
+    const above = new Set(favourites.map((b) => b.board));
+    return rows.filter((b) => !above.has(b.board));
+  }, [selectedSource, boards, query, favourites]);
 
   const plain = plainFailure(boardsError ?? '');
   return (
@@ -49,9 +55,14 @@ export function SidebarBoardArea({ data, filterText, icon, collapsedCategories, 
           ))}
         </section>
       )}
-      {flat.map((b) => (
-        <BoardRow key={b.board} board={b} icon={icon} />
-      ))}
+      {flat.length > 0 && (
+        <section aria-label="Boards">
+          {favourites.length > 0 && query === '' && <div className={headingClass}>Boards</div>}
+          {flat.map((b) => (
+            <BoardRow key={b.board} board={b} icon={icon} />
+          ))}
+        </section>
+      )}
       {categories.map((category) => {
         const open = !collapsedCategories.has(category.name);
         return (

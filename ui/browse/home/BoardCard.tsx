@@ -5,6 +5,7 @@ import { prefetchBoardCatalog } from '../../data/thread';
 import { useInView } from '../../core/hooks/useInView';
 import { boardPath } from '../../core/routes/paths';
 import { BoardPreview } from './BoardPreview';
+import { titleWhenCut } from '../../core/controls/titleWhenCut';
 
 export interface BoardCardProps {
   board: Board;
@@ -36,7 +37,9 @@ export function BoardCard({ board, showNsfw, textOnlyMode, autoplayGifs, source,
       <div className="flex items-center gap-1.5 px-2.5 py-2">
         <span className="shrink-0 font-mono text-sm font-bold text-[var(--accent)]">/{id}/</span>
         {isNsfwBoard(id, board) && <span className="shrink-0 rounded bg-red-500/15 px-1 text-[9px] font-bold text-red-500">NSFW</span>}
-        <span className="min-w-0 flex-1 truncate text-xs text-zinc-500">{board.title}</span>
+        <span className="min-w-0 flex-1 truncate text-xs text-zinc-500" onMouseEnter={titleWhenCut(String(board.title ?? ''))}>
+          {board.title}
+        </span>
         <button
           type="button"
           aria-label={isFav ? `Remove /${id}/ from favorites` : `Add /${id}/ to favorites`}
