@@ -232,7 +232,8 @@ describe('Sidebar frame controls', () => {
       return fail ? new Response('down', { status: 503 }) : Response.json({ boards: lists['4chan'] });
     };
     const { Sidebar } = await import('./Sidebar');
-    render(createElement(MemoryRouter, null, createElement(Sidebar)));
+    // Away from Home, which shows the failure itself.
+    render(createElement(MemoryRouter, { initialEntries: ['/settings'] }, createElement(Sidebar)));
     await act(() => flushPlatform());
     expect(screen.getByTestId('sidebar-boards-error').textContent).toContain('The server is having trouble. Try again in a moment.Failed to fetch boards: 503');
 
@@ -246,5 +247,40 @@ describe('Sidebar frame controls', () => {
     await act(() => flushPlatform());
     expect(screen.queryByTestId('sidebar-boards-error')).toBeNull();
     expect(rowIds()).toContain('/board/g');
+  });
+
+  it('Retry shows that it is under way until the answer; on Home the sidebar leaves the failure to the page', async () => {
+    vi.resetModules();
+    let answer: (r: Response) => void = () => {};
+    let held = false;
+    fakePlatform.seed(SETTINGS, JSON.stringify({ state: {}, version: 0 }));
+    fakePlatform.httpHandler = (request) => {
+      if (!new URL(request.url).pathname.endsWith('/boards.json')) return new Response('no', { status: 404 });
+      return held ? new Promise<Response>((r) => (answer = r)) : new Response('down', { status: 503 });
+    };
+    const { Sidebar } = await import('./Sidebar');
+    render(createElement(MemoryRouter, { initialEntries: ['/settings'] }, createElement(Sidebar)));
+    await act(() => flushPlatform());
+    const retry = () => within(screen.getByTestId('sidebar-boards-error')).getByRole('button');
+    expect([retry().textContent, (retry() as HTMLButtonElement).disabled]).toEqual(['Retry', false]);
+    held = true;
+    fireEvent.click(retry());
+    await act(() => flushPlatform());
+    expect([retry().textContent, (retry() as HTMLButtonElement).disabled, retry().getAttribute('aria-busy')]).toEqual(['Retrying…', true, 'true']);
+    await act(async () => answer(new Response('down', { status: 503 })));
+    await act(() => flushPlatform());
+    expect([retry().textContent, (retry() as HTMLButtonElement).disabled]).toEqual(['Retry', false]);
+  });
+
+  it('on Home a failed list is not shown in the sidebar too', async () => {
+    vi.resetModules();
+    fakePlatform.seed(SETTINGS, JSON.stringify({ state: {}, version: 0 }));
+    fakePlatform.httpHandler = () => new Response('down', { status: 503 });
+    const { Sidebar } = await import('./Sidebar');
+    const { useBoardStore } = await import('../../data/thread');
+    render(createElement(MemoryRouter, { initialEntries: ['/'] }, createElement(Sidebar)));
+    await act(() => flushPlatform());
+    expect(useBoardStore.getState().boardsError).toBe('Failed to fetch boards: 503');
+    expect(screen.queryByTestId('sidebar-boards-error')).toBeNull();
   });
 });

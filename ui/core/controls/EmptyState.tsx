@@ -1,4 +1,5 @@
 import { BubbleGlyph, WarningGlyph } from './glyphs';
+import { BusyButton } from './BusyButton';
 
 export interface EmptyStateProps {
   title: string;
@@ -7,11 +8,14 @@ export interface EmptyStateProps {
   detail?: string;
   actionLabel?: string;
   onAction?: () => void;
+  /** The action is under way: its button is disabled and says `busyLabel`. */
+  busy?: boolean;
+  busyLabel?: string;
   tone?: 'default' | 'muted' | 'error';
 }
 
 /** A view's empty, error or muted placeholder. */
-export function EmptyState({ title, description, detail, actionLabel, onAction, tone = 'default' }: EmptyStateProps) {
+export function EmptyState({ title, description, detail, actionLabel, onAction, busy = false, busyLabel = 'Retrying…', tone = 'default' }: EmptyStateProps) {
   const error = tone === 'error';
   return (
     <div className="flex items-center justify-center p-6 md:p-10">
@@ -38,13 +42,9 @@ export function EmptyState({ title, description, detail, actionLabel, onAction, 
           </p>
         ) : null}
         {actionLabel && onAction ? (
-          <button
-            type="button"
-            onClick={onAction}
-            className="mt-4 rounded-lg bg-[var(--accent)] px-4 py-2 text-sm font-semibold text-white shadow-sm hover:opacity-90"
-          >
+          <BusyButton busy={busy} busyLabel={busyLabel} onClick={onAction} className="mt-4 rounded-lg px-4 py-2 text-sm shadow-sm">
             {actionLabel}
-          </button>
+          </BusyButton>
         ) : null}
       </div>
     </div>
