@@ -6,6 +6,7 @@ import { useBoxSmallerThan } from '../../core/hooks/useBoxSmallerThan';
 import { catalogSortOptions } from './catalogRows';
 import { CatalogModeSwitch } from './CatalogModeSwitch';
 import { titleWhenCut } from '../../core/controls/titleWhenCut';
+import { countText } from '../../core/countText';
 
 export interface CatalogHeaderProps {
   boardId: string;
@@ -56,7 +57,7 @@ export function CatalogHeader(p: CatalogHeaderProps) {
             )}
           </h1>
           <span data-testid="thread-count" className="text-xs text-zinc-500">
-            {p.count} threads
+            {countText(p.count, 'thread')}
           </span>
           <button
             type="button"

@@ -152,7 +152,7 @@ describe('a file that is refused changes nothing and says why', () => {
     const text =
       '{"version":1,"__proto__":{"polluted":1},"settings":{"__proto__":{"theme":"dark"},"constructor":{"x":1}},' +
       '"archiveMetadata":[{"id":"g/50","boardId":"g","threadNo":50,"__proto__":{"posts":[{"no":1}]},"savedAt":20,"evil":"<b>"}]}';
-    expect(sync.applySyncPack(text)).toEqual({ success: true, summary: 'Synced 0 bookmarks, 0 filters, and 1 archive records.' });
+    expect(sync.applySyncPack(text)).toEqual({ success: true, summary: 'Synced 0 bookmarks, 0 filters, and 1 archive record.' });
     expect(backup.restoreBackup(text).success).toBe(true);
     expect(everything()).toEqual(before);
     const snap = stores.archives.getState().getSnapshot('g/50')!;
@@ -266,7 +266,7 @@ describe('a sync pack from elsewhere', () => {
     expect(stores.filters.getState().profiles).toEqual([{ ...profile, filters: [profile.filters[0]] }]);
     expect(sync.applySyncPack(pack({ filters: [rule('ok'), ...many] }))).toEqual({
       success: true,
-      summary: 'Synced 0 bookmarks, 1 filters, and 0 archive records. Left out 4 filter rules whose pattern filters cannot use: "a(?=1)", "a(?=2)", "a(?=3)" and 1 more.',
+      summary: 'Synced 0 bookmarks, 1 filter, and 0 archive records. Left out 4 filter rules whose pattern filters cannot use: "a(?=1)", "a(?=2)", "a(?=3)" and 1 more.',
     });
   });
 

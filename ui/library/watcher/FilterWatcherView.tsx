@@ -12,6 +12,7 @@ import { seconds } from '../lists/threadPath';
 import { MAX_PATTERN_BOARDS, useFilterWatcherStore } from '../../data/filters';
 import { SearchNameField } from './SearchNameField';
 import { WatcherMatchRow } from './WatcherMatchRow';
+import { countText } from '../../core/countText';
 
 const OFFERED_BOARDS = 40;
 
@@ -203,7 +204,7 @@ export function FilterWatcherView() {
                   <code className="truncate font-mono text-xs text-zinc-600 dark:text-zinc-300">/{p.pattern}/i</code>
                 </div>
                 <div className="mt-0.5 px-1 text-xs text-zinc-500 dark:text-zinc-400">
-                  {p.boards.map((b) => `/${b}/`).join(', ')} · {p.matchCount} matches
+                  {p.boards.map((b) => `/${b}/`).join(', ')} · {countText(p.matchCount, 'match', 'matches')}
                 </div>
                 {store.overran.includes(p.id) ? (
                   <div role="status" className="mt-0.5 px-1 text-xs text-red-500">

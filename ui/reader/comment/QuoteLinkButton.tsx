@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { formatRelativeTime } from '../../data/thread';
 import type { QuotePreview } from './quotePreview';
+import { countText } from '../../core/countText';
 
 interface QuoteLinkButtonProps {
   postId: number;
@@ -99,7 +100,7 @@ function QuotePreviewCard({ preview, anchor }: { preview: QuotePreview; anchor: 
             ID:<span className="font-mono">{preview.posterId}</span>
           </span>
         ) : null}
-        {typeof preview.replyCount === 'number' ? <span>{preview.replyCount} replies</span> : null}
+        {typeof preview.replyCount === 'number' ? <span>{countText(preview.replyCount, 'reply', 'replies')}</span> : null}
         {typeof preview.time === 'number' ? <span>{formatRelativeTime(preview.time)}</span> : null}
       </div>
       {preview.subject ? <div className="mt-1 truncate font-semibold text-[var(--accent)]">{preview.subject}</div> : null}

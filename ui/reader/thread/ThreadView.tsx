@@ -36,6 +36,7 @@ import { useThreadNavigation, type RowScroller } from './useThreadNavigation';
 import { useAfterNextPaint } from '../../core/hooks/useAfterNextPaint';
 import { usePreparedSearchTexts } from './usePreparedSearchTexts';
 import { useThreadPage } from './useThreadPage';
+import { countText } from '../../core/countText';
 
 const NO_SEARCH_INDEX: ReadonlyMap<Post, string> = new Map();
 
@@ -291,7 +292,7 @@ export function ThreadView() {
             >
               {firstUnreadNo !== null ? `Jump to first unread (#${firstUnreadNo})` : `Resume from post #${marker}`}
             </button>
-            <span className="text-zinc-500">{countAfter(posts, marker!)} new posts since last visit</span>
+            <span className="text-zinc-500">{countText(countAfter(posts, marker!), 'new post')} since last visit</span>
           </div>
         ) : null}
         {visibility.removedOp ? (

@@ -164,7 +164,7 @@ describe('profiles', () => {
     expect([made.name, made.filters.map((r) => r.id), filters.getState().activeProfileId]).toEqual(['Profile 3', ['r1'], made.id]);
     const row = document.querySelector(`[data-filter-profile="${made.id}"]`)!;
     expect(row.textContent).toContain('Active');
-    expect(row.textContent).toContain('1 rules · updated');
+    expect(row.textContent).toContain('1 rule · updated');
     await click(row.querySelector('button:last-of-type') as HTMLElement);
     expect(filters.getState().activeProfileId).toBeNull();
     expect(filters.getState().filters.map((r) => r.id)).toEqual(['r1']);
