@@ -63,6 +63,7 @@ test('a board list that fails after a switch brings the user Home, where its err
     await chooseSource(session, 'Endchan');
     await onPath(session, '/');
     await session.waitFor('return document.querySelector("main").innerText.includes("Could not load the boards")', { timeout: 20000 });
+    assert.equal(await session.execute('return !!document.querySelector("[data-testid=sidebar-boards-error]")'), false, 'shown once, on Home');
     await saveShot(session, 'source-switch-failed-list');
     await fetch(`${fixture.control}/fault/${fault.id}`, { method: 'DELETE' });
   } finally {
