@@ -89,6 +89,18 @@ test('catalog cards move with j, k and the arrows; the sort menu with the arrows
     await session.pressKeys([ARROW.UP]);
     assert.equal(await activeCard(session), order[0], 'up');
     assert.equal(await session.execute('return location.pathname'), '/board/diy', 'moving opened nothing');
+    // Down past the first screen and back up: the card reached is never left under the catalog's header.
+    for (let i = 0; i < 6; i++) await session.pressKeys([ARROW.DOWN]);
+    await sleep(300);
+    for (let i = 0; i < 3; i++) await session.pressKeys([ARROW.UP]);
+    assert.equal(await activeCard(session), order[3 * columns], 'three rows down from the first');
+    await sleep(400);
+    const cover = await session.execute(`const h = document.querySelector('[data-testid=catalog-header]');
+      const c = document.activeElement.getBoundingClientRect();
+      return h.dataset.visible === "false" ? 0 : h.getBoundingClientRect().bottom - c.top;`);
+    assert.ok(cover <= 0, `the header covers ${cover} px of the focused card`);
+    for (let i = 0; i < 3; i++) await session.pressKeys([ARROW.UP]);
+    assert.equal(await activeCard(session), order[0], 'back on the first card');
     await shotsEveryWay(session, 'catalog-card-focus', async () => {
       await session.execute('document.querySelector("[data-testid=thread-card]").focus(); return true');
     });
