@@ -83,6 +83,24 @@ function shownCards(root: HTMLElement): HTMLElement[] {
   return [...root.querySelectorAll<HTMLElement>('[data-testid=thread-card]')].filter((c) => !c.hidden && c.getClientRects().length > 0);
 }
 
+/**
+ * The catalog's header lies over the top of its pane (and comes back into
+ * view as the pane scrolls up): a card brought into view under it is scrolled
+ * down past it, whether the header shows at this moment or not.
+ */
+function uncoverFromHeader(root: HTMLElement, card: HTMLElement): void {
+  const header = root.querySelector<HTMLElement>('[data-testid=catalog-header]');
+  if (!header) return;
+  for (let el = root.parentElement; el; el = el.parentElement) {
+    const overflow = getComputedStyle(el).overflowY;
+    if ((overflow === 'auto' || overflow === 'scroll') && el.scrollHeight > el.clientHeight) {
+      const covered = el.getBoundingClientRect().top + header.offsetHeight + 8 - card.getBoundingClientRect().top;
+      if (covered > 0) el.scrollTop -= covered;
+      return;
+    }
+  }
+}
+
 /** Card movement in the catalog under `rootRef`; `threadOpen` leaves a key on nothing focused to the reader. */
 export function useCatalogCardKeys(rootRef: RefObject<HTMLElement | null>, threadOpen: boolean): void {
   useEffect(() => {
@@ -108,6 +126,7 @@ export function useCatalogCardKeys(rootRef: RefObject<HTMLElement | null>, threa
       if (target !== active) {
         target.focus({ preventScroll: true });
         target.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+        uncoverFromHeader(root, target);
       }
     };
     // Capture: before the reader's keys and before the pane scrolls by the arrow.
