@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useRef } from 'react';
-import { useParams } from 'react-router';
+import { useMatch, useParams } from 'react-router';
 import { useShallow } from 'zustand/react/shallow';
 import { useBoardStore, catalogSearchMatches, filterCatalog } from '../../data/thread';
 import { useFiltersStore, isNsfwBoard, useRulesReady } from '../../data/filters';
@@ -17,6 +17,7 @@ import { CatalogThreads } from './CatalogThreads';
 import { usePaneColumns } from './catalogGrids';
 import { useCatalogHeader } from './useCatalogHeader';
 import { useCatalogRequestAtEntry } from './useCatalogRequestAtEntry';
+import { useCatalogCardKeys } from './catalogKeys';
 
 /** One board's catalog: header, then the threads in the chosen mode, or its loading, error or empty state. */
 export function CatalogView() {
@@ -48,6 +49,8 @@ export function CatalogView() {
   const rulesReady = useRulesReady(filters);
   const { hasHydrated, showNsfw, source, textOnlyMode } = settings;
   const searchRef = useRef<HTMLInputElement>(null);
+  const rootRef = useRef<HTMLDivElement>(null);
+  useCatalogCardKeys(rootRef, useMatch('/board/:boardId/thread/*') !== null);
   const scroller = useCatalogScrollElement();
   const { headerRef, headerHeight, headerVisible } = useCatalogHeader(scroller, boardId);
   const columns = usePaneColumns(scroller);
@@ -104,7 +107,7 @@ export function CatalogView() {
   const refresh = () => void fetchCatalog(boardId, showNsfw, source, true);
 
   return (
-    <div data-testid="catalog-view" className="relative min-h-full">
+    <div ref={rootRef} data-testid="catalog-view" className="relative min-h-full">
       <CatalogHeader
         boardId={boardId}
         title={board?.title}

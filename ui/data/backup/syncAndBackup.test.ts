@@ -153,7 +153,7 @@ describe('a file that is refused changes nothing and says why', () => {
     const text =
       '{"version":1,"__proto__":{"polluted":1},"settings":{"__proto__":{"theme":"dark"},"constructor":{"x":1}},' +
       '"archiveMetadata":[{"id":"g/50","boardId":"g","threadNo":50,"__proto__":{"posts":[{"no":1}]},"savedAt":20,"evil":"<b>"}]}';
-    expect(sync.applySyncPack(text)).toEqual({ success: true, summary: 'Synced 0 bookmarks, 0 filters, and 1 archive records.' });
+    expect(sync.applySyncPack(text)).toEqual({ success: true, summary: 'Synced 0 bookmarks, 0 filters, and 1 archive record.' });
     expect(backup.restoreBackup(text).success).toBe(true);
     expect(everything()).toEqual(before);
     const snap = stores.archives.getState().getSnapshot('g/50')!;

@@ -165,7 +165,7 @@ export function applySyncPack(text: string): ImportResult {
       const count = (list: unknown[] | null) => list?.length ?? 0;
       const skipped = plan.skipped > 0 ? ` Skipped ${plural(plan.skipped, 'malformed record')}.` : '';
       const refused = plan.refused.length > 0 ? ` ${refusedRulesNotice(plan.refused)}` : '';
-      return `Synced ${count(plan.bookmarks)} bookmarks, ${count(plan.filters)} filters, and ${count(plan.archive)} archive records.${skipped}${refused}`;
+      return `Synced ${plural(count(plan.bookmarks), 'bookmark')}, ${plural(count(plan.filters), 'filter')}, and ${plural(count(plan.archive), 'archive record')}.${skipped}${refused}`;
     },
   );
 }

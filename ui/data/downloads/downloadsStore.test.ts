@@ -234,6 +234,54 @@ describe('native events', () => {
   });
 });
 
+describe('a relayed download whose token the proxy refuses', () => {
+  const refused = 'download failed: HTTP 401 Unauthorized';
+  async function startRelayed() {
+    const { apiBaseUrl } = await import('../../core/net/proxyEndpoint');
+    fakePlatform.token = 'tok-1';
+    await store().enqueue({ url: `${apiBaseUrl}/img/8kun/file_store/a.jpg` });
+    return store().items[0];
+  }
+  const fail = async (error: string) => {
+    applyDownloadEvent('downloads://failed', { id: store().items[0].attemptId, error });
+    await flushPlatform();
+  };
+
+  it('drops the refused token and starts once more with a new one', async () => {
+    await startRelayed();
+    fakePlatform.token = 'tok-2';
+    await fail(refused);
+    expect(fakePlatform.droppedTokens).toEqual(['tok-1']);
+    expect(starts.map((s) => s.proxyToken)).toEqual(['tok-1', 'tok-2']);
+    expect(starts[1].id).not.toBe(starts[0].id);
+    expect(store().items[0]).toMatchObject({ status: 'downloading', attemptId: starts[1].id });
+  });
+
+  it('a second refusal is the failure; a retry by the user may renew once more', async () => {
+    const first = await startRelayed();
+    await fail(refused);
+    await fail(refused);
+    expect(store().items[0]).toMatchObject({ status: 'failed', error: refused });
+    expect(starts).toHaveLength(2);
+    await store().retry(first.id);
+    await fail(refused);
+    expect(starts).toHaveLength(4);
+    expect(store().items[0].status).toBe('downloading');
+  });
+
+  it.each([
+    ['another failure of a relayed download', true, 'download failed: HTTP 403 Forbidden'],
+    ['a 401 from a host that got no token', false, refused],
+  ])('%s is reported at once', async (_name, relayed, error) => {
+    if (relayed) await startRelayed();
+    else await store().enqueue({ url: 'https://i.4cdn.org/g/1.jpg' });
+    await fail(error);
+    expect(store().items[0]).toMatchObject({ status: 'failed', error });
+    expect(starts).toHaveLength(1);
+    expect(fakePlatform.droppedTokens).toEqual([]);
+  });
+});
+
 describe('cancel and retry', () => {
   it('cancels a queued item without the native side, and a downloading one through it', async () => {
     for (const n of [1, 2, 3]) await store().enqueue({ url: `https://h/${n}.png` });

@@ -116,11 +116,11 @@ describe('For You view', { timeout: 20_000 }, () => {
     expect(screen.queryByText('Random stuff')).toBeNull(); // NSFW board, NSFW off
   });
 
-  it('says "1 threads" for a single shown item and searches the subject', async () => {
+  it('says "1 thread" for a single shown item and searches the subject', async () => {
     await mount();
     fireEvent.change(screen.getByPlaceholderText('Search For You threads'), { target: { value: 'KETTLE' } });
     expect(shownKeys()).toEqual(['g/2']);
-    expect(countText()).toBe('1 threads');
+    expect(countText()).toBe('1 thread');
     fireEvent.change(screen.getByPlaceholderText('Search For You threads'), { target: { value: 'nothing like it' } });
     expect(screen.getByText('No threads found')).toBeTruthy();
     expect(screen.getByText('No threads match your search query.')).toBeTruthy();
@@ -157,7 +157,7 @@ describe('For You view', { timeout: 20_000 }, () => {
       await stores.filters.getState().addFilter({ enabled: true, type: 'keyword', action: 'hide', pattern: 'Game night' });
     });
     expect(shownKeys()).toEqual(['g/2']);
-    expect(countText()).toBe('1 threads');
+    expect(countText()).toBe('1 thread');
     await act(async () => {
       await stores.filters.getState().addFilter({ enabled: true, type: 'keyword', action: 'highlight', pattern: 'Kettle' });
     });
@@ -215,7 +215,7 @@ describe('For You view', { timeout: 20_000 }, () => {
     // Every catalog failing is a failed refresh: the cards and counters stay.
     expect(shownKeys()).toEqual(['g/1', 'g/2']);
     expect(screen.queryByText('No threads found')).toBeNull();
-    expect(screen.getByText('Scanned 1 boards')).toBeTruthy();
+    expect(screen.getByText('Scanned 1 board')).toBeTruthy();
     expect(screen.getByText(/^Updated /).textContent).toBe(updated);
     expect(updated).toMatch(/^Updated \d/);
   });

@@ -19,6 +19,7 @@ import { useSettingsStore } from '../../core/settings/settingsStore';
 import { useBoardSettings } from '../../core/settings/useBoardSettings';
 import { REFRESH_EVENT, SEARCH_EVENT, isMeantFor } from '../../core/viewEvents';
 import { buildForYouFeed, filterForYouItems, type ForYouItem } from './forYouRanking';
+import { countText } from '../../core/countText';
 
 /** What the last completed load gave, and for which settings. */
 interface LoadedFeed {
@@ -207,7 +208,7 @@ export function ForYouView() {
         </div>
         <div className="flex shrink-0 items-center gap-2">
           <span className="text-sm text-zinc-500 dark:text-zinc-400" data-testid="foryou-count">
-            {isRefreshing ? 'Refreshing...' : `${shown.length} threads`}
+            {isRefreshing ? 'Refreshing...' : countText(shown.length, 'thread')}
           </span>
           <button
             type="button"
@@ -224,7 +225,7 @@ export function ForYouView() {
         <SearchInput value={search} onChange={setSearch} placeholder="Search For You threads" inputRef={searchRef} />
       </div>
       <div className="mt-3 flex flex-wrap gap-2">
-        <span className={chipClass}>Scanned {counts?.scannedBoards ?? 0} boards</span>
+        <span className={chipClass}>Scanned {countText(counts?.scannedBoards ?? 0, 'board')}</span>
         <span className={chipClass}>Ranked {counts?.candidates ?? 0} candidates</span>
         <span className={chipClass}>Updated {updatedText(counts?.updatedAt ?? null)}</span>
       </div>

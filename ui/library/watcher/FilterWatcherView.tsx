@@ -12,6 +12,7 @@ import { seconds } from '../lists/threadPath';
 import { loadPatternEngine, MAX_PATTERN_BOARDS, patternRefusal, useFilterWatcherStore } from '../../data/filters';
 import { SearchNameField } from './SearchNameField';
 import { WatcherMatchRow } from './WatcherMatchRow';
+import { countText } from '../../core/countText';
 
 const OFFERED_BOARDS = 40;
 
@@ -229,7 +230,7 @@ export function FilterWatcherView() {
                   <code className="truncate font-mono text-xs text-zinc-600 dark:text-zinc-300">/{p.pattern}/i</code>
                 </div>
                 <div className="mt-0.5 px-1 text-xs text-zinc-500 dark:text-zinc-400">
-                  {p.boards.map((b) => `/${b}/`).join(', ')} · {p.matchCount} matches
+                  {p.boards.map((b) => `/${b}/`).join(', ')} · {countText(p.matchCount, 'match', 'matches')}
                 </div>
                 {patternRefusal(p.pattern, 'i') !== null ? (
                   <div role="status" className="mt-0.5 px-1 text-xs text-red-500">

@@ -247,7 +247,7 @@ describe('saved-search tabs', () => {
     });
     fireEvent.click(screen.getByRole('tab', { name: 'Patterns (2)' }));
     const rows = () => screen.getAllByTestId('watcher-pattern');
-    expect(within(rows()[0]).getByText('/g/, /v/ · 1 matches')).toBeTruthy();
+    expect(within(rows()[0]).getByText('/g/, /v/ · 1 match')).toBeTruthy();
     expect(within(rows()[1]).getByText('/(a+)+$/i')).toBeTruthy();
     expect((within(rows()[1]).getByPlaceholderText('Untitled search') as HTMLInputElement).value).toBe('');
 

@@ -3,6 +3,7 @@ import { createPortal } from 'react-dom';
 import { formatRelativeTime } from '../../data/thread';
 import type { QuotePreview } from './quotePreview';
 import { TONES } from '../../core/theme/textTones';
+import { countText } from '../../core/countText';
 
 interface QuoteLinkButtonProps {
   postId: number;
@@ -100,7 +101,7 @@ function QuotePreviewCard({ preview, anchor }: { preview: QuotePreview; anchor: 
             ID:<span className="font-mono">{preview.posterId}</span>
           </span>
         ) : null}
-        {typeof preview.replyCount === 'number' ? <span>{preview.replyCount} replies</span> : null}
+        {typeof preview.replyCount === 'number' ? <span>{countText(preview.replyCount, 'reply', 'replies')}</span> : null}
         {typeof preview.time === 'number' ? <span>{formatRelativeTime(preview.time)}</span> : null}
       </div>
       {preview.subject ? <div className={`mt-1 truncate font-semibold ${TONES.accent.text}`}>{preview.subject}</div> : null}

@@ -23,6 +23,7 @@ import type { ScrollToPost } from './useThreadNavigation';
 import { QUICK_FILTERS, type QuickFilter, type QuickFilterCounts, type ShownCounts } from './postList';
 import { isDying } from './threadModel';
 import { eventTargetsThread, type ThreadPage } from './useThreadPage';
+import { countText } from '../../core/countText';
 
 const AUTO_HIDE = {
   hideAfterDownPx: 128,
@@ -152,7 +153,7 @@ export function ThreadHeader({ page, counts, shown, collapsedCount, scroller, on
           )}
         </h1>
         <span className={`text-xs ${TONES.muted.text}`}>
-          {shown.posts} posts · {shown.files} files{shown.removed > 0 ? ` · ${shown.removed} hidden` : ''}
+          {countText(shown.posts, 'post')} · {countText(shown.files, 'file')}{shown.removed > 0 ? ` · ${shown.removed} hidden` : ''}
         </span>
         {estimate ? (
           <span
@@ -182,7 +183,7 @@ export function ThreadHeader({ page, counts, shown, collapsedCount, scroller, on
             data-testid="highlighted-id-chip"
             onClick={() => page.setHighlightedId(null)}
           >
-            ID:{highlighted} · {shown.perPosterId.get(highlighted) ?? 0} posts
+            ID:{highlighted} · {countText(shown.perPosterId.get(highlighted) ?? 0, 'post')}
             <HeaderIcon name="cross" className="h-3 w-3" />
           </button>
         ) : null}

@@ -38,6 +38,7 @@ import { useAfterNextPaint } from '../../core/hooks/useAfterNextPaint';
 import { usePreparedSearchTexts } from './usePreparedSearchTexts';
 import { useThreadPage } from './useThreadPage';
 import { TONES, tone } from '../../core/theme/textTones';
+import { countText } from '../../core/countText';
 
 const NO_SEARCH_INDEX: ReadonlyMap<Post, string> = new Map();
 
@@ -293,7 +294,7 @@ export function ThreadView() {
             >
               {firstUnreadNo !== null ? `Jump to first unread (#${firstUnreadNo})` : `Resume from post #${marker}`}
             </button>
-            <span className={TONES.muted.text}>{countAfter(posts, marker!)} new posts since last visit</span>
+            <span className={TONES.muted.text}>{countText(countAfter(posts, marker!), 'new post')} since last visit</span>
           </div>
         ) : null}
         {visibility.removedOp ? (

@@ -4,6 +4,7 @@ import { useFiltersStore } from '../../../data/filters';
 import { buttonStyles } from '../rows';
 import { formatDateTime } from '../settingsTexts';
 import { fieldClass } from './fieldStyles';
+import { countText } from '../../../core/countText';
 
 const small = 'rounded-lg px-2 py-1 text-[10px]';
 
@@ -41,7 +42,7 @@ export function FilterProfiles() {
                   ) : null}
                 </p>
                 <p className="text-[10px] text-zinc-400">
-                  {p.filters.length} rules · updated {formatDateTime(p.updatedAt)}
+                  {countText(p.filters.length, 'rule')} · updated {formatDateTime(p.updatedAt)}
                 </p>
               </div>
               <button type="button" onClick={() => store().loadProfile(p.id)} className={`${small} bg-zinc-100 text-zinc-600 hover:bg-zinc-200 dark:bg-zinc-800 dark:text-zinc-300`}>
