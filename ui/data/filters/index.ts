@@ -10,4 +10,5 @@ export { boardsByNormalizedId, isNsfwBoard, normalizeBoardId, visibleCategories 
 /** Loads the pattern engine (once) and installs it; the filters compile their
  * regular expressions with it from then on. */
 export { loadLinearRegex as loadPatternEngine, patternRefusal } from './linearRegexLoader';
+export { usePatternEngine } from './usePatternEngine';
 export { needsPatternEngine, useRulesReady } from './useRulesReady';

@@ -2,14 +2,14 @@
 // matches (newest first) and the searches (oldest first). The searches, the
 // matches and the scan live in filterWatcherStore; the page holds only its
 // form and its tab.
-import { useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 import { useShallow } from 'zustand/react/shallow';
 import { EmptyState } from '../../core/controls/EmptyState';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { useBoardStore, formatRelativeTime } from '../../data/thread';
 import { CrossGlyph } from '../lists/glyphs';
 import { seconds } from '../lists/threadPath';
-import { loadPatternEngine, MAX_PATTERN_BOARDS, patternRefusal, useFilterWatcherStore } from '../../data/filters';
+import { loadPatternEngine, MAX_PATTERN_BOARDS, patternRefusal, useFilterWatcherStore, usePatternEngine } from '../../data/filters';
 import { SearchNameField } from './SearchNameField';
 import { WatcherMatchRow } from './WatcherMatchRow';
 import { countText } from '../../core/countText';
@@ -40,17 +40,7 @@ export function FilterWatcherView() {
   const [alertsAllowed, setAlertsAllowed] = useState(notificationsGranted);
   const [refused, setRefused] = useState<string | null>(null);
   // The pattern guard needs the engine; once it has come, stored searches that cannot run say why.
-  const [, setEngineReady] = useState(false);
-  useEffect(() => {
-    let live = true;
-    loadPatternEngine().then(
-      () => live && setEngineReady(true),
-      () => {},
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
+  usePatternEngine();
 
   const offered = useMemo(
     () =>

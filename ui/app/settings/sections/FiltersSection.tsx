@@ -1,5 +1,5 @@
-import { useEffect, useState } from 'react';
-import { loadPatternEngine, useFiltersStore } from '../../../data/filters';
+import { useState } from 'react';
+import { useFiltersStore, usePatternEngine } from '../../../data/filters';
 import { AddRuleRow, emptyDraft, type RuleDraft } from '../filters/AddRuleRow';
 import { FilterProfiles } from '../filters/FilterProfiles';
 import { RuleCard } from '../filters/RuleCard';
@@ -13,17 +13,7 @@ export function FiltersSection() {
   // Patterns typed here are checked by the linear-time engine, which comes
   // with the page's first look at its filters (a chunk of its own); the rule
   // cards show their reasons once it is there.
-  const [, setEngineReady] = useState(false);
-  useEffect(() => {
-    let live = true;
-    loadPatternEngine().then(
-      () => live && setEngineReady(true),
-      () => {},
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
+  usePatternEngine();
   const empty = rules.length === 0;
   return (
     <SettingsSection title="Filters">
