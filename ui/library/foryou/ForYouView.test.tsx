@@ -148,6 +148,21 @@ describe('For You view', { timeout: 20_000 }, () => {
     expect(document.activeElement).toBe(screen.getByPlaceholderText('Search For You threads'));
   });
 
+  it('draws no card while a regex rule waits for its engine', async () => {
+    vi.doMock('../../data/filters/useRulesReady', async (original) => ({
+      ...(await original<typeof import('../../data/filters/useRulesReady')>()),
+      useRulesReady: () => false,
+    }));
+    try {
+      await mount();
+      expect(catalogRequests()).toBeGreaterThan(0);
+      expect(shownKeys()).toEqual([]);
+      expect(screen.getByTestId('foryou-skeleton')).toBeTruthy();
+    } finally {
+      vi.doUnmock('../../data/filters/useRulesReady');
+    }
+  });
+
   it('drops a card at once for a hidden post or a hide rule, without loading', async () => {
     const stores = await mount();
     const before = fakePlatform.requests.length;

@@ -7,7 +7,7 @@ import { Link } from 'react-router';
 import { useShallow } from 'zustand/react/shallow';
 import { ThreadCard } from '../../browse';
 import { useBoardStore } from '../../data/thread';
-import { useFiltersStore, boardsByNormalizedId, isNsfwBoard } from '../../data/filters';
+import { useFiltersStore, boardsByNormalizedId, isNsfwBoard, useRulesReady } from '../../data/filters';
 import { useHiddenPostsStore, useHistoryStore, useWatchlistStore } from '../../data/library';
 import type { Board } from '../../data/api';
 import { EmptyState } from '../../core/controls/EmptyState';
@@ -89,6 +89,8 @@ export function ForYouView() {
   const historyEntries = useHistoryStore((s) => s.entries);
   const watched = useWatchlistStore((s) => s.threads);
   const filters = useFiltersStore((s) => s.filters);
+  // A regex rule waits for its engine: until it is there, no card it may hide is drawn.
+  const rulesReady = useRulesReady(filters);
   const hiddenPosts = useHiddenPostsStore((s) => s.hiddenPosts);
 
   const [loaded, setLoaded] = useState<LoadedFeed | null>(null);
@@ -189,7 +191,7 @@ export function ForYouView() {
     };
   }, [hasHydrated, loadForYouFeed]);
 
-  if (allowed.length === 0 && (isLoading || !hasHydrated)) return <ForYouSkeleton />;
+  if (!rulesReady || (allowed.length === 0 && (isLoading || !hasHydrated))) return <ForYouSkeleton />;
   if (error && allowed.length === 0) {
     return (
       <EmptyState title="For You is unavailable" {...failureState(error)} tone="error" actionLabel="Retry" onAction={() => void loadForYouFeed(true)} />
