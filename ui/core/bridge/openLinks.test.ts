@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { installOpenLinks } from './openLinks';
+import { installOpenLinks, refusedLinkText } from './openLinks';
 
 let uninstall: () => void;
 let open: ReturnType<typeof vi.fn<(url: string) => Promise<unknown>>>;
@@ -63,5 +63,26 @@ describe('open links on click', () => {
     inner.addEventListener('click', (e) => e.preventDefault());
     click(inner);
     expect(open).not.toHaveBeenCalled();
+  });
+});
+
+describe('a link the host does not open', () => {
+  it('says which link and why, in plain words', async () => {
+    uninstall();
+    const refused = vi.fn();
+    open = vi.fn((_url: string) => Promise.reject(new Error('Not allowed to open url mailto:a@b.example?attach=/etc/passwd')));
+    uninstall = installOpenLinks(document, open, refused);
+    click(link('mailto:a@b.example?attach=/etc/passwd', '_blank'));
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(refused).toHaveBeenCalledWith('mailto:a@b.example?attach=/etc/passwd', expect.any(Error));
+  });
+
+  it.each([
+    ['Not allowed to open url http://host@elsewhere.example/', 'http://host@elsewhere.example/', 'Driftwell does not open links like this one: http://host@elsewhere.example/'],
+    ['no program for this kind of link', 'tel:123', 'Could not open tel:123: no program for this kind of link'],
+    ['Not allowed to open url x', `https://example.com/${'a'.repeat(100)}`, `Driftwell does not open links like this one: https://example.com/${'a'.repeat(57)}...`],
+  ])('%s', (reason, url, text) => {
+    expect(refusedLinkText(url, new Error(reason))).toBe(text);
   });
 });
