@@ -110,6 +110,10 @@ test('catalog cards move with j, k and the arrows; the sort menu with the arrows
     await session.waitFor(`return location.pathname === "/board/diy/thread/${order[0]}"`);
 
     // The sort menu from the keyboard: open on the chosen option, move, choose.
+    // Back on the catalog alone, so the menu is there at every window size the
+    // screenshots take (a small window shows an open thread in the catalog's place).
+    await session.execute('history.back(); return true');
+    await session.waitFor('return location.pathname === "/board/diy" && !!document.querySelector("button[aria-label=\\"Sort threads\\"]")');
     await session.execute('document.querySelector("button[aria-label=\\"Sort threads\\"]").focus(); return true');
     await session.pressKeys([ARROW.DOWN]);
     await session.waitFor('return document.activeElement && document.activeElement.getAttribute("role") === "option" && document.activeElement.getAttribute("aria-selected") === "true"');
