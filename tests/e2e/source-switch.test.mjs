@@ -28,7 +28,8 @@ test('a source switch keeps a board the new source lists (its thread dropped) an
     await chooseSource(session, '8kun');
     await onPath(session, '/board/v');
     await cardsShown(session);
-    await session.waitFor('return !!document.querySelector("[data-testid=thread-placeholder]")');
+    // The thread is dropped: no thread pane, the catalog alone.
+    await session.waitFor('return !document.querySelector("[data-testid=thread-pane]")');
     await saveShot(session, 'source-switch-kept-board');
     assert.doesNotMatch(await mainText(session), /Could not load/);
     // Back leaves the catalog for what came before the thread, never the other source's thread.
