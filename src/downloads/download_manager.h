@@ -11,6 +11,7 @@
 #include "downloads/cancel_token_map.h"
 #include "downloads/download_events.h"
 #include "core/net/client.h"
+#include "core/services/local_origin.h"
 #include "core/net/policy.h"
 #include "core/services/path_grants.h"
 
@@ -34,6 +35,10 @@ struct DownloadEnvironment {
   // The HTTP URL scope, as the HTTP service tests it: every download's URL
   // and each of its redirect hops must pass. Empty: every download is refused.
   net::ScopeCheck http_scope;
+  // An origin answered in the process (the built-in proxy): a download from
+  // it is handed there instead of the network. Null: none.
+  std::string local_origin;
+  std::shared_ptr<services::LocalOrigin> local;
 };
 
 // Copies share the same client, map and environment.

@@ -175,6 +175,29 @@ std::string canonical_path(const std::string& path) {
   return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
 }
 
+// A download from the origin answered in the process (the built-in proxy's
+// relay): past the same scope, with the token, handed there, not to the network.
+bool local_download(const DownloadEnvironment& env, const net::Request& request) {
+  if (!env.local || env.local_origin.empty()) return false;
+  auto origin = authority::Url::parse(env.local_origin);
+  return origin && net::same_origin(request.url, *origin.url);
+}
+
+net::Result from_local_origin(const DownloadJob& job, net::Request request, net::BodySink& sink) {
+  const DownloadEnvironment& env = *job.manager.env;
+  net::RequestPolicy policy = download_policy(job);
+  net::Hop hop = net::admit(policy, request.url);
+  if (!hop.follows()) {
+    net::Result refused;
+    refused.outcome = net::Result::Outcome::Refused;
+    refused.url = request.url.serialize();
+    refused.hop = std::move(hop);
+    return refused;
+  }
+  for (auto& h : policy.hop_headers(request.url)) request.headers.push_back(std::move(h));
+  return services::perform_local(*env.local, request, sink);
+}
+
 Outcome run_download(const DownloadJob& job) {
   const DownloadEnvironment& env = *job.manager.env;
   if (is_blank(job.dest_path)) return {Ending::Failed, "dest_path is required", {}, {}};
@@ -207,7 +230,9 @@ Outcome run_download(const DownloadJob& job) {
   FileSink sink(job, part);
   net::Request request;
   request.url = std::move(*url.url);
-  const net::Result r = job.manager.client->perform(std::move(request), download_policy(job), sink);
+  const net::Result r = local_download(env, request)
+                            ? from_local_origin(job, std::move(request), sink)
+                            : job.manager.client->perform(std::move(request), download_policy(job), sink);
 
   Outcome outcome{Ending::Failed, {}, {}, {}};
   using Result = net::Result::Outcome;

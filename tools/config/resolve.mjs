@@ -18,6 +18,14 @@ function originOf(scheme, host, port) {
   return port && port !== defaultPort ? `${scheme}://${host}:${port}` : `${scheme}://${host}`;
 }
 
+function remoteProxyHost(text) {
+  const host = String(text).trim().toLowerCase();
+  if (!/^[a-z0-9]([a-z0-9-]*[a-z0-9])?(\.[a-z0-9]([a-z0-9-]*[a-z0-9])?)+(:\d{1,5})?$/.test(host)) {
+    throw new Error(`DW_REMOTE_PROXY must be a host name (and port), such as api.example.org, not "${text}"`);
+  }
+  return host;
+}
+
 export function resolveConfig(profileName = 'product', env = process.env) {
   const app = readJson(join(repoRoot, 'config', 'app.json'));
   const profile = readJson(join(repoRoot, 'config', 'profiles', `${profileName}.json`));
@@ -31,7 +39,9 @@ export function resolveConfig(profileName = 'product', env = process.env) {
       hosts[key] = { scheme, host, port, authority: `${host}:${port}`, origin: originOf(scheme, host, port) };
     } else {
       const scheme = profile.scheme;
-      const host = profile.hosts[key];
+      // The product's proxy endpoint is a reserved name the built-in proxy
+      // answers in the process; DW_REMOTE_PROXY names a proxy host of one's own instead.
+      const host = key === 'proxy' && env.DW_REMOTE_PROXY ? remoteProxyHost(env.DW_REMOTE_PROXY) : profile.hosts[key];
       if (!host) throw new Error(`profile ${profileName} names no host for ${key}`);
       hosts[key] = { scheme, host, port: null, authority: host, origin: originOf(scheme, host, null) };
     }

@@ -253,6 +253,9 @@ void HttpTransfers::resume_paused(Transfer& t) {
   if (t.paused && t.easy) {
     t.paused = false;
     curl_easy_pause(t.easy, CURLPAUSE_CONT);
+  } else if (t.paused && t.local) {
+    t.paused = false;
+    t.owner->flush_local(t);
   }
 }
 

@@ -5,11 +5,20 @@
 
 #include <curl/curl.h>
 
+#include <deque>
+#include <mutex>
+#include <optional>
+
 #include "core/services/http_body_pipe.h"
 #include "core/services/http_head.h"
 #include "core/services/http_transfers.h"
 
 namespace dw::services {
+
+struct HttpTransfers::Gate {
+  std::mutex mu;
+  HttpTransfers* owner = nullptr;  // null once the transfers are gone
+};
 
 struct HttpTransfers::Transfer {
   enum class Phase { Created, Sending, Streaming, Finished, Failed };
@@ -25,6 +34,12 @@ struct HttpTransfers::Transfer {
   net::HeadReader reader;  // the head being received
   bool head_sent = false;
   bool answered_locally = false;  // a data: URL: the head and body are there from the start
+  // A request for the local origin: its handler's call, the bytes it sent
+  // that wait for room, and whether its answer has ended.
+  bool local = false;
+  std::uint64_t local_call = 0;
+  std::deque<std::string> local_pending;
+  std::optional<bool> local_ended;
   HttpResponseHead head;
   BodyPipe body;
   bool paused = false;
@@ -34,7 +49,16 @@ struct HttpTransfers::Transfer {
   std::chrono::steady_clock::time_point touched = std::chrono::steady_clock::now();
   char errbuf[CURL_ERROR_SIZE] = {};
 
-  ~Transfer() { release_easy(); }
+  ~Transfer() {
+    release_easy();
+    release_local();
+  }
+
+  void release_local() {
+    if (local && owner->options_.local && phase != Phase::Finished && phase != Phase::Failed)
+      owner->options_.local->cancel(local_call);
+    local = false;
+  }
 
   void release_easy() {
     if (easy) {

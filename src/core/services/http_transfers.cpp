@@ -3,6 +3,7 @@
 #include "core/services/http_transfers.h"
 
 #include <future>
+#include <mutex>
 #include <stdexcept>
 
 #include "core/services/http_transfer.h"
@@ -28,12 +29,22 @@ net::RequestPolicy HttpTransfers::default_policy() {
 
 HttpTransfers::HttpTransfers(Options options)
     : options_(std::move(options)), client_(net::Client::shared()), writers_(options_.sealed_piece) {
+  if (options_.local && !options_.local_origin.empty()) {
+    auto parsed = authority::Url::parse(options_.local_origin);
+    if (parsed) local_origin_ = *parsed.url;
+  }
+  gate_ = std::make_shared<Gate>();
+  gate_->owner = this;
   multi_ = curl_multi_init();
   if (!multi_) throw std::runtime_error("cannot create the HTTP client");
   thread_ = std::thread([this] { run(); });
 }
 
 HttpTransfers::~HttpTransfers() {
+  {
+    std::lock_guard<std::mutex> l(gate_->mu);
+    gate_->owner = nullptr;
+  }
   {
     std::lock_guard<std::mutex> l(mu_);
     stopping_ = true;
@@ -165,6 +176,7 @@ void HttpTransfers::sweep_idle(Clock::time_point now) {
 }
 
 void HttpTransfers::start(Transfer& t) {
+  if (is_local(t.request.url)) return start_local(t);
   t.easy = curl_easy_init();
   if (!t.easy) return fail(t, "cannot create a request");
   configure(t);
@@ -259,6 +271,10 @@ void HttpTransfers::follow_redirect(Transfer& t) {
   }
   ++t.hops;
   net::redirect_request(t.request, t.reader.status, std::move(*hop.url));
+  if (is_local(t.request.url)) {
+    t.release_easy();
+    return start_local(t);
+  }
 
   CURLM* m = static_cast<CURLM*>(multi_);
   curl_multi_remove_handle(m, t.easy);
@@ -271,7 +287,9 @@ void HttpTransfers::resume_yielded() {
   yielded.swap(yielded_);
   for (auto rid : yielded) {
     auto it = transfers_.find(rid);
-    if (it != transfers_.end() && it->second->easy && !it->second->paused) curl_easy_pause(it->second->easy, CURLPAUSE_CONT);
+    if (it == transfers_.end() || it->second->paused) continue;
+    if (it->second->easy) curl_easy_pause(it->second->easy, CURLPAUSE_CONT);
+    else if (it->second->local) flush_local(*it->second);
   }
 }
 

@@ -31,6 +31,7 @@
 #include "core/net/policy.h"
 #include "core/services/http_body_pipe.h"
 #include "core/services/http_head.h"
+#include "core/services/local_origin.h"
 
 namespace dw::services {
 
@@ -50,6 +51,11 @@ class HttpTransfers {
     std::chrono::milliseconds idle_timeout = std::chrono::minutes(2);  // an unread body is dropped after this
     // Every request's policy; create() adds the request's scope.
     net::RequestPolicy policy = default_policy();
+    // An origin answered in the process ("https://proxy.driftwell.invalid"):
+    // a request for it, redirect hops included, goes to `local` instead of
+    // the network. Empty or null: none.
+    std::string local_origin;
+    std::shared_ptr<LocalOrigin> local;
   };
   // Redirects followed up to 20 in a row, 30 s to connect, every coding
   // libcurl decodes asked for, no time-out on the whole (a body may be read
@@ -99,6 +105,15 @@ class HttpTransfers {
   void drop(std::uint64_t rid, bool end_reader);
   void sweep_idle(std::chrono::steady_clock::time_point now);
   void resume_yielded();
+  // Requests for the local origin (http_local.cpp).
+  struct Gate;
+  class Reply;
+  bool is_local(const authority::Url& url) const;
+  void start_local(Transfer& t);
+  void local_head(std::uint64_t rid, int status, HeaderList headers);
+  void local_body(std::uint64_t rid, std::string bytes);
+  void local_end(std::uint64_t rid, bool complete);
+  void flush_local(Transfer& t);
   static std::size_t on_header(char* data, std::size_t size, std::size_t n, void* self);
   using TransferMap = std::map<std::uint64_t, std::unique_ptr<Transfer>>;
   // The body pipe (http_body_pipe.cpp).
@@ -125,6 +140,8 @@ class HttpTransfers {
   std::vector<std::uint64_t> touched_;
   std::vector<std::uint64_t> yielded_;  // paused to let the loop read its inbox, resumed after it
   PieceWriters writers_;
+  std::optional<authority::Url> local_origin_;
+  std::shared_ptr<Gate> gate_;  // lets a local answer reach the transfer thread while it runs
   std::thread thread_;
 };
 

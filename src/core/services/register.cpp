@@ -7,6 +7,7 @@
 #include "core/services/event_service.h"
 #include "core/services/fs_service.h"
 #include "core/services/http_service.h"
+#include "core/services/local_origin.h"
 #include "core/services/opener_service.h"
 #include "core/services/path_service.h"
 #include "core/services/process_service.h"
@@ -21,7 +22,10 @@ std::vector<std::unique_ptr<ipc::Service>> make_services(Platform& platform, Ser
   RegisteredServices out;
   std::vector<std::unique_ptr<ipc::Service>> list;
 
-  auto http = std::make_unique<HttpService>();
+  auto http_options = HttpService::default_options();
+  http_options.local_origin = settings.local_origin;
+  http_options.local = settings.local;
+  auto http = std::make_unique<HttpService>(std::move(http_options));
   out.http = http.get();
   list.push_back(std::move(http));
 

@@ -15,6 +15,7 @@
 namespace dw::services {
 
 class HttpService;
+class LocalOrigin;
 class StoreService;
 class EventService;
 
@@ -25,6 +26,9 @@ struct ServiceSettings {
   std::string version;   // empty: the configured version
   // Makes the updater service, added at its place between opener and process.
   std::function<std::unique_ptr<ipc::Service>()> make_updater;
+  // An origin the HTTP service answers in the process (the built-in proxy).
+  std::string local_origin;
+  std::shared_ptr<LocalOrigin> local;
 };
 
 // What start-up may need to hold on to; owned by the router.

@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core_proxy_rig.h"
+
+namespace dw::proxy::testing {
+namespace {
+
+using nlohmann::json;
+
+const char* kFourchanBoards =
+    R"({"boards":[{"board":"g","title":"Technology","ws_board":1},{"board":"b","title":"Random","ws_board":0},)"
+    R"({"board":"q","title":"Unmarked"}]})";
+
+TEST(ProxyProtocol, TheTokenIsLocalAndEveryOtherRequestNeedsIt) {
+  ProxyRig rig;
+  ProxyRequest ask;
+  ask.method = "POST";
+  ask.target = "/api/auth/token";
+  ask.headers = {{"Content-Type", "application/json"}};
+  ask.body = R"({"deviceId":"d-1","platform":"linux","appVersion":"desktop"})";
+  auto sink = std::make_shared<RecordingSink>();
+  rig.proxy->handle(ask, sink);
+  ASSERT_EQ(sink->status, 200);
+  json answer = json::parse(sink->text);
+  EXPECT_EQ(answer["token"], kTestToken);
+  EXPECT_GT(answer["expiresIn"].get<int>(), 120);
+
+  struct Case {
+    const char* content_type;
+    const char* body;
+    int status;
+  };
+  for (const Case& c : {Case{"text/plain", "{}", 415}, Case{"application/json", "not json", 400},
+                        Case{"application/json", R"({"deviceId":""})", 400}, Case{"application/json", "[]", 400}}) {
+    SCOPED_TRACE(c.body);
+    ask.headers = {{"Content-Type", c.content_type}};
+    ask.body = c.body;
+    auto refused = std::make_shared<RecordingSink>();
+    rig.proxy->handle(ask, refused);
+    EXPECT_EQ(refused->status, c.status);
+  }
+
+  for (const char* token : {"", "wrong", "token-for-the-proxy-core-tests-1"}) {
+    SCOPED_TRACE(token);
+    ProxyRequest r;
+    r.target = "/api/boards.json?mode=minimal";
+    if (*token) r.headers = {{"x-app-token", token}};
+    auto out = std::make_shared<RecordingSink>();
+    rig.proxy->handle(r, out);
+    EXPECT_EQ(out->status, 401);
+    EXPECT_TRUE(json::parse(out->text).contains("error"));
+  }
+  rig.settle();
+  EXPECT_TRUE(rig.up.seen.empty()) << "neither the token nor a refused request asks a source";
+}
+
+TEST(ProxyProtocol, AppstoreLeavesOutAndRefusesEveryBoardNotMarkedWorkSafe) {
+  ProxyRig rig;
+  rig.up.script[rig.url("fourchanApi", "/boards.json")] = {200, {}, {kFourchanBoards}};
+  rig.up.script[rig.url("fourchanApi", "/g/catalog.json")] = {200, {}, {R"([{"page":1,"threads":[]}])"}};
+
+  auto minimal = rig.get("/api/boards.json?mode=minimal");
+  auto appstore = rig.get("/api/boards.json?mode=appstore");
+  auto worksafe = rig.get("/api/g/catalog.json?mode=appstore");
+  auto nsfw = rig.get("/api/b/catalog.json?mode=appstore");
+  auto unmarked = rig.get("/api/q/thread/5.json?mode=appstore");
+  auto unlisted = rig.get("/api/zz/catalog.json?mode=appstore");
+  rig.settle();
+
+  EXPECT_EQ(json::parse(minimal->text)["boards"].size(), 3u);
+  json kept = json::parse(appstore->text)["boards"];
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0]["board"], "g");
+  EXPECT_EQ(worksafe->status, 200);
+  EXPECT_EQ(worksafe->text, R"([{"page":1,"threads":[]}])");
+  for (auto* refused : {nsfw.get(), unmarked.get(), unlisted.get()}) EXPECT_EQ(refused->status, 403);
+  // The list was asked for once; no refused board's catalog or thread was.
+  EXPECT_EQ(rig.up.urls(), (std::vector<std::string>{rig.url("fourchanApi", "/boards.json"),
+                                                     rig.url("fourchanApi", "/g/catalog.json")}));
+}
+
+TEST(ProxyProtocol, MinimalServesEveryBoardWithoutAskingForTheList) {
+  ProxyRig rig;
+  rig.up.script[rig.url("fourchanApi", "/b/thread/9.json")] = {200, {}, {R"({"posts":[{"no":9}]})"}};
+  auto thread = rig.get("/api/b/thread/9.json?mode=minimal");
+  rig.settle();
+  EXPECT_EQ(thread->status, 200);
+  EXPECT_EQ(rig.up.urls(), (std::vector<std::string>{rig.url("fourchanApi", "/b/thread/9.json")}));
+}
+
+TEST(ProxyProtocol, AFixedBoardListTakesNoRequestAndIsFilteredToo) {
+  ProxyRig rig;
+  auto appstore = rig.get("/api/boards.json?mode=appstore&source=lainchan");
+  auto refused = rig.get("/api/catalog?board=r&mode=appstore&source=lainchan");
+  rig.settle();
+  json boards = json::parse(appstore->text)["boards"];
+  ASSERT_EQ(boards.size(), 1u);
+  EXPECT_EQ(boards[0]["board"], "sec");
+  EXPECT_EQ(refused->status, 403);
+  EXPECT_TRUE(rig.up.seen.empty());
+}
+
+TEST(ProxyProtocol, TheBoardListIsTranslatedOncePerAnswerOfItsSource) {
+  ProxyRig rig;
+  rig.up.script[rig.url("fourchanApi", "/boards.json")] = {200, {}, {kFourchanBoards}};
+  for (int i = 0; i < 5; ++i) rig.get("/api/g/catalog.json?mode=appstore");
+  rig.settle();
+  // One list translation, one catalog translation for the five callers.
+  EXPECT_EQ(rig.engines.translations.load(), 2);
+}
+
+TEST(ProxyProtocol, SourcesHeadersReachTheSourceAndThePagesDoNot) {
+  ProxyRig rig;
+  rig.get("/api/g/catalog.json?mode=minimal", true);
+  rig.get("/api/catalog?board=b&mode=minimal&source=kohlchan");
+  rig.get("/api/catalog?board=b&mode=minimal&source=endchan");
+  rig.get("/api/b/thread/5.json?mode=minimal&source=2chan");
+  rig.settle();
+  ASSERT_EQ(rig.up.seen.size(), 5u);
+  std::map<std::string, const FetchRequest*> by_url;
+  for (const auto& r : rig.up.seen) {
+    by_url[r.url] = &r;
+    EXPECT_FALSE(find_header(r.headers, "X-Driftwell-Background")) << r.url;
+    EXPECT_FALSE(find_header(r.headers, "X-App-Token")) << r.url;
+  }
+  const auto& fourchan = *by_url.at(rig.url("fourchanApi", "/g/catalog.json"));
+  EXPECT_EQ(*find_header(fourchan.headers, "User-Agent"), "Driftwell/9.8.7");
+  EXPECT_FALSE(find_header(fourchan.headers, "Referer"));
+  const auto& kohl = *by_url.at(rig.url("kohlchan", "/b/catalog.json"));
+  EXPECT_EQ(*find_header(kohl.headers, "Referer"), "http://127.0.0.1:1009/");
+  EXPECT_EQ(*find_header(kohl.headers, "User-Agent"), kBrowserUserAgent);
+  const auto& end = *by_url.at(rig.url("endchan", "/b/catalog.json"));
+  EXPECT_EQ(*find_header(end.headers, "Referer"), "http://127.0.0.1:1008/");
+  EXPECT_EQ(*find_header(end.headers, "User-Agent"), "Driftwell/9.8.7");
+  const auto& futaba = *by_url.at(rig.url("twochanMay", "/b/futaba.php?mode=json&res=5"));
+  EXPECT_EQ(*find_header(futaba.headers, "Cookie"), "cxyl=14x6x0x0x0");
+  EXPECT_EQ(*find_header(futaba.headers, "Referer"), "http://127.0.0.1:1010/");
+  for (const auto& r : rig.up.seen) {
+    EXPECT_EQ(r.scope.size(), 1u) << r.url;
+    EXPECT_EQ(r.connect_timeout, std::chrono::seconds(10));
+    EXPECT_EQ(r.total_timeout, std::chrono::seconds(30));
+  }
+}
+
+}  // namespace
+}  // namespace dw::proxy::testing
