@@ -1,4 +1,5 @@
 import { useEffect, useState, type MouseEvent } from 'react';
+import { mediaReferrerPolicy } from '../../data/api';
 import { withRetryParam, useProxiedImage } from '../../data/cache';
 import { DEFAULT_SOURCE_ID } from '../../data/api';
 import type { Board } from '../../data/api';
@@ -79,6 +80,7 @@ export function BoardIcon({ boardId, board, showNsfw, source = DEFAULT_SOURCE_ID
       <span className="relative block h-6 w-6 shrink-0 overflow-hidden rounded">
         <img
           src={image.src}
+          referrerPolicy={mediaReferrerPolicy(image.src)}
           alt=""
           loading="lazy"
           onError={() => setImageFailed(true)}

@@ -1,6 +1,7 @@
 // The pieces the three catalog cards share: the image, the media badge, the
 // reveal overlay and the no-image block.
 import type { ReactNode } from 'react';
+import { mediaReferrerPolicy } from '../../data/api';
 import type { CardMedia } from './useCardMedia';
 import { badgeLabel } from './cardText';
 
@@ -13,6 +14,7 @@ export function CardImage({ media, zoom, className = '' }: { media: CardMedia; z
   return (
     <img
       src={media.src ?? undefined}
+      referrerPolicy={mediaReferrerPolicy(media.src)}
       alt=""
       loading="lazy"
       decoding="async"

@@ -47,6 +47,7 @@ async function mount(settings: Record<string, unknown> = {}, path = '/board/g') 
     if (!url.pathname.endsWith('/catalog.json')) return new Response('no', { status: 404 });
     const answer = catalogs[url.pathname.split('/').at(-2)!] ?? 404;
     if (typeof answer === 'number') return new Response('down', { status: answer });
+    if (answer instanceof Response) return answer.clone();
     return Response.json(Array.isArray(answer) && answer.every((o) => o && typeof o === 'object' && 'no' in o) ? [{ page: 1, threads: answer }] : answer);
   };
   const { CatalogView } = await import('./CatalogView');
@@ -304,6 +305,18 @@ describe('catalog view', { timeout: 20_000 }, () => {
     fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
     await act(() => flushPlatform());
     expect(shownNos()).toEqual([2, 1, 3, 4]);
+  });
+
+  it('a failure the proxy states shows its sentence, with the status line under it', async () => {
+    await mount();
+    catalogs.g = new Response(JSON.stringify({ error: 'Kohlchan answered with a browser check that Driftwell cannot pass.' }), {
+      status: 503,
+      headers: { 'X-Driftwell-Failure': 'challenge' },
+    });
+    await refresh();
+    expect(bodyState()).toBe('error');
+    expect(screen.getByText('Kohlchan answered with a browser check that Driftwell cannot pass.')).toBeTruthy();
+    expect(screen.getByTestId('empty-state-detail').textContent).toBe('Failed to fetch catalog: 503');
   });
 
   it('a failed board list leaves a good catalog on screen', async () => {

@@ -1,4 +1,5 @@
 import { useRef } from 'react';
+import { mediaReferrerPolicy } from '../../data/api';
 
 // A picture shown heavily blurred and enlarged by 10 %, drawn once into a
 // small canvas that the page scales up. A CSS blur filter over each picture
@@ -75,6 +76,7 @@ export function BlurredPicture({ src, onError }: { src: string; onError: () => v
     <>
       <img
         src={src}
+        referrerPolicy={mediaReferrerPolicy(src)}
         alt=""
         loading="lazy"
         decoding="async"

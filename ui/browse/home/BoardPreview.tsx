@@ -1,4 +1,5 @@
 import { useEffect, useState, type MouseEvent } from 'react';
+import { mediaReferrerPolicy } from '../../data/api';
 import { apiConfig, DEFAULT_SOURCE_ID } from '../../data/api';
 import { boardPreviewCache, boardPreviewKey, loadBoardPreview, type BoardPreviewImage, withRetryParam, useProxiedImage } from '../../data/cache';
 import type { Board } from '../../data/api';
@@ -107,6 +108,7 @@ export function BoardPreview({ board, showNsfw, textOnlyMode, autoplayGifs, sour
         ) : (
           <img
             src={image.src!}
+            referrerPolicy={mediaReferrerPolicy(image.src)}
             alt=""
             loading="lazy"
             decoding="async"

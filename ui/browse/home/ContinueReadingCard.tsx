@@ -1,4 +1,5 @@
 import { Link } from 'react-router';
+import { mediaReferrerPolicy } from '../../data/api';
 import type { HistoryEntry } from '../../data/library';
 import { prefetchImage, useProxiedImage } from '../../data/cache';
 import { prefetchThreadData } from '../../data/thread';
@@ -21,7 +22,7 @@ export function ContinueReadingCard({ entry, blurNsfw = false }: { entry: Histor
     >
       {image.src && (
         <span className="relative h-14 w-14 shrink-0 overflow-hidden rounded-lg">
-          <img src={image.src} alt="" className={'h-full w-full object-cover' + (blurNsfw ? ' scale-110 blur-[24px]' : '')} />
+          <img src={image.src} referrerPolicy={mediaReferrerPolicy(image.src)} alt="" className={'h-full w-full object-cover' + (blurNsfw ? ' scale-110 blur-[24px]' : '')} />
           {blurNsfw && <span className="absolute inset-0 flex items-center justify-center text-[10px] font-bold text-white">NSFW</span>}
         </span>
       )}

@@ -1,6 +1,9 @@
 // A failure as a user reads it: a plain sentence first, and the technical
 // cause (the host's or the server's own words) kept beside it for a second,
-// smaller line. A message that is already plain has no cause line.
+// smaller line. A message that is already plain has no cause line. A message
+// whose first line is a sentence and whose second is a status line ("Failed
+// to fetch catalog: 503") was said plainly where it arose: the built-in proxy
+// names what went wrong, and that sentence is the summary.
 
 export interface PlainFailure {
   summary: string;
@@ -24,7 +27,18 @@ function statusSentence(status: number): string {
   return `The server answered with an error (${status}).`;
 }
 
+/** The sentence and the status line of a failure stated where it arose; null for any other message. */
+export function statedFailure(message: string): PlainFailure | null {
+  const lines = message.trim().split('\n');
+  if (lines.length !== 2) return null;
+  const [sentence, cause] = lines.map((line) => line.trim());
+  if (sentence === '' || STATUS.test(sentence) || !STATUS.test(cause)) return null;
+  return { summary: sentence, cause };
+}
+
 export function plainFailure(message: string): PlainFailure {
+  const stated = statedFailure(message);
+  if (stated) return stated;
   const text = message.trim();
   if (text === '') return { summary: 'Something went wrong.', cause: null };
   // A status first: "Failed to fetch boards: 503" had an answer.
@@ -39,4 +53,10 @@ export function plainFailure(message: string): PlainFailure {
 export function failureState(message: string): { description: string; detail?: string } {
   const { summary, cause } = plainFailure(message);
   return cause ? { description: summary, detail: cause } : { description: summary };
+}
+
+/** failureState for a failure stated where it arose; any other message is the description as it stands. */
+export function statedFailureState(message: string): { description: string; detail?: string } {
+  const stated = statedFailure(message);
+  return stated ? { description: stated.summary, detail: stated.cause ?? undefined } : { description: message };
 }

@@ -1,17 +1,33 @@
 // The three data requests, always through the proxy (platformService.fetch
-// adds the access token). Nothing is cached here: the stores cache.
+// adds the access token). Nothing is cached here: the stores cache. A request
+// fetched ahead, that nobody waits for, carries the background mark: the
+// built-in proxy serves the requests a person waits for ahead of it.
 import { platformService } from '../../core/platformService';
 import { boardListUrl, catalogRefUrl, threadNumberText, threadRefUrl } from './apiUrls';
 import { catalogPosts } from './catalogEntries';
 import { DEFAULT_SOURCE_ID } from './imageboardSources';
 import type { Board, Post } from './imageboardTypes';
 import { jsonArrayItems } from './jsonArrayItems';
-import { catalogRef, threadRef, type CatalogRef, type ThreadRef } from './threadRef';
+import { failureMessage, type FailedRequest } from './requestFailure';
+import { catalogRef, threadRef, type CatalogRef, type RequestPriority, type ThreadRef } from './threadRef';
 
-async function getJson(url: string, what: string): Promise<unknown> {
-  const response = await platformService.fetch(url);
-  if (!response.ok) throw new Error(`Failed to fetch ${what}: ${response.status}`);
-  return response.json();
+export const BACKGROUND_HEADER = 'X-Driftwell-Background';
+
+/** How a request leaves: background ones with their mark, the others as they always did. */
+function send(url: string, priority: RequestPriority): Promise<Response> {
+  if (priority === 'background') return platformService.fetch(url, { headers: { [BACKGROUND_HEADER]: '1' } });
+  return platformService.fetch(url);
+}
+
+/** The answer, when it is ok; else the failure's message as an error. */
+async function okAnswer(url: string, what: FailedRequest, source: string, priority: RequestPriority): Promise<Response> {
+  const response = await send(url, priority);
+  if (!response.ok) throw new Error(await failureMessage(response, what, source));
+  return response;
+}
+
+async function getJson(url: string, what: FailedRequest, source: string, priority: RequestPriority = 'user'): Promise<unknown> {
+  return (await okAnswer(url, what, source, priority)).json();
 }
 
 function listOf<T>(value: unknown, what: string): T[] {
@@ -21,7 +37,7 @@ function listOf<T>(value: unknown, what: string): T[] {
 
 /** The board list of a source, in the proxy's order. */
 export async function fetchBoardList(showNsfw = false, source: string = DEFAULT_SOURCE_ID): Promise<Board[]> {
-  const answer = (await getJson(boardListUrl(showNsfw, source), 'boards')) as { boards?: unknown } | null;
+  const answer = (await getJson(boardListUrl(showNsfw, source), 'boards', source)) as { boards?: unknown } | null;
   return listOf<Board>(answer?.boards, 'boards');
 }
 
@@ -39,14 +55,14 @@ export async function fetchCatalogPages(
   boardId: string,
   showNsfw = false,
   source: string = DEFAULT_SOURCE_ID,
+  priority: RequestPriority = 'user',
 ): Promise<Iterable<unknown>> {
-  return fetchCatalogPagesOf(catalogRef(boardId, showNsfw, source));
+  return fetchCatalogPagesOf(catalogRef(boardId, showNsfw, source, priority));
 }
 
 /** fetchCatalogPages for a catalog request. */
 export async function fetchCatalogPagesOf(ref: CatalogRef): Promise<Iterable<unknown>> {
-  const response = await platformService.fetch(catalogRefUrl(ref));
-  if (!response.ok) throw new Error(`Failed to fetch catalog: ${response.status}`);
+  const response = await okAnswer(catalogRefUrl(ref), 'catalog', ref.source, ref.priority);
   return jsonArrayItems(await response.text());
 }
 
@@ -55,13 +71,14 @@ export async function fetchCatalogThreads(
   boardId: string,
   showNsfw = false,
   source: string = DEFAULT_SOURCE_ID,
+  priority: RequestPriority = 'user',
 ): Promise<Post[]> {
-  return fetchCatalogOf(catalogRef(boardId, showNsfw, source));
+  return fetchCatalogOf(catalogRef(boardId, showNsfw, source, priority));
 }
 
 /** fetchCatalogThreads for a catalog request. */
 export async function fetchCatalogOf(ref: CatalogRef): Promise<Post[]> {
-  return catalogEntries(await getJson(catalogRefUrl(ref), 'catalog'));
+  return catalogEntries(await getJson(catalogRefUrl(ref), 'catalog', ref.source, ref.priority));
 }
 
 /** A thread's posts, opening post first. */
@@ -70,12 +87,13 @@ export async function fetchThreadPosts(
   threadNo: number | string,
   showNsfw = false,
   source: string = DEFAULT_SOURCE_ID,
+  priority: RequestPriority = 'user',
 ): Promise<Post[]> {
-  return fetchThreadOf(threadRef(boardId, Number(threadNumberText(threadNo)), showNsfw, source));
+  return fetchThreadOf(threadRef(boardId, Number(threadNumberText(threadNo)), showNsfw, source, priority));
 }
 
 /** fetchThreadPosts for a thread request. */
 export async function fetchThreadOf(ref: ThreadRef): Promise<Post[]> {
-  const answer = (await getJson(threadRefUrl(ref), 'thread')) as { posts?: unknown } | null;
+  const answer = (await getJson(threadRefUrl(ref), 'thread', ref.source, ref.priority)) as { posts?: unknown } | null;
   return listOf<Post>(answer?.posts, 'thread');
 }

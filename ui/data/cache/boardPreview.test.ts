@@ -50,6 +50,8 @@ describe('loadBoardPreview', () => {
     expect(await loadBoardPreview('g', true)).toMatchObject({ tim: 22 });
     expect(await loadBoardPreview('g', true)).toMatchObject({ tim: 22 });
     expect(fakePlatform.requests).toHaveLength(2);
+    // Board pictures are fetched ahead: nobody waits for them.
+    expect(fakePlatform.requests.every((r) => r.headers.get('X-Driftwell-Background') === '1')).toBe(true);
     expect(boardPreviewCache.size).toBe(1);
   });
 

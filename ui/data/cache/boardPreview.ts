@@ -60,7 +60,7 @@ function previewOf(boardId: string, post: Post): BoardPreviewImage {
 /** The first opening post with a live file, in the order and with the cleaning of the catalog's view. */
 async function firstPostWithFile(boardId: string, showNsfw: boolean, source: string): Promise<Post | undefined> {
   const seen = new Set<number>();
-  for (const page of await fetchCatalogPages(boardId, showNsfw, source)) {
+  for (const page of await fetchCatalogPages(boardId, showNsfw, source, 'background')) {
     // A thread number seen on an earlier page is dropped, as over the whole catalog.
     const posts = catalogPosts([page]).filter((post) => !seen.has(post.no));
     const found = posts.find(hasLiveFile);

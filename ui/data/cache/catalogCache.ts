@@ -35,5 +35,5 @@ export function loadCatalog(
 
 /** loadCatalog for a catalog request. */
 export function loadCatalogOf(ref: CatalogRef, force = false): Promise<CatalogThread[]> {
-  return catalogCache.load(catalogRefKey(ref), force, async () => toCatalogThreads(ref.board, await fetchCatalogOf(ref)));
+  return catalogCache.load(catalogRefKey(ref), force, async () => toCatalogThreads(ref.board, await fetchCatalogOf(ref)), ref.priority);
 }

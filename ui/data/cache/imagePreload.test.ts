@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { decodeImage, forgetPreloaded, isDecoded, isPreloaded, noteDecoded } from './imagePreload';
+import { siteHost } from '../../core/net/siteHosts';
+import { decodeImage, forgetPreloaded, isDecoded, isPreloaded, noteDecoded, preloadImage } from './imagePreload';
 
 // Off-screen elements load and decode when the test says so.
 const elements = new Map<string, HTMLImageElement>();
@@ -48,5 +49,16 @@ describe('decodeImage', () => {
     // u2 is now the oldest, so u10 pushes it out, not u3.
     noteDecoded('u10');
     expect(Array.from({ length: 11 }, (_, i) => isDecoded(`u${i}`))).toEqual([false, false, false, true, true, true, true, true, true, true, true]);
+  });
+});
+
+describe('the off-screen element of a preload', () => {
+  const image = siteHost('fourchanImage').origin;
+  it.each([
+    [`${image}/g/1s.jpg`, 'no-referrer'],
+    ['http://img.test/a.jpg', null],
+  ])('%s: referrer policy %j', (url, policy) => {
+    void preloadImage(url);
+    expect(elements.get(url)!.getAttribute('referrerpolicy')).toBe(policy);
   });
 });

@@ -2,6 +2,7 @@
 // and every image once through an off-screen image element so that the web
 // view has its bytes when a view shows it; the media viewer's neighbours are
 // decoded too, so that a step to one draws it at once.
+import { mediaReferrerPolicy } from '../api';
 import { isRelayUrl, resolveProxiedImage } from './proxiedImageCache';
 
 const preloaded = new Set<string>();
@@ -25,6 +26,8 @@ function offscreenLoad(url: string, jobs: Map<string, Promise<void>>, loaded: (i
   const job = new Promise<void>((resolve) => {
     const img = document.createElement('img');
     img.decoding = 'async';
+    const policy = mediaReferrerPolicy(url);
+    if (policy) img.setAttribute('referrerpolicy', policy);
     img.onload = () => {
       preloaded.add(url);
       Promise.resolve(loaded(img)).then(

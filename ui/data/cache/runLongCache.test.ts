@@ -25,3 +25,29 @@ describe('a run-long cache keeps only its most recently used entries', () => {
     expect(kept(cache, ['a', 'b', 'c'])).toEqual(['a', 'c']);
   });
 });
+
+describe('loads of one key while a request is in flight', () => {
+  it.each([
+    // [the first load's priority, the second's, how many requests go out]
+    ['background', 'background', 1],
+    ['user', 'user', 1],
+    ['user', 'background', 1],
+    ['background', 'user', 2],
+  ] as const)('%s, then %s: %d request(s), one answer for both', async (first, second, requests) => {
+    const cache = createRunLongCache<string>(1000, () => 0);
+    const answers: ((v: string) => void)[] = [];
+    const fetcher = (label: string) => () => new Promise<string>((resolve) => answers.push((v) => resolve(`${label}:${v}`)));
+    const a = cache.load('k', false, fetcher(first), first);
+    const b = cache.load('k', false, fetcher(second), second);
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(answers).toHaveLength(requests);
+    answers.at(-1)!('x');
+    const [one, two] = await Promise.all([a, b]);
+    expect(one).toBe(two);
+    expect(cache.get('k')?.value).toBe(one);
+    answers[0]('late');
+    await Promise.resolve();
+    expect(cache.get('k')?.value).toBe(one);
+  });
+});

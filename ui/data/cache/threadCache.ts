@@ -73,5 +73,5 @@ export function loadThreadOf(ref: ThreadRef, force = false): Promise<Post[]> {
   return threadCache.load(key, force, async () => {
     const answer = await fetchThreadOf(ref);
     return keepUnchangedPosts(threadCache.get(key)?.value ?? [], answer);
-  });
+  }, ref.priority);
 }

@@ -136,6 +136,8 @@ describe('saved-search scan', () => {
     expect(cases.map((_c, i) => [cases[i][0], byPattern(i)])).toEqual(cases);
     // One request for the board however many searches watch it.
     expect(catalogRequests()).toHaveLength(1);
+    // The scan runs by itself: its requests are marked as fetched ahead.
+    expect(fakePlatform.requests.every((r) => r.headers.get('X-Driftwell-Background') === '1')).toBe(true);
     expect(store.getState().overranPatternIds).toEqual([]);
   });
 

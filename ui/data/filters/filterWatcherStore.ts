@@ -196,7 +196,7 @@ export const useFilterWatcherStore = createPersistedStore<FilterWatcherState, Pe
         const { showNsfw, selectedSource } = useSettingsStore.getState();
         const boards: string[] = [];
         for (const p of enabled) for (const b of p.boards) if (!boards.includes(b)) boards.push(b);
-        const answers = await Promise.allSettled(boards.map((b) => fetchCatalogThreads(b, showNsfw, selectedSource)));
+        const answers = await Promise.allSettled(boards.map((b) => fetchCatalogThreads(b, showNsfw, selectedSource, 'background')));
 
         const batch: WatcherMatch[] = [];
         const overran = new Set<string>();

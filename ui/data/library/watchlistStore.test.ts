@@ -77,6 +77,7 @@ describe('watchlist update check', () => {
     for (const r of second) await r.answer({ posts: posts(12) });
     await done;
     expect(http.count('/thread/')).toBe(10);
+    expect(http.held.every((r) => r.background)).toBe(true);
     expect(store.getState().threads.filter((t) => t.currentReplyCount === 12)).toHaveLength(10);
   });
 

@@ -106,7 +106,7 @@ export const useWatchlistStore = createPersistedStore<WatchlistState, PersistedW
         const batch = due.slice(start, start + WATCH_CHECK_BATCH);
         const sent = batch.map(() => ++requestsSent);
         const answers = await Promise.allSettled(
-          batch.map((t) => fetchThreadPosts(t.boardId, t.threadNo, showNsfw, selectedSource)),
+          batch.map((t) => fetchThreadPosts(t.boardId, t.threadNo, showNsfw, selectedSource, 'background')),
         );
         const counted = new Map<string, Post[]>();
         batch.forEach((t, i) => {

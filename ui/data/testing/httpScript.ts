@@ -4,7 +4,9 @@ import { fakePlatform } from '../../test/fakePlatform';
 
 export interface HeldRequest {
   url: string;
-  answer(body: unknown, status?: number): Promise<void>;
+  /** Sent with the background mark: fetched ahead, nobody waits for it. */
+  background: boolean;
+  answer(body: unknown, status?: number, headers?: Record<string, string>): Promise<void>;
 }
 
 export function scriptHttp() {
@@ -13,8 +15,9 @@ export function scriptHttp() {
     new Promise<Response>((resolve) => {
       held.push({
         url: request.url,
-        async answer(body, status = 200) {
-          resolve(new Response(JSON.stringify(body), { status }));
+        background: request.headers.get('X-Driftwell-Background') === '1',
+        async answer(body, status = 200, headers = {}) {
+          resolve(new Response(JSON.stringify(body), { status, headers }));
           await settle();
         },
       });

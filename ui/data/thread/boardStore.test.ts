@@ -236,6 +236,28 @@ describe('catalog', () => {
     expect(nosOf(store.getState().threads)).toEqual([5]);
   });
 
+  it.each([
+    // A hover on a board card, then the catalog opened: the open sends its own request, the first answer serves both.
+    ['a hover', 'background', [true, false]],
+    // The view entered starts the request as the user's; the view's own load joins it.
+    ['the view entered', 'user', [false]],
+  ] as const)('a catalog opened during a prefetch from %s', async (_name, priority, marks) => {
+    const store = await freshStore();
+    const http = scriptHttp();
+    const ahead = store.getState().prefetchCatalog('g', false, '4chan', priority);
+    await settle();
+    const open = store.getState().fetchCatalog('g');
+    await settle();
+    expect(http.held.map((r) => r.background)).toEqual(marks);
+    await http.held.at(-1)!.answer(page(7));
+    await open;
+    expect(nosOf(store.getState().threads)).toEqual([7]);
+    for (const r of http.held) await r.answer(page(8));
+    await ahead;
+    const { catalogCache } = await import('../cache');
+    expect(nosOf(catalogCache.get('4chan:appstore:g')!.value)).toEqual([7]);
+  });
+
   it('lists the catalog searched and sorted', async () => {
     const store = await freshStore();
     store.setState({

@@ -4,7 +4,7 @@
 // the one last asked for is dropped. The list remembers the NSFW mode it was
 // loaded in, so asking for the other mode loads it again.
 import { create } from 'zustand';
-import { catalogRef, proxyMode, type ProxyMode, fetchBoardList, errorMessage, DEFAULT_SOURCE_ID } from '../api';
+import { catalogRef, proxyMode, type ProxyMode, type RequestPriority, fetchBoardList, errorMessage, DEFAULT_SOURCE_ID } from '../api';
 import { catalogCache, catalogKey, loadCatalogOf } from '../cache';
 import { filterCatalog, type CatalogSortOption } from './catalogSearch';
 import type { Board, CatalogThread } from '../api';
@@ -32,7 +32,8 @@ export interface BoardState {
 
   fetchBoards(force?: boolean, showNsfw?: boolean, source?: string): Promise<void>;
   fetchCatalog(boardId: string, showNsfw?: boolean, source?: string, force?: boolean): Promise<void>;
-  prefetchCatalog(boardId: string, showNsfw?: boolean, source?: string): Promise<void>;
+  /** A catalog asked for ahead: in the background on a hover, for the user when its view is entered. */
+  prefetchCatalog(boardId: string, showNsfw?: boolean, source?: string, priority?: RequestPriority): Promise<void>;
   setSearchText(text: string): void;
   setSortOption(option: CatalogSortOption | string): void;
   setViewMode(mode: BoardViewMode | string): void;
@@ -135,9 +136,9 @@ export const useBoardStore = create<BoardState>()((set, get) => ({
     }
   },
 
-  async prefetchCatalog(boardId, showNsfw = false, source = DEFAULT_SOURCE_ID) {
+  async prefetchCatalog(boardId, showNsfw = false, source = DEFAULT_SOURCE_ID, priority = 'background') {
     try {
-      await loadCatalogOf(catalogRef(boardId, showNsfw, source, 'background'));
+      await loadCatalogOf(catalogRef(boardId, showNsfw, source, priority));
     } catch {
       // a prefetch leaves no trace; the catalog view asks again
     }

@@ -95,3 +95,20 @@ describe('prefetching data', () => {
     ]);
   });
 });
+
+describe('requests asked for ahead carry the background mark', () => {
+  const cases: [string, (p: Awaited<ReturnType<typeof fresh>>['prefetch']) => void, string, string | null][] = [
+    ['a thread on a hover', (p) => p.prefetchThreadData('g', 7), '/g/thread/7.json', '1'],
+    ['a thread on a press', (p) => p.prefetchThreadData('g', 7, 'user'), '/g/thread/7.json', null],
+    ['a board card on a hover', (p) => p.prefetchBoardCatalog('g'), '/g/catalog.json', '1'],
+  ];
+  it.each(cases)('%s', async (_name, start, path, mark) => {
+    const { prefetch } = await fresh();
+    fakePlatform.httpHandler = () => new Response('{}', { status: 503 });
+    start(prefetch);
+    await settle();
+    expect(fakePlatform.requests.map((r) => [new URL(r.url).pathname.endsWith(path), r.headers.get('X-Driftwell-Background')])).toEqual([
+      [true, mark],
+    ]);
+  });
+});

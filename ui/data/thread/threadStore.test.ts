@@ -45,21 +45,77 @@ describe('threadStore', () => {
     expect(store.getState().isRefreshing).toBe(false);
   });
 
-  it('a refresh during the first load, and an open during a hover prefetch, join the request', async () => {
+  it('a refresh during the first load, and a second hover prefetch, join the request', async () => {
     const store = await freshStore();
     const http = scriptHttp();
     const open = store.getState().fetchThread('g', 1);
     const refresh = store.getState().refreshThread();
     const prefetch = store.getState().prefetchThread('g', 2);
-    const openPrefetched = store.getState().fetchThread('g', 2);
+    const prefetchAgain = store.getState().prefetchThread('g', 2);
     await settle();
     expect(http.count('/thread/1.json')).toBe(1);
     expect(http.count('/thread/2.json')).toBe(1);
+    expect(http.held.map((r) => r.background)).toEqual([false, true]);
     await http.waiting('/thread/1.json')[0].answer(thread([1]));
     await http.waiting('/thread/2.json')[0].answer(thread([2], [3]));
-    await Promise.all([open, refresh, prefetch, openPrefetched]);
-    expect(nosOf(store.getState().posts)).toEqual([2, 3]);
-    expect(store.getState().threadNo).toBe(2);
+    await Promise.all([open, refresh, prefetch, prefetchAgain]);
+    expect(nosOf(store.getState().posts)).toEqual([1]);
+    expect(store.getState().threadNo).toBe(1);
+  });
+
+  // Behind a paced host the open would otherwise wait behind every queued background request.
+  describe('opening a thread whose only request in flight was fetched ahead sends a request of its own', () => {
+    it.each([
+      ['the user request answers first', 1, 0],
+      ['the background request answers first', 0, 1],
+    ])('%s: one answer reaches the cache and the page', async (_name, first, second) => {
+      const store = await freshStore();
+      const http = scriptHttp();
+      const prefetch = store.getState().prefetchThread('g', 2);
+      await settle();
+      const open = store.getState().fetchThread('g', 2);
+      await settle();
+      expect(http.held.map((r) => r.background)).toEqual([true, false]);
+      await http.held[first].answer(thread([2], [3]));
+      await open;
+      await http.held[second].answer(thread([2], [3], [4]));
+      await prefetch;
+      expect(nosOf(store.getState().posts)).toEqual([2, 3]);
+      const { threadCache } = await import('../cache');
+      expect(nosOf(threadCache.get('4chan:appstore:g:2')!.value)).toEqual([2, 3]);
+      // A third start finds the fresh answer and asks nothing.
+      await store.getState().fetchThread('g', 2);
+      expect(http.count('/thread/2.json')).toBe(2);
+    });
+
+    it('a failure of one of the two waits for the other', async () => {
+      const store = await freshStore();
+      const http = scriptHttp();
+      const prefetch = store.getState().prefetchThread('g', 2);
+      await settle();
+      const open = store.getState().fetchThread('g', 2);
+      await settle();
+      await http.held[0].answer({ error: 'x' }, 503);
+      expect(store.getState().isLoading).toBe(true);
+      await http.held[1].answer(thread([2]));
+      await Promise.all([open, prefetch]);
+      expect(store.getState()).toMatchObject({ isLoading: false, error: null });
+      expect(nosOf(store.getState().posts)).toEqual([2]);
+    });
+
+    it('both failing shows the failure once both are done', async () => {
+      const store = await freshStore();
+      const http = scriptHttp();
+      void store.getState().prefetchThread('g', 2);
+      await settle();
+      const open = store.getState().fetchThread('g', 2);
+      await settle();
+      await http.held[1].answer({ error: 'x' }, 502);
+      expect(store.getState().error).toBeNull();
+      await http.held[0].answer({ error: 'x' }, 503);
+      await open;
+      expect(store.getState().error).toBe('Failed to fetch thread: 503');
+    });
   });
 
   it('a late answer for an earlier thread is dropped but cached', async () => {

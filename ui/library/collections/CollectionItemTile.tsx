@@ -1,4 +1,5 @@
 import { useProxiedImage } from '../../data/cache';
+import { mediaReferrerPolicy } from '../../data/api';
 import { DRAG_TYPE } from './collectionMedia';
 import type { CollectionItem, MediaCollection } from '../../data/library';
 
@@ -39,7 +40,7 @@ export function CollectionItemTile({
         (selected ? 'ring-2 ring-[var(--accent)]' : '')
       }
     >
-      {src ? <img src={src} alt="" draggable={false} className="h-full w-full object-cover" /> : null}
+      {src ? <img src={src} referrerPolicy={mediaReferrerPolicy(src)} alt="" draggable={false} className="h-full w-full object-cover" /> : null}
       {selectionMode ? (
         <button
           type="button"
@@ -90,7 +91,7 @@ export function CollectionCoverImage({ url }: { url: string }) {
   const { src } = useProxiedImage(url);
   return (
     <div className="overflow-hidden bg-zinc-200 dark:bg-zinc-800">
-      {src ? <img src={src} alt="" className="h-full w-full object-cover" /> : null}
+      {src ? <img src={src} referrerPolicy={mediaReferrerPolicy(src)} alt="" className="h-full w-full object-cover" /> : null}
     </div>
   );
 }

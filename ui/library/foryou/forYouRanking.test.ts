@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Board, CatalogThread, Post } from '../../data/api';
 
-const fetchCatalogThreads = vi.fn<(board: string, showNsfw?: boolean, source?: string) => Promise<Post[]>>();
-vi.mock('../../data/api/imageboardApi', () => ({ fetchCatalogThreads: (...a: [string, boolean, string]) => fetchCatalogThreads(...a) }));
+const fetchCatalogThreads = vi.fn<(board: string, showNsfw?: boolean, source?: string, priority?: string) => Promise<Post[]>>();
+vi.mock('../../data/api/imageboardApi', () => ({ fetchCatalogThreads: (...a: [string, boolean, string, string]) => fetchCatalogThreads(...a) }));
 
 const ranking = await import('./forYouRanking');
 const {
@@ -250,6 +250,7 @@ describe('building the feed', () => {
     const list = boards(...ids(12));
     const feed = await build(list);
     expect(requested()).toEqual(ids(12));
+    expect(fetchCatalogThreads.mock.calls.every((c) => c[3] === 'background')).toBe(true);
     expect(peak).toBeLessThanOrEqual(5);
     expect(feed).toMatchObject({ scannedBoards: 12, candidates: 12 * 28 });
     expect(feed.items).toHaveLength(36);

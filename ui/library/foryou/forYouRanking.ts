@@ -165,7 +165,7 @@ export function forYouCatalogKey(boardId: string, showNsfw: boolean, source: str
 export function fetchForYouCatalog(boardId: string, showNsfw: boolean, source: string, force = false): Promise<CatalogThread[]> {
   const id = normalizeBoardId(boardId);
   return catalogs.load(forYouCatalogKey(id, showNsfw, source), force, async () => {
-    const posts = await fetchCatalogThreads(id, showNsfw, source);
+    const posts = await fetchCatalogThreads(id, showNsfw, source, 'background');
     return posts.slice(0, THREADS_PER_CATALOG).map((op) => ({ op, recentReplies: [], boardId: id }));
   });
 }

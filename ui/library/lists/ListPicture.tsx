@@ -1,4 +1,5 @@
 import { useProxiedImage } from '../../data/cache';
+import { mediaReferrerPolicy } from '../../data/api';
 import { BubbleGlyph } from '../../core/controls/glyphs';
 
 /** The neutral 48 px tile that stands in for a picture. */
@@ -21,5 +22,5 @@ export function PictureTile() {
 export function ListPicture({ url }: { url: string }) {
   const { src } = useProxiedImage(url);
   if (!src) return <PictureTile />;
-  return <img src={src} alt="" loading="lazy" decoding="async" className="h-12 w-12 shrink-0 rounded-lg object-cover" />;
+  return <img src={src} referrerPolicy={mediaReferrerPolicy(src)} alt="" loading="lazy" decoding="async" className="h-12 w-12 shrink-0 rounded-lg object-cover" />;
 }

@@ -3,6 +3,7 @@
 // the rest show a dimmed still. Built anew (and reshuffled) whenever the tab
 // or an input changes; only the newest build is ever shown.
 import { useEffect, useMemo, useRef, useState } from 'react';
+import { mediaReferrerPolicy } from '../../data/api';
 import { Link } from 'react-router';
 import { useShallow } from 'zustand/react/shallow';
 import { useBoardStore, decodeEntities, htmlToText, truncate } from '../../data/thread';
@@ -22,7 +23,7 @@ import {
 export function FeedThumbnail({ src, className = '' }: { src: string; className?: string }) {
   const image = useProxiedImage(src);
   if (!image.src) return <div className={`h-full w-full ${className}`} />;
-  return <img src={image.src} alt="" draggable={false} className={`max-h-full max-w-full object-contain ${className}`} />;
+  return <img src={image.src} referrerPolicy={mediaReferrerPolicy(image.src)} alt="" draggable={false} className={`max-h-full max-w-full object-contain ${className}`} />;
 }
 
 function FeedSlide({ item, index, current, nsfw, autoplay, withAudio }: {

@@ -84,6 +84,7 @@ describe('building the video feed', () => {
     const items = await loadVideoFeed(['wsg', 'ck', 'ck', '/CK/'], false, '4chan', new Map());
     expect(items.map((i) => i.id).sort()).toEqual(['ck-1', 'ck-2']);
     expect(requestedBoards()).toEqual(['wsg', 'ck']);
+    expect(fakePlatform.requests.every((r) => r.headers.get('X-Driftwell-Background') === '1')).toBe(true);
   });
 
   it('shuffles uniformly and cuts 350 videos to 200, differently on each build', async () => {

@@ -80,7 +80,7 @@ export async function loadVideoFeed(
     kept.push(id);
   }
   if (kept.length === 0) return [];
-  const results = await Promise.allSettled(kept.map((id) => fetchCatalogThreads(id, showNsfw, source)));
+  const results = await Promise.allSettled(kept.map((id) => fetchCatalogThreads(id, showNsfw, source, 'background')));
   if (results.every((r) => r.status === 'rejected')) {
     const reason = (results[0] as PromiseRejectedResult).reason;
     throw reason instanceof Error ? reason : new Error(String(reason));

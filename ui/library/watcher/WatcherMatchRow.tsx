@@ -1,4 +1,5 @@
 import { Link } from 'react-router';
+import { mediaReferrerPolicy } from '../../data/api';
 import { useProxiedImage } from '../../data/cache';
 import { formatRelativeTime } from '../../data/thread';
 import type { WatcherMatch } from '../../data/filters';
@@ -7,7 +8,7 @@ import { seconds, threadPath } from '../lists/threadPath';
 function MatchThumbnail({ url }: { url: string }) {
   const { src } = useProxiedImage(url);
   if (!src) return null;
-  return <img src={src} alt="" loading="lazy" decoding="async" className="h-10 w-10 shrink-0 rounded object-cover" />;
+  return <img src={src} referrerPolicy={mediaReferrerPolicy(src)} alt="" loading="lazy" decoding="async" className="h-10 w-10 shrink-0 rounded object-cover" />;
 }
 
 /** One match: a link to its thread that marks it seen when followed. */

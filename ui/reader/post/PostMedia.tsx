@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState, type MouseEvent as ReactMouseEvent } from 'react';
+import { mediaReferrerPolicy } from '../../data/api';
 import { apiConfig, postHasFile } from '../../data/api';
 import type { Post } from '../../data/api';
 import { withRetryParam, useProxiedImage } from '../../data/cache';
@@ -157,7 +158,7 @@ export function PostMedia({ post, boardId, allMedia, mediaIndex, getAllMedia, si
           onError={() => setFailed(true)}
         />
       ) : pictureSrc ? (
-        <img src={pictureSrc} alt="" loading="lazy" decoding="async" className={pictureClass} onError={onPictureError} draggable={false} />
+        <img src={pictureSrc} referrerPolicy={mediaReferrerPolicy(pictureSrc)} alt="" loading="lazy" decoding="async" className={pictureClass} onError={onPictureError} draggable={false} />
       ) : (
         <span className="block h-full w-full animate-pulse bg-zinc-300 dark:bg-zinc-700" data-placeholder="true" />
       )}

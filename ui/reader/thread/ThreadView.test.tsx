@@ -151,6 +151,18 @@ describe('ThreadView', () => {
     expect(screen.getAllByTestId('collapsed-row')).toHaveLength(1);
   });
 
+  it('a failure the proxy states shows its sentence, with the status line under it', async () => {
+    const http = await open(thread(3));
+    await act(async () => {
+      vi.advanceTimersByTime(30_000);
+      await settle();
+    });
+    await act(() => http.held[1].answer({ error: '4chan no longer has this thread.' }, 404, { 'X-Driftwell-Failure': 'gone' }));
+    expect(screen.getByText('Could not load this thread')).toBeTruthy();
+    expect(screen.getByText('4chan no longer has this thread.')).toBeTruthy();
+    expect(screen.getByTestId('empty-state-detail').textContent).toBe('Failed to fetch thread: 404');
+  });
+
   it('shows the error with Retry, and the empty state while nothing matches', async () => {
     const http = await open(thread(3));
     await act(async () => {

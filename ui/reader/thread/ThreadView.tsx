@@ -8,6 +8,7 @@ import { useFiltersStore } from '../../data/filters';
 import type { Post } from '../../data/api';
 import { postHasFile } from '../../data/api';
 import { EmptyState } from '../../core/controls/EmptyState';
+import { statedFailureState } from '../../core/errors/plainFailure';
 import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import {
@@ -217,7 +218,7 @@ export function ThreadView() {
   let area: React.ReactNode;
   if (!page.hasHydrated || (thread.isLoading && listEmpty && !page.stale)) area = <LoadingSkeleton />;
   else if (thread.error)
-    area = <EmptyState tone="error" title="Could not load this thread" description={thread.error} actionLabel="Retry" onAction={page.refreshNow} />;
+    area = <EmptyState tone="error" title="Could not load this thread" {...statedFailureState(thread.error)} actionLabel="Retry" onAction={page.refreshNow} />;
   else if (page.viewMode !== 'gallery' && listEmpty && !thread.isRefreshing && !page.stale)
     area = <EmptyState title="No posts match current filters" description={emptyListDescription(page.quickFilter)} />;
   else if (page.viewMode === 'gallery')

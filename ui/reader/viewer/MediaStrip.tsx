@@ -1,4 +1,5 @@
 import { memo, useCallback, useEffect, useRef, useState } from 'react';
+import { mediaReferrerPolicy } from '../../data/api';
 import { useProxiedImage } from '../../data/cache';
 import type { MediaItem } from '../../data/thread';
 import { stripWindow } from './viewState';
@@ -29,7 +30,7 @@ const MediaStripThumb = memo(function MediaStripThumb({ item, index, current, lo
         current ? 'scale-110 opacity-100 outline outline-2 outline-[var(--accent)]' : 'opacity-50 hover:opacity-80'
       }`}
     >
-      {src ? <img src={src} alt="" draggable={false} className="h-full w-full object-cover" /> : <span className="block h-full w-full bg-zinc-800" />}
+      {src ? <img src={src} referrerPolicy={mediaReferrerPolicy(src)} alt="" draggable={false} className="h-full w-full object-cover" /> : <span className="block h-full w-full bg-zinc-800" />}
     </button>
   );
 });

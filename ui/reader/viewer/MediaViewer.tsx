@@ -2,6 +2,7 @@
 // toolbar, the stage with the picture, video, PDF or compare view, the info
 // panel, the step buttons and the strip of the other items.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type MouseEvent as ReactMouseEvent, type ReactNode, type SyntheticEvent } from 'react';
+import { mediaReferrerPolicy } from '../../data/api';
 import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
 import { platformService } from '../../core/platformService';
 import { useSettingsStore } from '../../core/settings/settingsStore';
@@ -281,6 +282,7 @@ export function MediaViewer() {
         {base ? (
           <img
             src={base}
+            referrerPolicy={mediaReferrerPolicy(base)}
             alt={item.filename ?? ''}
             data-testid="media-base"
             draggable={false}
@@ -295,6 +297,7 @@ export function MediaViewer() {
         {fullMounted && (
           <img
             src={full}
+            referrerPolicy={mediaReferrerPolicy(full)}
             alt={base ? '' : (item.filename ?? '')}
             data-testid="media-full"
             draggable={false}

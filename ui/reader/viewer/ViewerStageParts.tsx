@@ -1,6 +1,7 @@
 // The pieces of the viewer's stage: a PDF's frame, a pane of the compare
 // view, and the buttons that step to the previous or next item.
 import type { ReactNode } from 'react';
+import { mediaReferrerPolicy } from '../../data/api';
 import { isRelayUrl } from '../../data/cache';
 import type { MediaItem } from '../../data/thread';
 import { usePdfFrameSource } from './pdfFrameSource';
@@ -21,7 +22,7 @@ export function MediaComparePane({ label, item, src, withAudio }: { label: strin
   let body: ReactNode = null;
   if (src && item.type === 'pdf') body = <PdfFrameView title={`${label} PDF`} src={pdf.src} error={pdf.error} className="h-full w-full" />;
   else if (src && item.type === 'video') body = <video src={src} controls autoPlay muted={!withAudio} onEnded={(e) => restartVideo(e.currentTarget)} className="max-h-full max-w-full" />;
-  else if (src) body = <img src={src} alt="" draggable={false} className="max-h-full max-w-full object-contain" />;
+  else if (src) body = <img src={src} referrerPolicy={mediaReferrerPolicy(src)} alt="" draggable={false} className="max-h-full max-w-full object-contain" />;
   return (
     <div className="flex flex-col overflow-hidden rounded-lg border border-white/15 bg-black/50">
       <div className="px-2 py-1 text-[10px] uppercase tracking-wide text-zinc-300">{label}</div>
