@@ -5,6 +5,7 @@
 #include "app/run.h"
 #include "core/services/register.h"
 #include "core/services/updater/updater_service.h"
+#include "core/net/client.h"
 #include "proxy/proxy_origin.h"
 
 #include <cstdlib>
@@ -51,8 +52,11 @@ std::shared_ptr<services::LocalOrigin> make_builtin_proxy() {
   return proxy::make_proxy_origin(std::move(settings));
 }
 
-// One for the run: the HTTP service and the downloads share it.
+// One for the run: the HTTP service and the downloads share it. The client
+// is made first, so that it outlives the proxy's workers at exit.
 std::shared_ptr<services::LocalOrigin> builtin_proxy() {
+  static net::Client& client = net::Client::shared();
+  (void)client;
   static std::shared_ptr<services::LocalOrigin> proxy = make_builtin_proxy();
   return proxy;
 }
