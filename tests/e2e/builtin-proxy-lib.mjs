@@ -77,7 +77,9 @@ const CARDS = '[data-testid=catalog-card], [data-testid=thread-card]';
 /** Opens a board's catalog; answers the thread numbers of its cards, in order. */
 export async function openCatalog(session, board) {
   await session.get(`${appOrigin}/board/${encodeURIComponent(board)}`);
-  await session.waitFor(`return document.querySelectorAll(${JSON.stringify(CARDS)}).length > 0`, { timeout: 30000 });
+  await session.waitFor(`return document.querySelectorAll(${JSON.stringify(CARDS)}).length > 0`, { timeout: 30000 }).catch(async (e) => {
+    throw new Error(`${e.message}\n--- the page shows ---\n${await session.execute('return document.querySelector("main")?.innerText.slice(0, 600)')}`);
+  });
   return session.execute(`return [...document.querySelectorAll(${JSON.stringify(CARDS)})].map((c) => Number(c.dataset.thread)).filter(Boolean)`);
 }
 
