@@ -38,6 +38,7 @@ async function workSafeBoards() {
 
 test('at the real interval, no two requests reach 4chan\'s data host less than a second apart while ten threads open', async () => {
   await fixture.post('reset', {});
+  await fixture.post('update', { mode: 'none' });
   const app = await launchApp({ env: { DW_BUILTIN_PROXY: '1' } });
   try {
     const { session } = app;
@@ -61,6 +62,7 @@ test('at the real interval, no two requests reach 4chan\'s data host less than a
 test('a catalog the user opens while Home\'s previews wait for the paced host goes ahead of them', async () => {
   const safe = await workSafeBoards();
   await fixture.post('reset', {});
+  await fixture.post('update', { mode: 'none' });
   const app = await launchApp({ env: { DW_BUILTIN_PROXY: '1', DW_PROXY_PACING_MS: '800' } });
   try {
     const { session } = app;

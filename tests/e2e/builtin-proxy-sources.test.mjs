@@ -29,6 +29,7 @@ async function waitForMatch(session, re, timeout = 30000) {
 for (const s of SOURCES.filter((x) => !only || only.includes(x.source))) {
   test(`${s.name} through the built-in proxy: Home, a catalog, a thread and its quote preview, a picture, a gone thread, a browser check`, async () => {
     await fixture.post('reset', {});
+    await fixture.post('update', { mode: 'none' });
     // The second board's catalog answers a browser check from the start, so no
     // answer of it is kept from Home's previews.
     await fixture.post('fault', { source: s.source, ...s.catalogPath, challenge: true });
