@@ -13,6 +13,21 @@ export const cfg = resolveConfig('demo');
 export const origins = Object.fromEntries(Object.entries(cfg.hosts).map(([k, v]) => [k, v.origin]));
 export const { createBoardData } = await import(resolve(repo, 'tests/fixtures/data/threads.mjs'));
 
+// The page's modules run here outside a window. A persisted store that
+// cannot reach its file reports it through the error log, which reads the
+// window's location and the user agent and announces the record on the
+// window: give them those, or the first store to load ends the run.
+if (typeof globalThis.window === 'undefined') {
+  const events = new EventTarget();
+  globalThis.window = {
+    location: new URL('driftwell://localhost/'),
+    addEventListener: events.addEventListener.bind(events),
+    removeEventListener: events.removeEventListener.bind(events),
+    dispatchEvent: events.dispatchEvent.bind(events),
+  };
+}
+if (typeof globalThis.navigator === 'undefined') globalThis.navigator = { userAgent: 'node' };
+
 export function roundsArg(fallback) {
   return Number(process.argv[process.argv.indexOf('--rounds') + 1]) || fallback;
 }

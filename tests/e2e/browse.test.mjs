@@ -212,7 +212,7 @@ test('grid cards: each as tall as its width makes it, whatever its texts or file
   }
 });
 
-test('dragging the separator resizes the catalog pane and keeps the width; a thread opens beside the catalog', async () => {
+test('a thread opens beside the catalog, which keeps its scroll; dragging the separator resizes the catalog pane and keeps the width', async () => {
   const home = makeHome();
   const app = await launchApp({ home });
   try {
@@ -220,14 +220,8 @@ test('dragging the separator resizes the catalog pane and keeps the width; a thr
     // Wide enough that the widest pane still leaves the thread its room.
     await session.setWindowRect({ width: 1400, height: 860 });
     await openDiyCatalog(session);
-    assert.equal(await session.execute('return document.querySelector("[data-testid=catalog-pane]").getBoundingClientRect().width'), 480);
-    await dragBy(session, '[data-testid=pane-separator]', 120);
-    await session.waitFor('return document.querySelector("[data-testid=catalog-pane]").getBoundingClientRect().width === 600');
-    assert.equal(await session.execute('return document.body.style.getPropertyValue("-webkit-user-select")'), '', 'text selection is back');
-    await dragBy(session, '[data-testid=pane-separator]', 300);
-    await session.waitFor('return document.querySelector("[data-testid=catalog-pane]").getBoundingClientRect().width === 720');
-    for (let i = 0; i < 50 && storedSettings(home).catalogPaneWidth !== 720; i++) await sleep(100);
-    assert.equal(storedSettings(home).catalogPaneWidth, 720);
+    // No thread open: the catalog has the whole width, and there is nothing to divide.
+    assert.equal(await session.execute('return !!document.querySelector("[data-testid=pane-separator]")'), false);
 
     await session.execute('document.querySelector("[data-testid=catalog-pane]").scrollTop = 600; return true');
     await sleep(300);
@@ -238,16 +232,25 @@ test('dragging the separator resizes the catalog pane and keeps the width; a thr
       const card = document.elementFromPoint(pane.left + pane.width / 2, pane.top + pane.height / 2).closest('[data-testid=thread-card]');
       card.click();
       return true`);
-    await session.waitFor('return location.pathname.includes("/thread/") && !document.querySelector("[data-testid=thread-placeholder]")');
+    await session.waitFor('return location.pathname.includes("/thread/") && !!document.querySelector("[data-testid=thread-pane]")');
     assert.equal(await session.execute('return document.querySelector("[data-testid=catalog-pane]").scrollTop'), scrolled, 'catalog kept its scroll');
+    assert.equal(await session.execute('return document.querySelector("[data-testid=catalog-pane]").getBoundingClientRect().width'), 480);
+
+    await dragBy(session, '[data-testid=pane-separator]', 120);
+    await session.waitFor('return document.querySelector("[data-testid=catalog-pane]").getBoundingClientRect().width === 600');
+    assert.equal(await session.execute('return document.body.style.getPropertyValue("-webkit-user-select")'), '', 'text selection is back');
+    await dragBy(session, '[data-testid=pane-separator]', 300);
+    await session.waitFor('return document.querySelector("[data-testid=catalog-pane]").getBoundingClientRect().width === 720');
+    for (let i = 0; i < 50 && storedSettings(home).catalogPaneWidth !== 720; i++) await sleep(100);
+    assert.equal(storedSettings(home).catalogPaneWidth, 720);
     await sleep(500);
     await saveShot(session, 'browse-tri-pane');
 
-    // In the smallest window the stored 720 px pane gives way: the thread keeps room to be read.
+    // In the smallest window the two cannot both have their room: the thread takes the catalog's place.
     await session.setWindowRect({ width: 800, height: 600 });
     await session.waitFor('return window.innerWidth <= 800');
-    await session.waitFor('return document.querySelector("[data-testid=thread-pane]").getBoundingClientRect().width >= 300');
-    assert.ok((await session.execute('return document.querySelector("[data-testid=catalog-pane]").getBoundingClientRect().width')) >= 240);
+    await session.waitFor('return document.querySelector("[data-testid=board-layout]").dataset.panes === "thread"');
+    assert.ok((await session.execute('return document.querySelector("[data-testid=thread-pane]").getBoundingClientRect().width')) >= 420);
     assert.equal(storedSettings(home).catalogPaneWidth, 720, 'the stored width stays');
     await sleep(400);
     await saveShot(session, 'browse-tri-pane-800x600');

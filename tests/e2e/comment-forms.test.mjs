@@ -76,13 +76,13 @@ test('the showcase thread shows its forms without markup, a quote link in greent
     assert.ok(rows.some((r) => r[0] === 'Equipment Make' && r[1] === 'Canon'), JSON.stringify(rows.slice(0, 4)));
     assert.deepEqual(await markupShown(session, '.comment-content'), []);
 
-    const ban = await session.execute('return [...document.querySelectorAll(".comment-content .text-red-600")].map((e) => [e.textContent, getComputedStyle(e).fontWeight])');
+    const ban = await session.execute('return [...document.querySelectorAll(".comment-content .text-red-700")].map((e) => [e.textContent, getComputedStyle(e).fontWeight])');
     assert.ok(ban.some(([text, weight]) => text === '(USER WAS BANNED FOR THIS POST)' && Number(weight) >= 700), JSON.stringify(ban));
 
     // The quote link inside "Read the sticky" greentext is a quote link: pointing at it opens the opening post's card.
     await session.execute(
       `const link = [...document.querySelectorAll('.comment-content button[data-quote]')]
-         .find((b) => b.previousElementSibling?.textContent === '>Read the sticky: ' && b.previousElementSibling.className.includes('34C759'));
+         .find((b) => b.previousElementSibling?.textContent === '>Read the sticky: ' && b.previousElementSibling.className.includes('--greentext'));
        link.setAttribute('data-probe', 'greentext-quote'); return true;`,
     );
     await pointAt(session, '[data-probe=greentext-quote]');

@@ -3,7 +3,9 @@
 // started before NSFW was turned off never puts its NSFW threads back; the
 // video feed plays the current slide, keeps players on it and its neighbours
 // only, and shows each repeated thread once and no upper-case extension.
-// Screenshots: For You (light, and 800x600), the video feed (dark).
+// On a fresh profile the first catalogs' cards show while a catalog is still
+// on its way. Screenshots: For You (light, and 800x600, and with a catalog on
+// its way), the video feed (dark).
 //
 //   xvfb-run -a -s "-noreset -screen 0 1400x900x24" node --test --test-concurrency=1 tests/e2e/discovery.test.mjs
 import { test } from 'node:test';
@@ -29,7 +31,8 @@ test('For You ranks the favourite boards first, and a slower older load does not
   const favourites = ['g', 'wsg', 'b'];
   const { session, close } = await launchApp({ home: homeWith({ favoriteBoards: favourites, showNsfw: true, blurNsfw: true, theme: 'light' }) });
   try {
-    await go(session, '/foryou', 'document.querySelectorAll("[data-foryou-item]").length >= 20');
+    // The cards come as their catalogs do: wait for the whole list.
+    await go(session, '/foryou', 'document.querySelectorAll("[data-foryou-item]").length >= 20 && /^\\d+ threads$/.test(document.querySelector("[data-testid=foryou-count]").textContent)');
     const text = await pageText(session);
     assert.match(text, /Scanned 18 boards/);
     assert.match(text, /Ranked \d+ candidates/);
@@ -68,6 +71,29 @@ test('For You ranks the favourite boards first, and a slower older load does not
     await saveShot(session, 'foryou-800x600');
   } finally {
     await close();
+  }
+});
+
+test('For You on a fresh profile shows the first catalogs\' cards while another catalog is still on its way', async () => {
+  await fixture.post('reset');
+  // A fresh profile: the built-in favourites, /g/ among them, and no history.
+  await fixture.post('fault', { path: '/api/g/catalog.json', stall: true });
+  const { session, close } = await launchApp({ home: homeWith({ theme: 'light' }) });
+  try {
+    await go(session, '/foryou', 'document.querySelectorAll("[data-foryou-item]").length >= 6');
+    assert.equal(await session.execute('return document.querySelector("[data-testid=foryou-count]").textContent'), 'Refreshing...');
+    assert.match(await pageText(session), /Updated Not updated yet/);
+    assert.equal(await session.execute('return !!document.querySelector("[data-testid=foryou-skeleton]")'), false);
+    const early = await itemKeys(session);
+    assert.ok(!early.some((k) => k.startsWith('g/')), 'no card of the catalog still on its way');
+    await saveShot(session, 'foryou-first-catalogs');
+    // The held catalog's connection ends (the fault gone): the load completes.
+    await fixture.post('reset');
+    await session.waitFor(`return /^\\d+ threads$/.test(document.querySelector("[data-testid=foryou-count]").textContent)`, { timeout: 30000 });
+    assert.match(await pageText(session), /Updated \d/);
+  } finally {
+    await close();
+    await fixture.post('reset');
   }
 });
 

@@ -27,7 +27,9 @@ const MEASURE = `
 `;
 
 test('a Japanese thread is drawn with Japanese glyphs and its art with Mona', async () => {
-  const app = await launchApp({ home: homeWithSettings({ selectedSource: '2chan', showNsfw: false }) });
+  // Sources other than 4chan are offered only with NSFW content shown (a stored
+  // 2chan with it hidden loads as 4chan); /nov/ itself is a work-safe board.
+  const app = await launchApp({ home: homeWithSettings({ selectedSource: '2chan', showNsfw: true }) });
   try {
     const { session } = app;
     await session.get(`${appOrigin}/board/nov/thread/${STICKY}`);

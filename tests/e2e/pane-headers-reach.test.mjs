@@ -1,9 +1,11 @@
 // The catalog's and the thread's headers at the window's minimum size (800 by
-// 600) with a thread open beside the catalog, at the default font scale and at
-// 1.5: every button and text box of both headers, and every item of the
-// catalog's view-mode menu where the modes are folded into one, lies inside its
-// pane and is the element under the pointer there. Saves screenshots of the
-// tri-pane at that size, light and dark.
+// 600), at the default font scale and at 1.5. The two panes do not both fit
+// there: an open thread takes the catalog's place, and "Back to catalog"
+// shows the catalog again. Every button and text box of the thread's header
+// (with the thread open) and of the catalog's (after going back), and every
+// item of the catalog's view-mode menu where the modes are folded into one,
+// lies inside its pane and is the element under the pointer there. Saves
+// screenshots of both at that size, light and dark.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appOrigin, homeWithSettings, launchApp, saveShot } from './harness.mjs';
@@ -34,7 +36,7 @@ const UNREACHABLE = `
 `;
 
 for (const theme of ['light', 'dark']) {
-  test(`every control of the catalog and thread headers is reachable at 800 by 600 beside each other (${theme})`, async () => {
+  test(`every control of the catalog and thread headers is reachable at 800 by 600 (${theme})`, async () => {
     const app = await launchApp({ home: homeWithSettings({ theme }) });
     try {
       const { session } = app;
@@ -45,11 +47,17 @@ for (const theme of ['light', 'dark']) {
       await session.waitFor('return !!document.querySelector("[data-testid=thread-rows] [data-post-no]")', { timeout: 30000 });
       for (const scale of [1, 1.5]) {
         await session.execute('window.__DW_TEST_FRAME__.settings.getState().setFontScale(arguments[0]); return true', scale);
+        await session.waitFor('return document.querySelector("[data-testid=board-layout]").dataset.panes === "thread"');
         await sleep(500);
         await saveShot(session, `headers-800x600-scale${scale * 100}-${theme}`);
+        assert.deepEqual(await session.execute(UNREACHABLE, '[data-testid=thread-header]', '[data-testid=thread-pane]'), [], `thread header, font scale ${scale}`);
+        assert.deepEqual(await session.execute(UNREACHABLE, '[data-testid=thread-pane] > div:first-child', '[data-testid=thread-pane]'), [], `"Back to catalog", font scale ${scale}`);
+        await session.click(await session.find('[data-testid=back-to-catalog]'));
+        await session.waitFor('return document.querySelector("[data-testid=board-layout]").dataset.panes === "catalog"');
+        await sleep(400);
+        await saveShot(session, `headers-800x600-scale${scale * 100}-${theme}-catalog`);
         const catalog = ['[data-testid=catalog-header]', '[data-testid=catalog-pane]'];
         assert.deepEqual(await session.execute(UNREACHABLE, ...catalog), [], `catalog header, font scale ${scale}`);
-        assert.deepEqual(await session.execute(UNREACHABLE, '[data-testid=thread-header]', '[data-testid=thread-pane]'), [], `thread header, font scale ${scale}`);
         // Where the modes are folded into a menu, each of its items is reachable too.
         const menu = await session.execute('return !!document.querySelector("[data-testid=catalog-header] button[aria-label=\\"View mode\\"]")');
         if (menu) {
@@ -63,6 +71,8 @@ for (const theme of ['light', 'dark']) {
           await session.click(await session.find('[data-testid=catalog-header] [role=option][data-value=catalog]'));
           await session.waitFor('return document.querySelector("[data-mode]")?.dataset.mode === "catalog"');
         }
+        await session.execute('history.back(); return true');
+        await session.waitFor('return !!document.querySelector("[data-testid=thread-rows] [data-post-no]")', { timeout: 30000 });
       }
     } finally {
       await app.close();

@@ -1,8 +1,9 @@
 // Saved searches in the real host against the fixture: a search added on the
 // page over a board of the fixture finds its thread on "Scan Now" (the
 // patterns run in the page's worker under the page's own policy), the
-// sidebar badge counts the new match, a runaway pattern is stopped and
-// flagged beside it (the page stays responsive), and the searches and matches are back after a restart.
+// sidebar badge counts the new match, a pattern that runs away on a
+// backtracking engine runs in one pass beside it (nothing overruns its time
+// budget), and the searches and matches are back after a restart.
 // With a private session bus and a recording notification service: the
 // granted permission brings the scan's desktop notification to the service,
 // and the grant is remembered across a restart; a refusal delivers nothing.
@@ -54,7 +55,7 @@ test('a saved search finds a fixture thread on "Scan Now", the badge counts it, 
     await session.execute(`[...document.querySelectorAll('button')].find((b) => b.textContent === '/g/').click();`);
     await session.sendKeysTo(await session.find('input[placeholder="Regex pattern (e.g. react|nextjs)"]'), pattern);
     await session.execute(`[...document.querySelectorAll('button')].find((b) => b.textContent === 'Add').click();`);
-    // A runaway pattern over the same board.
+    // A pattern that runs away on a backtracking engine, over the same board.
     await session.execute(`[...document.querySelectorAll('button')].find((b) => b.textContent === '/g/').click();`);
     await session.sendKeysTo(await session.find('input[placeholder="Regex pattern (e.g. react|nextjs)"]'), '^(\\w+\\s?)+$x');
     await session.execute(`[...document.querySelectorAll('button')].find((b) => b.textContent === 'Add').click();`);
@@ -78,8 +79,9 @@ test('a saved search finds a fixture thread on "Scan Now", the badge counts it, 
     const flagged = await session.execute(
       `return [...document.querySelectorAll('[data-testid=watcher-pattern]')].map((r) => !!r.querySelector('[role=status]'))`,
     );
-    // The runaway pattern backtracks without end over the catalog's long subjects; the anchored one is quick.
-    assert.deepEqual(flagged, [false, true]);
+    // The pattern that backtracks without end on a backtracking engine runs in one pass on the
+    // linear-time one: neither search overran its time budget.
+    assert.deepEqual(flagged, [false, false]);
     await saveShot(session, 'saved-searches-patterns');
 
     // Opening the match marks it seen and lowers the badge.

@@ -341,7 +341,7 @@ test('sync pack and backup: copied, exported into Downloads, and imported into a
     const { session } = app;
     await openSettings(session);
     await setInputFiles(session, 'input[aria-label="Sync pack file"]', [{ name: 'pack.json', text: packText, type: 'application/json' }]);
-    assert.equal(await waitForStatus(session, 'Cross-device Sync', 'Synced'), 'Synced 2 bookmarks, 1 filters, and 1 archive records.');
+    assert.equal(await waitForStatus(session, 'Cross-device Sync', 'Synced'), 'Synced 2 bookmarks, 1 filter, and 1 archive record.');
     await session.waitFor('return document.body.innerText.includes("Saved Archives (1)")');
     const got = await withStores(session, `async (s) => [
       s.bookmarks.getState().bookmarks.map((b) => b.id),

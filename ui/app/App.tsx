@@ -12,6 +12,7 @@ import { useStatsStore } from '../data/library';
 import { useFilterWatcherStore } from '../data/filters';
 import { useMediaViewerStore } from '../data/thread';
 import { useSettingsStore } from '../core/settings/settingsStore';
+import { ToastRegion } from '../core/controls/Toast';
 
 export const SCAN_INTERVAL_MS = 120_000;
 
@@ -93,7 +94,7 @@ export function App() {
 
   return (
     <>
-      <div className="h-full">
+      <div className="h-full" data-page-root="">
         <UpdateBanner />
         <BrowserRouter>
           <PageRoutes />
@@ -104,6 +105,7 @@ export function App() {
           <MediaViewer />
         </Suspense>
       )}
+      <ToastRegion />
     </>
   );
 }

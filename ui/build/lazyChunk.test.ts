@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { build, type Rollup } from 'vite';
 import { afterAll, describe, expect, it } from 'vitest';
-import { lazyChunk, partitionModules, type ModuleLinks } from './lazyChunk';
+import { lazyChunk, partitionModules, type ModuleLinks, PATTERN_ENGINE } from './lazyChunk';
 
 // main imports a at once and V1, V2 and the reader's test hook on first use;
 // both views share `shared`, V2 and the hook share `store`, and V1 loads
@@ -76,5 +76,20 @@ describe('a build with the shared first-use script', () => {
     expect(holding(chunks, 'two-view')).toEqual(['views']);
     expect(holding(chunks, 'shared-part')).toEqual(['views']);
     expect(holding(chunks, 'store-part')).toEqual([storeIn]);
+  });
+});
+
+describe('the pattern engine script', () => {
+  it.each([
+    ['/r/ui/data/filters/linearRegex.ts', true],
+    ['/r/ui/data/filters/linearRegexSyntax.ts', true],
+    ['/r/ui/node_modules/re2js/build/index.js', true],
+    ['C:\\r\\ui\\node_modules\\re2js\\build\\index.js', true],
+    ['/r/ui/data/filters/linearRegexLoader.ts', false],
+    ['/r/ui/data/filters/filterEngine.ts', false],
+    ['/r/ui/data/filters/linearRegex.test.ts', false],
+    ['/r/ui/node_modules/re2js-other/index.js', false],
+  ])('%s -> %s', (id, engine) => {
+    expect(PATTERN_ENGINE.test(id)).toBe(engine);
   });
 });

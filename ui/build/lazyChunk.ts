@@ -21,6 +21,14 @@ export interface ModuleLinks {
 const DEMO_ONLY = /(?:^|[\\/])[^\\/]*(?:[tT]estHooks|[bB]enchPages)\.tsx?$/;
 
 /**
+ * The pattern engine of filter rules and saved searches (our writer of its
+ * syntax and the RE2 engine with its Unicode tables): a script of its own,
+ * loaded only where a regex rule or a saved search needs it, never with the
+ * views.
+ */
+export const PATTERN_ENGINE = /(?:[\\/]data[\\/]filters[\\/]linearRegex(?:Syntax)?\.ts|[\\/]node_modules[\\/]re2js[\\/].*)$/;
+
+/**
  * The entries' own modules (`initial`: what they import outright) and the
  * modules of the shared script (`lazy`: every module reached from a module
  * imported on first use, less the initial ones and, with `testHooks`, those
@@ -70,7 +78,8 @@ export function lazyChunk(testHooks: boolean, name = 'views'): Plugin {
                 // it uses, and the main script would have to load it at start.
                 groups: [
                   { name: 'index', test: (id: string) => parts.initial.has(id), includeDependenciesRecursively: false },
-                  { name, test: (id: string) => parts.lazy.has(id), includeDependenciesRecursively: false },
+                  { name: 'patterns', test: (id: string) => parts.lazy.has(id) && PATTERN_ENGINE.test(id), includeDependenciesRecursively: false },
+                  { name, test: (id: string) => parts.lazy.has(id) && !PATTERN_ENGINE.test(id), includeDependenciesRecursively: false },
                 ],
               },
             },

@@ -28,6 +28,8 @@ export interface PlatformService {
   fetch: FetchFunction;
   /** The proxy's current access token, the one fetch sends (for native downloads of relayed media). */
   proxyToken(): Promise<string>;
+  /** Forgets the token the proxy refused (a 401 on a native download), so the next one is new. */
+  dropProxyToken(refused: string): void;
   copyText(text: string): Promise<void>;
   openUrl(url: string): Promise<void>;
   relaunch(): Promise<void>;
@@ -47,6 +49,7 @@ const proxyFetch = createProxyAwareFetch(serviceFetch);
 export const platformService: PlatformService & UpdateOperations = {
   fetch: proxyFetch,
   proxyToken: () => proxyFetch.tokens.getProxyToken(getDeviceId()),
+  dropProxyToken: (refused) => proxyFetch.tokens.dropToken(refused),
   copyText: async (text) => {
     await invoke('clipboard-manager|write_text', { text });
   },

@@ -1,6 +1,6 @@
-// The transient state of the page's three overlays: the command palette, the
-// shortcut help and the context menu. Not persisted: every run starts with
-// all of them closed.
+// The transient state of the page's three overlays (the command palette, the
+// shortcut help and the context menu) and of the sidebar giving way to a
+// board's panes. Not persisted: every run starts with all of them closed.
 import { create } from 'zustand';
 
 export interface ContextMenuItem {
@@ -36,6 +36,12 @@ export interface UiState {
   /** Shows this menu, replacing any menu already open. */
   openContextMenu(request: ContextMenuRequest): void;
   closeContextMenu(): void;
+  /** A board's panes need the sidebar's room: it folds to its rail without touching the stored choice. */
+  sidebarGivesWay: boolean;
+  /** The user opened the sidebar again while it was giving way; ends when it no longer has to. */
+  sidebarHeldOpen: boolean;
+  setSidebarGivesWay(givesWay: boolean): void;
+  setSidebarHeldOpen(held: boolean): void;
 }
 
 export const useUiStore = create<UiState>()((set) => ({
@@ -50,4 +56,8 @@ export const useUiStore = create<UiState>()((set) => ({
   toggleShortcutHelp: () => set((s) => ({ isShortcutHelpOpen: !s.isShortcutHelpOpen })),
   openContextMenu: (request) => set({ contextMenu: request }),
   closeContextMenu: () => set({ contextMenu: null }),
+  sidebarGivesWay: false,
+  sidebarHeldOpen: false,
+  setSidebarGivesWay: (givesWay) => set(givesWay ? { sidebarGivesWay: true } : { sidebarGivesWay: false, sidebarHeldOpen: false }),
+  setSidebarHeldOpen: (held) => set({ sidebarHeldOpen: held }),
 }));

@@ -39,7 +39,7 @@ describe('formatDownloadBytes', () => {
 describe('DownloadsView', () => {
   it('shows the empty list and a disabled Clear Completed', () => {
     render(<DownloadsView />);
-    expect(screen.getByText('No downloads yet. Right-click a post or thread and choose Download.')).toBeTruthy();
+    expect(screen.getByText('No downloads yet. To save a file, open it in the media viewer and press Download, right-click a post that has a file and choose "Download Media", or right-click a catalog card and choose "Download OP Media".')).toBeTruthy();
     expect((screen.getByRole('button', { name: 'Clear Completed' }) as HTMLButtonElement).disabled).toBe(true);
     expect(screen.getByText('0 active · 0 queued · 0 failed')).toBeTruthy();
   });

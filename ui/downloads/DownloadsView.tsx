@@ -228,7 +228,8 @@ export function DownloadsView() {
       ) : null}
       {items.length === 0 ? (
         <div className="mt-5 rounded-2xl border border-dashed border-zinc-300 p-8 text-center text-sm text-zinc-500 dark:border-zinc-700 dark:text-zinc-400">
-          No downloads yet. Right-click a post or thread and choose Download.
+          No downloads yet. To save a file, open it in the media viewer and press Download, right-click a post that has a file
+          and choose "Download Media", or right-click a catalog card and choose "Download OP Media".
         </div>
       ) : (
         <ul className="mt-5 flex flex-col gap-3" aria-label="Download list">

@@ -36,6 +36,8 @@ export interface FakePlatform extends PlatformService, UpdateOperations {
   requests: Request[];
   /** What proxyToken answers. */
   token: string;
+  /** The tokens dropProxyToken was given, in order. */
+  droppedTokens: string[];
   copied: string[];
   opened: string[];
   relaunches: number;
@@ -77,6 +79,7 @@ function createFakePlatform(): FakePlatform {
     httpHandler: () => new Response('not found', { status: 404 }),
     requests: [],
     token: 'fake-token',
+    droppedTokens: [],
     copied: [],
     opened: [],
     relaunches: 0,
@@ -94,6 +97,9 @@ function createFakePlatform(): FakePlatform {
     },
     async proxyToken() {
       return fake.token;
+    },
+    dropProxyToken(refused) {
+      fake.droppedTokens.push(refused);
     },
     async copyText(text) {
       if (fake.failClipboard) throw new Error(fake.failClipboard);
@@ -163,6 +169,7 @@ function createFakePlatform(): FakePlatform {
       fake.httpHandler = () => new Response('not found', { status: 404 });
       fake.requests = [];
       fake.token = 'fake-token';
+      fake.droppedTokens = [];
       fake.copied = [];
       fake.opened = [];
       fake.relaunches = 0;

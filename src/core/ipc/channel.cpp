@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 
+#include "core/authority/url_encoding.h"
 #include "core/ipc/stated_length.h"
 
 namespace dw::ipc {
@@ -76,33 +77,6 @@ std::optional<std::string> unescape(std::string_view text) {
   return out;
 }
 
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t n;
-    std::uint32_t cp;
-    if (b >= 0xc2 && b <= 0xdf) n = 1, cp = b & 0x1f;
-    else if (b >= 0xe0 && b <= 0xef) n = 2, cp = b & 0x0f;
-    else if (b >= 0xf0 && b <= 0xf4) n = 3, cp = b & 0x07;
-    else return false;
-    if (i + n >= s.size()) return false;
-    for (std::size_t k = 1; k <= n; ++k) {
-      auto c = static_cast<unsigned char>(s[i + k]);
-      if ((c & 0xc0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3f);
-    }
-    if ((n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff))
-      return false;
-    i += n + 1;
-  }
-  return true;
-}
-
 // The path with its "." and ".." segments resolved.
 std::string without_dot_segments(std::string_view in) {
   std::string out;
@@ -164,7 +138,7 @@ std::optional<std::map<std::string, std::string, std::less<>>> query_parameters(
     if (eq == std::string_view::npos) return std::nullopt;
     auto name = unescape(param.substr(0, eq));
     auto value = unescape(param.substr(eq + 1));
-    if (!name || !value || !valid_utf8(*name) || !valid_utf8(*value)) return std::nullopt;
+    if (!name || !value || !authority::is_valid_utf8(*name) || !authority::is_valid_utf8(*value)) return std::nullopt;
     params[std::move(*name)] = std::move(*value);
     at = end + 1;
   }

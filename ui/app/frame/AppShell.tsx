@@ -11,6 +11,7 @@ import { StorageNotice } from './StorageNotice';
 import { SavedFileNotice } from '../../core/files/SavedFileNotice';
 import { isBoardPath, useScrollMemory } from './useScrollMemory';
 import { NOTICE_ROOM_PROPERTY } from '../updater/useNoticeRoom';
+import { useSourceSwitchRoute } from '../routes/sourceSwitchRoute';
 
 /** The application frame: sidebar, the routed page, the page-wide overlays. */
 export function AppShell() {
@@ -19,6 +20,7 @@ export function AppShell() {
   const mainRef = useRef<HTMLElement>(null);
   const onBoard = isBoardPath(location.pathname);
   useScrollMemory(mainRef, location, restoreNavigation);
+  useSourceSwitchRoute();
 
   return (
     <div data-testid="app-frame" className="app-shell flex h-screen overflow-hidden text-zinc-900 dark:text-zinc-100">

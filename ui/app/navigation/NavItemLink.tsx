@@ -13,7 +13,7 @@ const rowClass = (collapsed: boolean) => ({ isActive }: { isActive: boolean }) =
   'relative flex items-center rounded-lg py-1.5 text-sm transition-colors ' +
   (collapsed ? 'justify-center px-0 ' : 'gap-2.5 px-3 ') +
   (isActive
-    ? 'bg-[color-mix(in_oklab,var(--accent)_10%,transparent)] font-medium text-[var(--accent)]'
+    ? 'bg-[color-mix(in_oklab,var(--accent)_10%,transparent)] font-medium text-[var(--accent-text)]'
     : 'text-zinc-600 hover:bg-zinc-100 dark:text-zinc-400 dark:hover:bg-zinc-900');
 
 /** One navigation entry: icon and label (or the icon alone while collapsed) with its unread count. */

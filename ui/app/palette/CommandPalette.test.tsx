@@ -58,6 +58,19 @@ describe('CommandPalette', () => {
     expect(screen.getByTestId('where').textContent).toBe('/settings');
   });
 
+  it('a typed board the source does not list opens nothing: the palette says it is unknown', async () => {
+    await mount();
+    fireEvent.change(input(), { target: { value: 'setti' } });
+    expect(screen.queryAllByRole('option').map((o) => o.dataset.row)).toEqual(['action:settings']);
+    expect(screen.getByTestId('palette-unknown-board').textContent).toBe('4chan has no board /setti/.');
+    fireEvent.change(input(), { target: { value: 'zzz' } });
+    expect(screen.queryAllByRole('option')).toEqual([]);
+    expect(screen.queryByText('No results.')).toBeNull();
+    key('Enter');
+    expect(screen.getByTestId('where').textContent).toBe('/settings');
+    expect(useUiStore.getState().isCommandPaletteOpen).toBe(true);
+  });
+
   it('Escape in the input closes it and goes no further; a press on the backdrop closes it too', async () => {
     await mount();
     const later = vi.fn();

@@ -10,7 +10,8 @@ import { OutlineIcon } from '../../core/controls/OutlineIcon';
 import { navIcons } from '../navigation/navItems';
 import { sidebarIcons } from '../sidebar/sidebarIcons';
 import { shortcutHint } from '../../core/shortcutHint';
-import { buildPaletteRows, paletteActions, paletteRowKey, type PaletteItem } from './paletteRows';
+import { imageboardSources } from '../../data/api';
+import { buildPaletteRows, paletteActions, paletteRowKey, unknownBoardId, type PaletteItem } from './paletteRows';
 
 const keyCap =
   'rounded border border-zinc-300 bg-zinc-100 px-1.5 py-0.5 font-mono text-[10px] text-zinc-500 dark:border-zinc-700 dark:bg-zinc-800 dark:text-zinc-400';
@@ -19,7 +20,10 @@ const keyCap =
 export function OpenPalette() {
   const close = useUiStore((s) => s.closeCommandPalette);
   const navigate = useNavigate();
-  const boards = useBoardStore((s) => s.boards);
+  const { boards, boardsLoaded, boardsError } = useBoardStore(
+    useShallow((s) => ({ boards: s.boards, boardsLoaded: s.boardsLoaded, boardsError: s.boardsError })),
+  );
+  const sourceName = useSettingsStore((s) => imageboardSources.find((src) => src.id === s.selectedSource)?.name ?? s.selectedSource);
   const settings = useSettingsStore(
     useShallow((s) => ({
       showNsfw: s.showNsfw,
@@ -54,6 +58,17 @@ export function OpenPalette() {
     const actions = paletteActions({ navigate: go, showNsfw, blurNsfw, textOnlyMode, setShowNsfw, setBlurNsfw, setTextOnlyMode });
     return buildPaletteRows(query, actions, boards, favoriteBoards, go);
   }, [query, boards, favoriteBoards, showNsfw, blurNsfw, textOnlyMode, navigate, setShowNsfw, setBlurNsfw, setTextOnlyMode]);
+
+  const unknownBoard = useMemo(() => unknownBoardId(query, boards), [query, boards]);
+  // Until the list has loaded (or when it failed) nobody can tell whether the board exists.
+  const unknownNotice =
+    unknownBoard === null
+      ? null
+      : !boardsLoaded
+        ? 'Loading the board list…'
+        : boardsError && boards.length === 0
+          ? `The board list of ${sourceName} did not load: ${boardsError}`
+          : `${sourceName} has no board /${unknownBoard}/.`;
 
   useEffect(() => {
     const row = listRef.current?.querySelector<HTMLElement>('[aria-selected="true"]');
@@ -111,7 +126,7 @@ export function OpenPalette() {
           <span className={keyCap}>Esc</span>
         </div>
         <div ref={listRef} role="listbox" className="pane-scrollbar max-h-[60vh] overflow-y-auto p-2">
-          {rows.length === 0 && <div className="px-3 py-6 text-center text-sm text-zinc-500">No results.</div>}
+          {rows.length === 0 && !unknownNotice && <div className="px-3 py-6 text-center text-sm text-zinc-500">No results.</div>}
           {rows.map((row, i) => (
             <button
               key={paletteRowKey(row)}
@@ -130,6 +145,11 @@ export function OpenPalette() {
               {i === selected && <span className={keyCap + ' shrink-0'}>Enter</span>}
             </button>
           ))}
+          {unknownNotice && (
+            <div data-testid="palette-unknown-board" role="status" className="px-3 py-4 text-center text-sm text-zinc-500">
+              {unknownNotice}
+            </div>
+          )}
         </div>
         <div className="flex items-center justify-between border-t border-zinc-200/70 px-4 py-2 text-[11px] text-zinc-500 dark:border-zinc-800/80">
           <span className="flex items-center gap-1">
@@ -172,7 +192,7 @@ function RowContent({ row }: { row: PaletteItem }) {
         </span>
         <span className="min-w-0 flex-1">
           <span className="block truncate text-sm">
-            Open thread <span className="text-[var(--accent)]">/{row.boardId}/</span> No.{row.threadNo}
+            Open thread <span className="text-[var(--accent-text)]">/{row.boardId}/</span> No.{row.threadNo}
           </span>
           <span className="block truncate text-xs text-zinc-500">
             Paste a 4chan thread link or type <span className="font-mono">g 123456</span>
@@ -186,7 +206,7 @@ function RowContent({ row }: { row: PaletteItem }) {
       <span className={tile + ' text-xs font-bold'}>{row.id.slice(0, 2).toUpperCase()}</span>
       <span className="min-w-0 flex-1">
         <span className="block truncate text-sm">
-          <span className="text-[var(--accent)]">/{row.id}/</span> {row.title && <span className="text-zinc-500">{row.title}</span>}
+          <span className="text-[var(--accent-text)]">/{row.id}/</span> {row.title && <span className="text-zinc-500">{row.title}</span>}
         </span>
         <span className="block truncate text-xs text-zinc-500">Open board</span>
       </span>

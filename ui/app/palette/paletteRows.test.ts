@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { Board } from '../../data/api';
-import { buildPaletteRows, paletteActions, paletteRowKey, type PaletteActionContext } from './paletteRows';
+import { buildPaletteRows, paletteActions, paletteRowKey, unknownBoardId, type PaletteActionContext } from './paletteRows';
 import { normalizePaletteQuery, parseThreadReference } from './parseThreadReference';
 
 describe('parseThreadReference', () => {
@@ -97,17 +97,33 @@ describe('palette rows', () => {
     expect(rows('g 123')).toEqual(['thread:g:123']);
   });
 
-  it('the fallback looks at board matches only, after the matching actions', () => {
+  it('offers no board the list lacks: an unlisted id gives no row, only the matching actions', () => {
     const { rows } = setup();
-    expect(rows('nsfw')).toEqual(['action:toggle-nsfw', 'action:toggle-blur', 'board:nsfw']);
+    expect(rows('nsfw')).toEqual(['action:toggle-nsfw', 'action:toggle-blur']);
+    expect(rows('setti')).toEqual(['action:settings']);
+    expect(rows('QQ')).toEqual([]);
+    expect(rows('QQ', [])).toEqual([]);
   });
 
-  it('matches ids and titles case-insensitively; the fallback id is lower-cased', () => {
+  const unknown: [string, string, string | null][] = [
+    ['an id no board has, lower-cased', 'QQ', 'qq'],
+    ['an id that only matches an action', 'setti', 'setti'],
+    ['with slashes around it', '/zz/', 'zz'],
+    ['a listed id', 'g', null],
+    ['a part of a listed title', 'tech', null],
+    ['text that is no board id', 'q-q', null],
+    ['a thread reference', 'zz 123', null],
+    ['nothing', '  ', null],
+  ];
+  it.each(unknown)('the unknown board of a query: %s', (_name, query, id) => {
+    expect(unknownBoardId(query, boards)).toBe(id);
+  });
+
+  it('matches ids and titles case-insensitively', () => {
     const { rows } = setup();
     expect(rows('TECH')).toEqual(['board:g']);
     expect(rows('G')).toEqual(['board:g', 'action:settings', 'board:v', 'board:a']);
     expect(rows('video')).toEqual(['action:video', 'board:v']);
-    expect(rows('QQ')).toEqual(['board:qq']);
     expect(rows('q-q')).toEqual([]);
   });
 
@@ -126,9 +142,9 @@ describe('palette rows', () => {
     const run = (q: string, i = 0) => buildPaletteRows(q, actions, boards, [], navigate)[i].run();
     run('G 5');
     run('G');
-    run('QQ');
+    run('/V/');
     run('', 1);
-    expect(navigate.mock.calls.map((c) => c[0])).toEqual(['/board/G/thread/5', '/board/g', '/board/qq', '/foryou']);
+    expect(navigate.mock.calls.map((c) => c[0])).toEqual(['/board/G/thread/5', '/board/g', '/board/v', '/foryou']);
   });
 
   it('toggle labels follow the settings and run the opposite value', () => {

@@ -1,6 +1,7 @@
 // The palette's rows for a query: a thread reference first, then the fixed
 // actions, then favourite boards (empty query) or matching boards, and a row
-// that opens a board id the list lacks. Substring matching; the one ranking is
+// (no row) for a board id the list lacks: only listed boards are offered, and
+// the palette says the typed one is unknown. Substring matching; the one ranking is
 // that a board whose id is the query comes before everything but a thread
 // reference, so typing "g" and Enter opens /g/.
 import type { Board } from '../../data/api';
@@ -137,6 +138,19 @@ export function buildPaletteRows(
       matched += 1;
     }
   }
-  if (n !== '' && PLAIN_BOARD_ID.test(n) && matched === 0) rows.push(boardRow(n, 'Open board'));
   return rows;
+}
+
+/**
+ * The board id the query names when the list has no board matching it (by id
+ * or title), or null: the palette tells the user the source has no such board
+ * rather than offering to open one that is not there.
+ */
+export function unknownBoardId(query: string, boards: readonly Board[]): string | null {
+  const q = query.trim();
+  if (parseThreadReference(q)) return null;
+  const n = normalizePaletteQuery(q);
+  if (n === '' || !PLAIN_BOARD_ID.test(n)) return null;
+  const matches = boards.some((b) => b.board.toLowerCase().includes(n) || String(b.title ?? '').toLowerCase().includes(n));
+  return matches ? null : n;
 }

@@ -3,6 +3,7 @@ import type { Board } from '../../data/api';
 import { BoardIcon } from '../boardIcon/BoardIcon';
 import { prefetchBoardCatalog } from '../../data/thread';
 import { boardPath } from '../../core/routes/paths';
+import { titleWhenCut } from '../../core/controls/titleWhenCut';
 
 export interface BoardIconSettings {
   showNsfw: boolean;
@@ -10,14 +11,18 @@ export interface BoardIconSettings {
   blurNsfw: boolean;
 }
 
-const activeClass = 'bg-[color-mix(in_oklab,var(--accent)_10%,transparent)] font-medium text-[var(--accent)]';
+const activeClass = 'bg-[color-mix(in_oklab,var(--accent)_10%,transparent)] font-medium text-[var(--accent-text)]';
 
 /** One board of the expanded sidebar: icon, "/id/" and the title. */
 export function BoardRow({ board, icon }: { board: Board; icon: BoardIconSettings }) {
+  const showCut = titleWhenCut(`/${board.board}/ ${board.title ?? ''}`.trim());
   return (
     <NavLink
       to={boardPath(board.board)}
-      onMouseEnter={() => prefetchBoardCatalog(board.board)}
+      onMouseEnter={(e) => {
+        showCut(e);
+        prefetchBoardCatalog(board.board);
+      }}
       onFocus={() => prefetchBoardCatalog(board.board)}
       className={({ isActive }) =>
         'flex items-center gap-2 rounded-lg px-2.5 py-1 transition-colors ' +

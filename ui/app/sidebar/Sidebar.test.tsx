@@ -139,7 +139,26 @@ describe('Sidebar source and NSFW switches', () => {
     expect(settings.getState().selectedSource).toBe('lainchan');
     // One request per list: a second caller joins the one on its way.
     expect(boardRequests()).toEqual(['4chan/appstore', '4chan/minimal', 'lainchan/minimal']);
-    expect(rowIds()).toEqual(['/board/g', '/board/%CE%BB', '/board/drg', '/board/g']);
+    // The favourite /g/ is listed once, above the rest of the list.
+    expect(rowIds()).toEqual(['/board/g', '/board/%CE%BB', '/board/drg']);
+    expect(rowIds(section('Boards'))).toEqual(['/board/%CE%BB', '/board/drg']);
+    expect(within(section('Boards')).getByText('Boards')).toBeTruthy();
+    // A filter lists every match once, with no favourites above it.
+    typeFilter('g');
+    expect(rowIds()).toEqual(['/board/%CE%BB', '/board/drg', '/board/g']);
+  });
+
+  it('a name cut off gets the whole name as its tooltip; one that fits gets none', async () => {
+    await mountSidebar({ showNsfw: true, selectedSource: 'lainchan', favoriteBoards: [] });
+    const rows = within(boardArea()).getAllByRole('link');
+    const [cut, fits] = rows;
+    const title = cut.querySelector<HTMLElement>('.truncate:last-child')!;
+    Object.defineProperty(title, 'scrollWidth', { value: 180 });
+    Object.defineProperty(title, 'clientWidth', { value: 120 });
+    fireEvent.mouseEnter(cut);
+    fireEvent.mouseEnter(fits);
+    expect(cut.getAttribute('title')).toBe('/λ/ Programming');
+    expect(fits.hasAttribute('title')).toBe(false);
   });
 
   it('NSFW off while another source is selected returns to 4chan and its work-safe list', async () => {
@@ -167,6 +186,26 @@ describe('Sidebar frame controls', () => {
     expect(screen.getByTitle('Safe mode').textContent).toBe('S');
     fireEvent.click(screen.getByTitle('Expand sidebar'));
     expect((screen.getByPlaceholderText('Filter boards...') as HTMLInputElement).value).toBe('sci');
+  });
+
+  it('folds to the rail while a board needs its room, opens and folds again on request, and never changes the stored choice', async () => {
+    const { settings } = await mountSidebar();
+    const { useUiStore } = await import('../../core/uiStore');
+    const collapsed = () => screen.getByTestId('sidebar').dataset.collapsed;
+    act(() => useUiStore.getState().setSidebarGivesWay(true));
+    expect(collapsed()).toBe('true');
+    fireEvent.click(screen.getByTitle('Expand sidebar'));
+    expect(collapsed()).toBe('false');
+    fireEvent.click(screen.getByTitle('Collapse sidebar'));
+    expect(collapsed()).toBe('true');
+    expect(settings.getState().sidebarCollapsed).toBe(false);
+    fireEvent.click(screen.getByTitle('Expand sidebar'));
+    // The board no longer needs the room: the hold ends with it.
+    act(() => useUiStore.getState().setSidebarGivesWay(false));
+    expect(useUiStore.getState().sidebarHeldOpen).toBe(false);
+    act(() => useUiStore.getState().setSidebarGivesWay(true));
+    expect(collapsed()).toBe('true');
+    expect(settings.getState().sidebarCollapsed).toBe(false);
   });
 
   it('keeps the Library group open and the collapsed groups collapsed across collapsing and expanding', async () => {
@@ -213,7 +252,8 @@ describe('Sidebar frame controls', () => {
       return fail ? new Response('down', { status: 503 }) : Response.json({ boards: lists['4chan'] });
     };
     const { Sidebar } = await import('./Sidebar');
-    render(createElement(MemoryRouter, null, createElement(Sidebar)));
+    // Away from Home, which shows the failure itself.
+    render(createElement(MemoryRouter, { initialEntries: ['/settings'] }, createElement(Sidebar)));
     await act(() => flushPlatform());
     expect(screen.getByTestId('sidebar-boards-error').textContent).toContain('The server is having trouble. Try again in a moment.Failed to fetch boards: 503');
 
@@ -227,5 +267,40 @@ describe('Sidebar frame controls', () => {
     await act(() => flushPlatform());
     expect(screen.queryByTestId('sidebar-boards-error')).toBeNull();
     expect(rowIds()).toContain('/board/g');
+  });
+
+  it('Retry shows that it is under way until the answer; on Home the sidebar leaves the failure to the page', async () => {
+    vi.resetModules();
+    let answer: (r: Response) => void = () => {};
+    let held = false;
+    fakePlatform.seed(SETTINGS, JSON.stringify({ state: {}, version: 0 }));
+    fakePlatform.httpHandler = (request) => {
+      if (!new URL(request.url).pathname.endsWith('/boards.json')) return new Response('no', { status: 404 });
+      return held ? new Promise<Response>((r) => (answer = r)) : new Response('down', { status: 503 });
+    };
+    const { Sidebar } = await import('./Sidebar');
+    render(createElement(MemoryRouter, { initialEntries: ['/settings'] }, createElement(Sidebar)));
+    await act(() => flushPlatform());
+    const retry = () => within(screen.getByTestId('sidebar-boards-error')).getByRole('button');
+    expect([retry().textContent, (retry() as HTMLButtonElement).disabled]).toEqual(['Retry', false]);
+    held = true;
+    fireEvent.click(retry());
+    await act(() => flushPlatform());
+    expect([retry().textContent, (retry() as HTMLButtonElement).disabled, retry().getAttribute('aria-busy')]).toEqual(['Retrying…', true, 'true']);
+    await act(async () => answer(new Response('down', { status: 503 })));
+    await act(() => flushPlatform());
+    expect([retry().textContent, (retry() as HTMLButtonElement).disabled]).toEqual(['Retry', false]);
+  });
+
+  it('on Home a failed list is not shown in the sidebar too', async () => {
+    vi.resetModules();
+    fakePlatform.seed(SETTINGS, JSON.stringify({ state: {}, version: 0 }));
+    fakePlatform.httpHandler = () => new Response('down', { status: 503 });
+    const { Sidebar } = await import('./Sidebar');
+    const { useBoardStore } = await import('../../data/thread');
+    render(createElement(MemoryRouter, { initialEntries: ['/'] }, createElement(Sidebar)));
+    await act(() => flushPlatform());
+    expect(useBoardStore.getState().boardsError).toBe('Failed to fetch boards: 503');
+    expect(screen.queryByTestId('sidebar-boards-error')).toBeNull();
   });
 });

@@ -56,7 +56,9 @@ export function Sidebar() {
   // Kept here, where it lasts while the sidebar is mounted: the collapsed and
   // the expanded forms below come and go with the setting.
   const local = useSidebarLocalState();
-  const collapsed = data.sidebarCollapsed;
+  const givesWay = useUiStore((s) => s.sidebarGivesWay);
+  const heldOpen = useUiStore((s) => s.sidebarHeldOpen);
+  const collapsed = data.sidebarCollapsed || (givesWay && !heldOpen);
   return (
     <aside
       data-testid="sidebar"
@@ -69,6 +71,20 @@ export function Sidebar() {
       {collapsed ? <CollapsedBody data={data} /> : <ExpandedBody data={data} local={local} />}
     </aside>
   );
+}
+
+// While the sidebar gives way to a board's panes, opening and closing it again
+// lasts only as long as that: the stored choice stays the user's own.
+function expandSidebar(data: SidebarData) {
+  // A board whose panes want the room keeps the sidebar open once asked to.
+  useUiStore.getState().setSidebarHeldOpen(true);
+  if (data.sidebarCollapsed) data.setSidebarCollapsed(false);
+}
+
+function collapseSidebar(data: SidebarData) {
+  const ui = useUiStore.getState();
+  if (ui.sidebarGivesWay && ui.sidebarHeldOpen) ui.setSidebarHeldOpen(false);
+  else data.setSidebarCollapsed(true);
 }
 
 function counts(data: SidebarData) {
@@ -84,10 +100,10 @@ function ExpandedBody({ data, local }: { data: SidebarData; local: SidebarLocalS
       <div className="flex shrink-0 items-center gap-2 border-b border-zinc-200/80 px-3 py-3 dark:border-zinc-800/80">
         <img src="/app-icon.png" alt="Driftwell" className="h-8 w-8 shrink-0 rounded-lg" />
         <div className="min-w-0 flex-1 leading-tight">
-          <div className="truncate text-sm font-bold text-[var(--accent)]">Driftwell</div>
+          <div className="truncate text-sm font-bold text-[var(--accent-text)]">Driftwell</div>
           <div className="truncate text-[10px] text-zinc-500">Desktop</div>
         </div>
-        <button type="button" title="Collapse sidebar" onClick={() => data.setSidebarCollapsed(true)} className={iconButton + ' h-7 w-7'}>
+        <button type="button" title="Collapse sidebar" onClick={() => collapseSidebar(data)} className={iconButton + ' h-7 w-7'}>
           <OutlineIcon d={sidebarIcons.chevronLeft} className="h-4 w-4" strokeWidth={2} />
         </button>
       </div>
@@ -160,7 +176,7 @@ function CollapsedBody({ data }: { data: SidebarData }) {
     <>
       <div className="flex shrink-0 flex-col items-center gap-1.5 border-b border-zinc-200/80 py-3 dark:border-zinc-800/80">
         <img src="/app-icon.png" alt="Driftwell" className="h-9 w-9 rounded-lg" />
-        <button type="button" title="Expand sidebar" onClick={() => data.setSidebarCollapsed(false)} className={iconButton + ' h-7 w-7'}>
+        <button type="button" title="Expand sidebar" onClick={() => expandSidebar(data)} className={iconButton + ' h-7 w-7'}>
           <OutlineIcon d={sidebarIcons.chevronRight} className="h-4 w-4" strokeWidth={2} />
         </button>
       </div>

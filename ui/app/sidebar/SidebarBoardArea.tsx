@@ -1,4 +1,6 @@
 import { useMemo } from 'react';
+import { useLocation } from 'react-router';
+import { BusyButton } from '../../core/controls/BusyButton';
 import { useBoardStore } from '../../data/thread';
 import { OutlineIcon } from '../../core/controls/OutlineIcon';
 import { BoardRow, type BoardIconSettings } from './BoardRow';
@@ -23,22 +25,31 @@ export function SidebarBoardArea({ data, filterText, icon, collapsedCategories, 
   const query = boardQuery(filterText);
   const { boards, boardMap, favoriteBoards, showNsfw, selectedSource } = data;
   const boardsError = useBoardStore((s) => s.boardsError);
+  const boardsLoading = useBoardStore((s) => s.boardsLoading);
+  // Home shows the list's failure in full: the sidebar does not say it a second time there.
+  const onHome = useLocation().pathname === '/';
 
   const favourites = useMemo(() => favouriteRows(favoriteBoards, boardMap, showNsfw), [favoriteBoards, boardMap, showNsfw]);
   const categories = useMemo(() => categoryRows(selectedSource, showNsfw, boardMap, query), [selectedSource, showNsfw, boardMap, query]);
-  const flat = useMemo(() => flatRows(selectedSource, boards, query), [selectedSource, boards, query]);
+  // A favourite shown above is not listed a second time in the flat list below it.
+  const flat = useMemo(() => {
+    const rows = flatRows(selectedSource, boards, query);
+    if (query !== '' || favourites.length === 0) return rows;
+    const above = new Set(favourites.map((b) => b.board));
+    return rows.filter((b) => !above.has(b.board));
+  }, [selectedSource, boards, query, favourites]);
 
   const plain = plainFailure(boardsError ?? '');
   return (
     <div data-testid="sidebar-boards" className="pane-scrollbar min-h-[10rem] flex-1 overflow-y-auto px-2 pb-2">
-      {boardsError && (
+      {boardsError && !onHome && (
         <div role="alert" data-testid="sidebar-boards-error" className="mx-1 mt-2 rounded-lg border border-red-500/30 bg-red-500/5 p-2 text-[11px] text-red-600 dark:text-red-400">
           <div className="font-medium">Could not load the boards</div>
           <div className="mt-0.5 break-words">{plain.summary}</div>
           {plain.cause && <div className="mt-0.5 break-words text-zinc-500">{plain.cause}</div>}
-          <button type="button" onClick={retryFailedBoards} className="mt-1.5 rounded-md bg-[var(--accent)] px-2 py-0.5 font-semibold text-white">
+          <BusyButton busy={boardsLoading} busyLabel="Retrying…" onClick={retryFailedBoards} className="mt-1.5 rounded-md px-2 py-0.5">
             Retry
-          </button>
+          </BusyButton>
         </div>
       )}
       {favourites.length > 0 && query === '' && (
@@ -49,9 +60,14 @@ export function SidebarBoardArea({ data, filterText, icon, collapsedCategories, 
           ))}
         </section>
       )}
-      {flat.map((b) => (
-        <BoardRow key={b.board} board={b} icon={icon} />
-      ))}
+      {flat.length > 0 && (
+        <section aria-label="Boards">
+          {favourites.length > 0 && query === '' && <div className={headingClass}>Boards</div>}
+          {flat.map((b) => (
+            <BoardRow key={b.board} board={b} icon={icon} />
+          ))}
+        </section>
+      )}
       {categories.map((category) => {
         const open = !collapsedCategories.has(category.name);
         return (

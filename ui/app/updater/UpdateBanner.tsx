@@ -112,7 +112,7 @@ export function UpdateBanner() {
       >
         <div className={`flex gap-3 ${oneLine ? 'items-center' : 'items-start'}`}>
           {oneLine ? null : (
-            <div className="flex h-8 w-8 shrink-0 items-center justify-center rounded-lg bg-[color-mix(in_oklab,var(--accent)_15%,transparent)] text-[var(--accent)]">
+            <div className="flex h-8 w-8 shrink-0 items-center justify-center rounded-lg bg-[color-mix(in_oklab,var(--accent)_15%,transparent)] text-[var(--accent-text)]">
               <DownloadGlyph />
             </div>
           )}

@@ -5,6 +5,7 @@ import { cardComment, cardName, cardSubject } from './cardText';
 import { CardLink, highlightRing } from './CardLink';
 import type { CardBodyProps, CatalogCardProps } from './ThreadCard';
 import { useCardMedia } from './useCardMedia';
+import { countText } from '../../core/countText';
 
 /** The wide card: a big picture, the subject or poster, time, a long excerpt and counts; clipped and shaded as the grid card. */
 export const LargeThreadCard = memo(function LargeThreadCard({ thread, blurNsfw = false, highlighted = false, hidden = false }: CatalogCardProps) {
@@ -50,11 +51,11 @@ const LargeCardBody = memo(function LargeCardBody({ thread, blurNsfw }: CardBody
         <div className="flex items-center gap-3 text-xs text-zinc-500">
           <span className="flex items-center gap-1">
             <CountIcon kind="replies" />
-            {op.replies ?? 0} replies
+            {countText(op.replies ?? 0, 'reply', 'replies')}
           </span>
           <span className="flex items-center gap-1">
             <CountIcon kind="images" />
-            {op.images ?? 0} images
+            {countText(op.images ?? 0, 'image')}
           </span>
           {op.sticky === 1 && (
             <span className="flex items-center text-amber-500">

@@ -112,10 +112,10 @@ describe('catalog cards', () => {
     expect(container.querySelector('b, i')).toBeNull();
   });
 
-  it('the large card shows Anonymous without subject or name, and " replies" for one reply', () => {
+  it('the large card shows Anonymous without subject or name, and "1 reply" for one reply', () => {
     show(<LargeThreadCard thread={thread({ replies: 1, images: 0 })} />);
     expect(screen.getByText('Anonymous')).toBeTruthy();
-    expect(screen.getByText(/1 replies/)).toBeTruthy();
+    expect(screen.getByText(/^1 reply$/)).toBeTruthy();
     expect(screen.getByText(/0 images/)).toBeTruthy();
   });
 

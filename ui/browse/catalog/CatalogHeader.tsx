@@ -5,6 +5,8 @@ import type { BoardViewMode } from '../../core/settings/normalizers';
 import { useBoxSmallerThan } from '../../core/hooks/useBoxSmallerThan';
 import { catalogSortOptions } from './catalogRows';
 import { CatalogModeSwitch } from './CatalogModeSwitch';
+import { titleWhenCut } from '../../core/controls/titleWhenCut';
+import { countText } from '../../core/countText';
 
 export interface CatalogHeaderProps {
   boardId: string;
@@ -47,11 +49,15 @@ export function CatalogHeader(p: CatalogHeaderProps) {
       >
         <div ref={firstRowRef} className="flex flex-wrap items-center gap-x-3 gap-y-2">
           <h1 className="flex min-w-0 max-w-full items-baseline gap-2">
-            <span className="shrink-0 text-xl font-bold text-[var(--accent)]">/{p.boardId}/</span>
-            {p.title && <span className="truncate text-sm text-zinc-500">{p.title}</span>}
+            <span className="shrink-0 text-xl font-bold text-[var(--accent-text)]">/{p.boardId}/</span>
+            {p.title && (
+              <span className="truncate text-sm text-zinc-500" onMouseEnter={titleWhenCut(p.title)}>
+                {p.title}
+              </span>
+            )}
           </h1>
           <span data-testid="thread-count" className="text-xs text-zinc-500">
-            {p.count} threads
+            {countText(p.count, 'thread')}
           </span>
           <button
             type="button"

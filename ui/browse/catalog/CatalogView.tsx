@@ -1,8 +1,8 @@
 import { useEffect, useMemo, useRef } from 'react';
-import { useParams } from 'react-router';
+import { useMatch, useParams } from 'react-router';
 import { useShallow } from 'zustand/react/shallow';
 import { useBoardStore, catalogSearchMatches, filterCatalog } from '../../data/thread';
-import { useFiltersStore, isNsfwBoard } from '../../data/filters';
+import { useFiltersStore, isNsfwBoard, useRulesReady } from '../../data/filters';
 import { EmptyState } from '../../core/controls/EmptyState';
 import { failureState } from '../../core/errors/plainFailure';
 import { normalizeBoardViewMode } from '../../core/settings/normalizers';
@@ -17,6 +17,7 @@ import { CatalogThreads } from './CatalogThreads';
 import { usePaneColumns } from './catalogGrids';
 import { useCatalogHeader } from './useCatalogHeader';
 import { useCatalogRequestAtEntry } from './useCatalogRequestAtEntry';
+import { useCatalogCardKeys } from './catalogKeys';
 
 /** One board's catalog: header, then the threads in the chosen mode, or its loading, error or empty state. */
 export function CatalogView() {
@@ -45,8 +46,11 @@ export function CatalogView() {
   );
   const { fetchCatalog, setSearchText, setSortOption, setViewMode } = useBoardStore.getState();
   const filters = useFiltersStore((s) => s.filters);
+  const rulesReady = useRulesReady(filters);
   const { hasHydrated, showNsfw, source, textOnlyMode } = settings;
   const searchRef = useRef<HTMLInputElement>(null);
+  const rootRef = useRef<HTMLDivElement>(null);
+  useCatalogCardKeys(rootRef, useMatch('/board/:boardId/thread/*') !== null);
   const scroller = useCatalogScrollElement();
   const { headerRef, headerHeight, headerVisible } = useCatalogHeader(scroller, boardId);
   const columns = usePaneColumns(scroller);
@@ -92,7 +96,8 @@ export function CatalogView() {
   const mode = effectiveViewMode(store.viewMode, textOnlyMode);
   const boardChangePending = !!boardId && store.currentBoardId !== boardId;
   const body = catalogBodyState({
-    hasHydrated,
+    // Until a regex rule can run, the threads it would hide are not shown.
+    hasHydrated: hasHydrated && rulesReady,
     isLoading: store.isLoading,
     isRefreshing: store.isRefreshing,
     error: store.error,
@@ -102,7 +107,7 @@ export function CatalogView() {
   const refresh = () => void fetchCatalog(boardId, showNsfw, source, true);
 
   return (
-    <div data-testid="catalog-view" className="relative min-h-full">
+    <div ref={rootRef} data-testid="catalog-view" className="relative min-h-full">
       <CatalogHeader
         boardId={boardId}
         title={board?.title}

@@ -24,7 +24,7 @@ export const CompactThreadRow = memo(function CompactThreadRow({ thread, hidden 
       <span className="w-16 shrink-0 text-right font-mono text-[11px] text-zinc-500">
         R:{op.replies ?? 0} I:{op.images ?? 0}
       </span>
-      {subject && <span className="shrink-0 font-medium text-[var(--accent)]">{truncate(subject, 40)}</span>}
+      {subject && <span className="shrink-0 font-medium text-[var(--accent-text)]">{truncate(subject, 40)}</span>}
       <span className="min-w-0 flex-1 truncate text-zinc-500">{truncate(cardComment(op), 100)}</span>
     </ThreadAnchor>
   );

@@ -4,6 +4,7 @@ import type { HistoryEntry } from '../../data/library';
 import { prefetchImage, useProxiedImage } from '../../data/cache';
 import { prefetchThreadData } from '../../data/thread';
 import { threadPath } from '../../core/routes/paths';
+import { countText } from '../../core/countText';
 
 /** The thread read last, to go back to. */
 export function ContinueReadingCard({ entry, blurNsfw = false }: { entry: HistoryEntry; blurNsfw?: boolean }) {
@@ -27,10 +28,10 @@ export function ContinueReadingCard({ entry, blurNsfw = false }: { entry: Histor
         </span>
       )}
       <span className="min-w-0 flex-1">
-        <span className="block text-[10px] font-semibold tracking-wider text-[var(--accent)] uppercase">Continue Reading</span>
+        <span className="block text-[10px] font-semibold tracking-wider text-[var(--accent-text)] uppercase">Continue Reading</span>
         <span className="block truncate text-sm font-medium text-zinc-800 dark:text-zinc-100">{entry.title || `Thread No.${entry.threadNo}`}</span>
         <span className="block text-xs text-zinc-500">
-          /{entry.boardId}/ · {entry.totalPosts} posts
+          /{entry.boardId}/ · {countText(entry.totalPosts, 'post')}
         </span>
       </span>
       <svg viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={2} aria-hidden="true" className="h-4 w-4 shrink-0 text-zinc-400">

@@ -114,6 +114,24 @@ describe('Home', { timeout: 20_000 }, () => {
     expect(cards(screen.getByRole('region', { name: 'Favorites' }))).toEqual(['v', 'g']);
   });
 
+  it('Retry of a failed board list shows it is under way, and the same failure brings Retry back', async () => {
+    boardsStatus = 503;
+    await mount();
+    const handler = fakePlatform.httpHandler;
+    let answer: () => void = () => {};
+    fakePlatform.httpHandler = (request) =>
+      new URL(request.url).pathname.endsWith('/boards.json') ? new Promise<void>((r) => (answer = r)).then(() => handler(request)) : handler(request);
+    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    await act(() => flushPlatform());
+    const busy = screen.getByRole('button', { name: 'Retrying…' }) as HTMLButtonElement;
+    expect([busy.disabled, busy.getAttribute('aria-busy')]).toEqual([true, 'true']);
+    expect(screen.getByText('Could not load the boards')).toBeTruthy();
+    await act(async () => answer());
+    await act(() => flushPlatform());
+    expect((screen.getByRole('button', { name: 'Retry' }) as HTMLButtonElement).disabled).toBe(false);
+    boardsStatus = 200;
+  });
+
   it('a failed board list shows its error with Retry, which loads it', async () => {
     boardsStatus = 503;
     await mount();

@@ -4,6 +4,7 @@ import { useBoardStore } from '../../data/thread';
 import { useHistoryStore } from '../../data/library';
 import { isNsfwBoard } from '../../data/filters';
 import { EmptyState } from '../../core/controls/EmptyState';
+import { BusyButton } from '../../core/controls/BusyButton';
 import { failureState } from '../../core/errors/plainFailure';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { REFRESH_EVENT } from '../../core/viewEvents';
@@ -15,8 +16,14 @@ import { boardIndex, homeSections } from './homeSections';
 
 /** The board list of the selected source as picture cards, with the thread read last. */
 export function HomeView() {
-  const { boards, boardsLoaded, boardsError, fetchBoards } = useBoardStore(
-    useShallow((s) => ({ boards: s.boards, boardsLoaded: s.boardsLoaded, boardsError: s.boardsError, fetchBoards: s.fetchBoards })),
+  const { boards, boardsLoaded, boardsError, boardsLoading, fetchBoards } = useBoardStore(
+    useShallow((s) => ({
+      boards: s.boards,
+      boardsLoaded: s.boardsLoaded,
+      boardsError: s.boardsError,
+      boardsLoading: s.boardsLoading,
+      fetchBoards: s.fetchBoards,
+    })),
   );
   const settings = useSettingsStore(
     useShallow((s) => ({
@@ -57,13 +64,20 @@ export function HomeView() {
           {lastRead && <ContinueReadingCard entry={lastRead} blurNsfw={isNsfwBoard(lastRead.boardId, boardIndex(boards).get(lastRead.boardId))} />}
           {boardsError &&
             (boards.length === 0 ? (
-              <EmptyState tone="error" title="Could not load the boards" {...failureState(boardsError)} actionLabel="Retry" onAction={retry} />
+              <EmptyState
+                tone="error"
+                title="Could not load the boards"
+                {...failureState(boardsError)}
+                actionLabel="Retry"
+                onAction={retry}
+                busy={boardsLoading}
+              />
             ) : (
               <div role="alert" className="flex items-center gap-3 rounded-xl border border-red-500/30 bg-red-500/5 px-4 py-2 text-sm text-red-600 dark:text-red-400">
                 <span className="min-w-0 flex-1">Could not reload the boards: {boardsError}</span>
-                <button type="button" onClick={retry} className="shrink-0 rounded-lg bg-[var(--accent)] px-3 py-1 text-xs font-semibold text-white">
+                <BusyButton busy={boardsLoading} busyLabel="Retrying…" onClick={retry} className="shrink-0 rounded-lg px-3 py-1 text-xs">
                   Retry
-                </button>
+                </BusyButton>
               </div>
             ))}
           {sections.map((section) => (
@@ -71,7 +85,7 @@ export function HomeView() {
               {section.name && (
                 <h2
                   className={
-                    'text-xs font-semibold tracking-wider uppercase ' + (section.kind === 'favorites' ? 'text-[var(--accent)]' : 'text-zinc-500')
+                    'text-xs font-semibold tracking-wider uppercase ' + (section.kind === 'favorites' ? 'text-[var(--accent-text)]' : 'text-zinc-500')
                   }
                 >
                   {section.name}

@@ -1,4 +1,5 @@
 import { BubbleGlyph, WarningGlyph } from './glyphs';
+import { BusyButton } from './BusyButton';
 
 export interface EmptyStateProps {
   title: string;
@@ -7,6 +8,9 @@ export interface EmptyStateProps {
   detail?: string;
   actionLabel?: string;
   onAction?: () => void;
+  /** The action is under way: its button is disabled and says `busyLabel`. */
+  busy?: boolean;
+  busyLabel?: string;
   tone?: 'default' | 'muted' | 'error';
 }
 
@@ -15,7 +19,7 @@ export interface EmptyStateProps {
  * is given, not the window: in a narrow pane beside others the text keeps
  * the width it needs.
  */
-export function EmptyState({ title, description, detail, actionLabel, onAction, tone = 'default' }: EmptyStateProps) {
+export function EmptyState({ title, description, detail, actionLabel, onAction, busy = false, busyLabel = 'Retrying…', tone = 'default' }: EmptyStateProps) {
   const error = tone === 'error';
   return (
     <div className="@container w-full">
@@ -26,7 +30,7 @@ export function EmptyState({ title, description, detail, actionLabel, onAction, 
               'mx-auto mb-3 flex h-12 w-12 items-center justify-center rounded-2xl ' +
               (error
                 ? 'bg-red-500/10 text-red-500'
-                : 'bg-[color-mix(in_oklab,var(--accent)_10%,transparent)] text-[var(--accent)]')
+                : 'bg-[color-mix(in_oklab,var(--accent)_10%,transparent)] text-[var(--accent-text)]')
             }
           >
             {error ? <WarningGlyph className="h-6 w-6" /> : <BubbleGlyph className="h-6 w-6" />}
@@ -43,13 +47,9 @@ export function EmptyState({ title, description, detail, actionLabel, onAction, 
             </p>
           ) : null}
           {actionLabel && onAction ? (
-            <button
-              type="button"
-              onClick={onAction}
-              className="mt-4 rounded-lg bg-[var(--accent)] px-4 py-2 text-sm font-semibold text-white shadow-sm hover:opacity-90"
-            >
+            <BusyButton busy={busy} busyLabel={busyLabel} onClick={onAction} className="mt-4 rounded-lg px-4 py-2 text-sm shadow-sm">
               {actionLabel}
-            </button>
+            </BusyButton>
           ) : null}
         </div>
       </div>

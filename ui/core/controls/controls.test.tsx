@@ -48,6 +48,53 @@ describe('SelectMenu', () => {
     expect(onChange.mock.calls).toEqual([['dark']]);
   });
 
+  const focused = () => (document.activeElement as HTMLElement | null)?.textContent;
+  const keyOn = (key: string) => fireEvent.keyDown(document.activeElement!, { key });
+
+  it('from the keyboard: an arrow opens on the chosen option, the arrows skip disabled ones, Enter chooses, the focus goes back', () => {
+    const five = [...options, { value: 'sepia', label: 'Sepia' }, { value: 'blue', label: 'Blue' }];
+    const onChange = vi.fn();
+    render(<SelectMenu value="light" options={five} onChange={onChange} ariaLabel="Theme" />);
+    const trigger = screen.getByRole('button', { name: 'Theme' });
+    trigger.focus();
+    keyOn('ArrowDown');
+    expect(screen.getByRole('listbox')).toBeTruthy();
+    expect(focused()).toBe('Light');
+    const moves: [string, string][] = [
+      ['ArrowDown', 'Sepia'],
+      ['ArrowDown', 'Blue'],
+      ['ArrowDown', 'Blue'],
+      ['Home', 'Dark'],
+      ['ArrowUp', 'Dark'],
+      ['End', 'Blue'],
+      ['ArrowUp', 'Sepia'],
+      ['ArrowUp', 'Light'],
+    ];
+    for (const [key, label] of moves) {
+      keyOn(key);
+      expect(`${key} → ${focused()}`).toBe(`${key} → ${label}`);
+    }
+    keyOn('ArrowDown');
+    fireEvent.click(document.activeElement!);
+    expect(onChange.mock.calls).toEqual([['sepia']]);
+    expect(screen.queryByRole('listbox')).toBeNull();
+    expect(document.activeElement).toBe(trigger);
+  });
+
+  it('Escape in the list closes it and goes no further; the focus goes back to the button', () => {
+    const { trigger } = renderMenu();
+    const later = vi.fn();
+    window.addEventListener('keydown', later);
+    trigger.focus();
+    keyOn('Enter');
+    expect(focused()).toBe('Dark');
+    keyOn('Escape');
+    window.removeEventListener('keydown', later);
+    expect(screen.queryByRole('listbox')).toBeNull();
+    expect(document.activeElement).toBe(trigger);
+    expect(later).not.toHaveBeenCalled();
+  });
+
   it('shows a value that matches no option as it is, with nothing selected', () => {
     const { trigger } = renderMenu('sepia');
     expect(trigger.textContent).toBe('sepia');

@@ -32,7 +32,7 @@ export function SavedFileNotice() {
                 setRevealError(null);
                 revealSavedFile(n.path!).catch((e: unknown) => setRevealError(e instanceof Error ? e.message : String(e)));
               }}
-              className="shrink-0 text-xs font-semibold text-[var(--accent)] hover:underline"
+              className="shrink-0 text-xs font-semibold text-[var(--accent-text)] hover:underline"
             >
               Reveal
             </button>

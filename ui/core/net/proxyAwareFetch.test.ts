@@ -12,8 +12,11 @@ interface Sent {
   body: string | null;
 }
 
-/** The shell's HTTP service as a recorder; token answers come from `tokenAnswer`. */
-function harness(tokenAnswer: () => Response | Promise<Response> = () => token('t1', 3600)) {
+/** The shell's HTTP service as a recorder; token answers come from `tokenAnswer`, data answers from `dataAnswer`. */
+function harness(
+  tokenAnswer: () => Response | Promise<Response> = () => token('t1', 3600),
+  dataAnswer: (sent: Sent) => Response | Promise<Response> = () => new Response('ok'),
+) {
   let clock = 1_000_000;
   const sent: Sent[] = [];
   const service = async (input: RequestInfo | URL, init?: RequestInit) => {
@@ -25,7 +28,7 @@ function harness(tokenAnswer: () => Response | Promise<Response> = () => token('
       body: typeof init?.body === 'string' ? init.body : null,
     });
     if (url.endsWith('/auth/token')) return tokenAnswer();
-    return new Response('ok');
+    return dataAnswer(sent[sent.length - 1]);
   };
   const fetch = createProxyAwareFetch(service, { now: () => clock, deviceId: () => 'dev-1', platform: () => 'linux' });
   return {
@@ -121,6 +124,75 @@ describe('proxy token', () => {
   it('a token answer that is not JSON fails with the parse error', async () => {
     const h = harness(() => new Response('<html>'));
     await expect(h.fetch(boards)).rejects.toThrow(SyntaxError);
+  });
+});
+
+describe('a refused token', () => {
+  /** Token answers t1, t2, t3 … in turn; the proxy refuses every token in `refused`. */
+  function refusing(refused: Set<string>) {
+    let n = 0;
+    return harness(
+      () => token(`t${++n}`, 3600),
+      (r) => (refused.has(r.headers.get('x-app-token') ?? '') ? new Response('no', { status: 401 }) : new Response('ok')),
+    );
+  }
+  const tokensSent = (h: ReturnType<typeof harness>) => h.dataRequests().map((r) => r.headers.get('x-app-token'));
+
+  const relay = `${proxyBaseUrl}/img/8kun/file_store/a.png`;
+  it.each([
+    ['a catalog', `${proxyBaseUrl}/g/catalog.json`],
+    ['a relayed medium', relay],
+  ])('%s refused once is asked again with a new token, which stays in use', async (_name, url) => {
+    const h = refusing(new Set(['t1']));
+    const response = await h.fetch(url);
+    expect(response.status).toBe(200);
+    expect(tokensSent(h)).toEqual(['t1', 't2']);
+    await h.fetch(boards);
+    expect(tokensSent(h)).toEqual(['t1', 't2', 't2']);
+    expect(h.tokenPosts()).toBe(2);
+  });
+
+  it('a second refusal is the answer: no third try, no loop', async () => {
+    const h = refusing(new Set(['t1', 't2', 't3']));
+    const response = await h.fetch(boards);
+    expect(response.status).toBe(401);
+    expect(tokensSent(h)).toEqual(['t1', 't2']);
+    expect(h.tokenPosts()).toBe(2);
+  });
+
+  it('concurrent refusals share one renewal', async () => {
+    const h = refusing(new Set(['t1']));
+    await h.fetch.tokens.getProxyToken('dev-1');
+    const answers = await Promise.all([h.fetch(boards), h.fetch(relay), h.fetch(boards)]);
+    expect(answers.map((a) => a.status)).toEqual([200, 200, 200]);
+    expect(h.tokenPosts()).toBe(2);
+    expect(tokensSent(h)).toEqual(['t1', 't1', 't1', 't2', 't2', 't2']);
+  });
+
+  it('a refusal of a token already renewed by another request does not drop the new one', async () => {
+    const h = refusing(new Set(['t1']));
+    await h.fetch.tokens.getProxyToken('dev-1');
+    h.fetch.tokens.dropToken('t1');
+    await h.fetch.tokens.getProxyToken('dev-1');
+    h.fetch.tokens.dropToken('t1');
+    expect(h.fetch.tokens.cache.token).toBe('t2');
+  });
+
+  it.each([
+    ['a POST', { method: 'POST', body: 'x' }],
+    ['a caller-set token', { headers: { 'X-App-Token': 't1' } }],
+  ])('%s is not sent again', async (_name, init) => {
+    const h = refusing(new Set(['t1']));
+    const response = await h.fetch(boards, init as RequestInit);
+    expect(response.status).toBe(401);
+    expect(h.dataRequests()).toHaveLength(1);
+  });
+
+  it('other failures are answered as they are', async () => {
+    const h = harness(undefined, () => new Response('', { status: 403 }));
+    expect((await h.fetch(boards)).status).toBe(403);
+    expect(h.dataRequests()).toHaveLength(1);
+    expect(h.tokenPosts()).toBe(1);
   });
 });
 

@@ -19,6 +19,12 @@ export function inputUrl(input: RequestInfo | URL): string {
   return input.url;
 }
 
+/** Only a GET (or HEAD) is sent again: its body, if any, is not read twice. */
+function isRetryable(input: RequestInfo | URL, init?: RequestInit): boolean {
+  const method = (init?.method ?? (typeof input === 'object' && 'method' in input ? input.method : 'GET')).toUpperCase();
+  return method === 'GET' || method === 'HEAD';
+}
+
 export interface ProxyAwareFetchOptions extends ProxyTokenOptions {
   deviceId?: () => string;
   /** A token client of the caller's (shared with another fetch); one of its own otherwise. */
@@ -34,10 +40,21 @@ export function createProxyAwareFetch(serviceFetch: FetchFunction, options: Prox
   const proxyAwareFetch = async (input: RequestInfo | URL, init?: RequestInit): Promise<Response> => {
     const url = inputUrl(input);
     if (!isProxyUrl(url)) return serviceFetch(input, withSiteHeaders(url, init, input));
-    const token = await tokens.getProxyToken(deviceId());
     const headers = callerHeaders(input, init);
-    if (token && !headers.has(TOKEN_HEADER)) headers.set(TOKEN_HEADER, token);
-    return serviceFetch(input, { ...init, headers });
+    // A token the caller set is theirs: it is neither replaced nor renewed.
+    if (headers.has(TOKEN_HEADER)) return serviceFetch(input, { ...init, headers });
+    const send = async () => {
+      const token = await tokens.getProxyToken(deviceId());
+      const sent = new Headers(headers);
+      if (token) sent.set(TOKEN_HEADER, token);
+      return { token, response: await serviceFetch(input, { ...init, headers: sent }) };
+    };
+    const first = await send();
+    // A refused token (the proxy restarted or revoked it) is dropped and a GET
+    // is tried once more with a new one; a second refusal is the answer.
+    if (first.response.status !== 401 || !isRetryable(input, init)) return first.response;
+    tokens.dropToken(first.token);
+    return (await send()).response;
   };
   return Object.assign(proxyAwareFetch, { tokens });
 }

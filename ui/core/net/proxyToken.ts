@@ -1,6 +1,7 @@
 // The proxy's short-lived access token. One token request at a time is
 // shared by every caller that waits; a token is used until 120 s before the
-// end the proxy announced, and always for at least 60 s after it arrived.
+// end the proxy announced, and always for at least 60 s after it arrived,
+// unless the proxy refuses it first (it restarted or revoked it).
 import { detectPlatform } from './deviceId';
 import { proxyBaseUrl } from './proxyEndpoint';
 import type { FetchFunction } from './fetchFunction';
@@ -24,6 +25,11 @@ export interface ProxyTokenCache {
 export interface ProxyTokenClient {
   /** The cached token while valid, else the shared result of one token request. */
   getProxyToken(deviceId: string): Promise<string>;
+  /**
+   * Forgets the cached token when it is still `refused` (the proxy answered
+   * 401 to it); a token another caller has renewed meanwhile stays.
+   */
+  dropToken(refused: string): void;
   /** One POST to the proxy's token path; fills the cache. */
   requestProxyToken(deviceId: string): Promise<string>;
   /** The cache as it stands (for the settings' diagnostics and the tests). */
@@ -72,5 +78,11 @@ export function createProxyTokenClient(serviceFetch: FetchFunction, options: Pro
     return pending;
   }
 
-  return { getProxyToken, requestProxyToken, cache };
+  function dropToken(refused: string): void {
+    if (cache.token !== refused) return;
+    cache.token = null;
+    cache.expiresAt = 0;
+  }
+
+  return { getProxyToken, dropToken, requestProxyToken, cache };
 }

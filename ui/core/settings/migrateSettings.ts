@@ -5,7 +5,9 @@ import { normalizeBoardViewMode, normalizeLanguage, normalizeThreadViewMode } fr
  * Brings a loaded settings record up to date. `stored` is what the file held
  * (possibly nothing), `merged` the state with the stored fields laid over it.
  * Records from before revision 2 get the newer defaults for the thread page's
- * extras; the three normalised keys are always brought into their value sets.
+ * extras; the three normalised keys are always brought into their value sets,
+ * and a source other than 4chan is kept only while NSFW content is shown (the
+ * only state in which the user can pick one).
  */
 export function migrateSettings<T extends AppSettings>(stored: Partial<AppSettings> | undefined, merged: T): T {
   const s = stored ?? {};
@@ -21,5 +23,6 @@ export function migrateSettings<T extends AppSettings>(stored: Partial<AppSettin
   next.defaultBoardViewMode = normalizeBoardViewMode(next.defaultBoardViewMode);
   next.defaultThreadViewMode = normalizeThreadViewMode(next.defaultThreadViewMode);
   next.translationTargetLanguage = normalizeLanguage(next.translationTargetLanguage);
+  if (!next.showNsfw) next.selectedSource = '4chan';
   return next;
 }

@@ -58,6 +58,19 @@ describe('settings migration on load', () => {
       'pt',
     ]);
   });
+
+  // Other sources are offered only with NSFW content shown: a record that says
+  // otherwise (an older file, a hand edit) would list one source's boards under
+  // another's name.
+  const sources: [string, Record<string, unknown>, string][] = [
+    ['a non-default source with NSFW hidden falls back to 4chan', { selectedSource: '2chan', showNsfw: false }, '4chan'],
+    ['a non-default source with NSFW shown stays', { selectedSource: '2chan', showNsfw: true }, '2chan'],
+    ['a source with NSFW left at its default (hidden) falls back', { selectedSource: 'lainchan' }, '4chan'],
+  ];
+  it.each(sources)('%s', async (_name, record, source) => {
+    const store = await loadWith({ defaultsRevision: 2, ...record });
+    expect(store.getState().selectedSource).toBe(source);
+  });
 });
 
 describe('settings normalisers', () => {

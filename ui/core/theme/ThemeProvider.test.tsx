@@ -73,8 +73,10 @@ describe('ThemeProvider output on the root element', () => {
     [{ lineHeight: null }, { lineHeight: '1.5' }],
     [{ fontDesign: 'mono' }, { font: 'JetBrains Mono' }],
     [{ fontDesign: 'comic' }, { font: 'Avenir Next' }],
-    [{ accentColor: 'navy' }, { accent: '#000080' }],
-    [{ accentColor: 'nope' }, { accent: '#0a84ff' }],
+    // The accent's text shades and fill: navy is lifted for the dark theme, yellow's fill carries near-black text.
+    [{ accentColor: 'navy' }, { accent: '#000080', accentTextLight: '#000080', accentTextDark: '#7a7abd', accentFill: '#000080', accentOn: '#ffffff' }],
+    [{ accentColor: 'yellow' }, { accent: '#ffcc00', accentTextLight: '#856a00', accentTextDark: '#ffcc00', accentFill: '#ffcc00', accentOn: '#09090b' }],
+    [{ accentColor: 'nope' }, { accent: '#0a84ff', accentTextLight: '#0867c7', accentFill: '#0975e3', accentOn: '#ffffff', greentextLight: '#136a2a', greentextDark: '#34c759' }],
     [{ trueBlackMode: true, theme: 'light' }, { dark: false, trueBlack: true }],
     [{ reduceMotion: true }, { reduceMotion: true }],
   ])('%o gives %o', async (patch, expected) => {
@@ -89,6 +91,12 @@ describe('ThemeProvider output on the root element', () => {
       lineHeight: root.style.lineHeight,
       font: root.style.fontFamily,
       accent: root.style.getPropertyValue('--accent'),
+      accentTextLight: root.style.getPropertyValue('--accent-text-light'),
+      accentTextDark: root.style.getPropertyValue('--accent-text-dark'),
+      accentFill: root.style.getPropertyValue('--accent-fill'),
+      accentOn: root.style.getPropertyValue('--accent-on'),
+      greentextLight: root.style.getPropertyValue('--greentext-light'),
+      greentextDark: root.style.getPropertyValue('--greentext-dark'),
     };
     for (const [k, v] of Object.entries(expected)) {
       if (k === 'font') expect(seen.font).toContain(v);

@@ -1,4 +1,5 @@
 import { fontStackFor } from './fontStacks';
+import { themeColourProperties } from './themeColors';
 import { FONT_SCALE_RANGE, LINE_HEIGHT_RANGE, clampToRange } from './textRanges';
 
 export const DARK_SCHEME_QUERY = '(prefers-color-scheme: dark)';
@@ -32,7 +33,7 @@ export function applyTheme(root: HTMLElement, input: ThemeInput): void {
   applyDarkClass(root, isDarkTheme(input.theme));
   root.classList.toggle('true-black', input.trueBlackMode);
   root.classList.toggle('reduce-motion', input.reduceMotion);
-  root.style.setProperty('--accent', input.accentHex);
+  for (const [name, value] of Object.entries(themeColourProperties(input.accentHex))) root.style.setProperty(name, value);
   root.style.fontSize = `${clampToRange(input.fontScale, FONT_SCALE_RANGE) * 16}px`;
   root.style.lineHeight = String(clampToRange(input.lineHeight, LINE_HEIGHT_RANGE));
   root.style.fontFamily = fontStackFor(input.fontDesign);

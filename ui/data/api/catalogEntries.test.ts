@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { catalogPosts } from './catalogEntries';
+import { catalogPosts, threadPosts } from './catalogEntries';
 
 describe('catalog answers the views can trust', () => {
   it('drops entries that are not objects or have no thread number, and repeats of a thread', () => {
@@ -43,5 +43,22 @@ describe('catalog answers the views can trust', () => {
       '1700000000123',
       17,
     ]);
+  });
+});
+
+describe('thread answers the views can trust', () => {
+  it.each([
+    ['null and other non-posts among the posts', [{ no: 10, com: 'op' }, null, 7, 'x', [], true, { sub: 'no number' }, { no: 0 }, { no: '11' }, { no: 12 }], [10, 12]],
+    ['a repeated post number (the first wins)', [{ no: 10, com: 'first' }, { no: 10, com: 'again' }, { no: 11 }], [10, 11]],
+    ['nothing but non-posts', [null, null], []],
+  ])('%s', (_name, entries, numbers) => {
+    expect(threadPosts(entries).map((p) => p.no)).toEqual(numbers);
+  });
+
+  it('keeps a well-formed post as it came, and takes the wrong kind of field out of another', () => {
+    const fine = { no: 3, com: 'text', time: 5, tim: 123 };
+    const [kept, cleaned] = threadPosts([fine, { no: 4, com: { html: 'x' }, name: 7, time: 'later', tim: 'abc' }]);
+    expect(kept).toBe(fine);
+    expect(cleaned).toEqual({ no: 4 });
   });
 });

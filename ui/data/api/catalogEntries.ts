@@ -16,6 +16,41 @@ const numberFields = [
 
 const isThreadNo = (v: unknown): v is number => typeof v === 'number' && Number.isSafeInteger(v) && v > 0;
 
+/** Whether every field normalizeCatalogPost looks at is of its kind already. */
+function wellFormed(entry: Record<string, unknown>): boolean {
+  for (const key of textFields) {
+    const v = entry[key];
+    if (v !== undefined && typeof v !== 'string') return false;
+  }
+  for (const key of numberFields) {
+    const v = entry[key];
+    if (v !== undefined && !(typeof v === 'number' && Number.isFinite(v))) return false;
+  }
+  const tim = entry.tim;
+  if (tim === undefined) return true;
+  return (typeof tim === 'number' && Number.isFinite(tim)) || (typeof tim === 'string' && /^\d+$/.test(tim));
+}
+
+/**
+ * A thread answer's posts as the views can trust them: entries that are not
+ * objects (a null among them) or have no post number are skipped, a post
+ * number seen before is skipped (the first wins), and a post with a field of
+ * the wrong kind loses that field. Well-formed posts are kept as they came.
+ */
+export function threadPosts(entries: readonly unknown[]): Post[] {
+  const out: Post[] = [];
+  const seen = new Set<number>();
+  for (const entry of entries) {
+    if (!entry || typeof entry !== 'object' || Array.isArray(entry)) continue;
+    const record = entry as Record<string, unknown>;
+    const no = record.no;
+    if (!isThreadNo(no) || seen.has(no)) continue;
+    seen.add(no);
+    out.push(wellFormed(record) ? (record as unknown as Post) : normalizeCatalogPost(record));
+  }
+  return out;
+}
+
 /** The post with text fields that are not text, and counts or flags that are not finite numbers, left out. */
 export function normalizeCatalogPost(entry: Record<string, unknown>): Post {
   const post: Record<string, unknown> = { ...entry };

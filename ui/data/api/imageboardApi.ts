@@ -4,7 +4,7 @@
 // built-in proxy serves the requests a person waits for ahead of it.
 import { platformService } from '../../core/platformService';
 import { boardListUrl, catalogRefUrl, threadNumberText, threadRefUrl } from './apiUrls';
-import { catalogPosts } from './catalogEntries';
+import { catalogPosts, threadPosts } from './catalogEntries';
 import { DEFAULT_SOURCE_ID } from './imageboardSources';
 import type { Board, Post } from './imageboardTypes';
 import { jsonArrayItems } from './jsonArrayItems';
@@ -81,7 +81,7 @@ export async function fetchCatalogOf(ref: CatalogRef): Promise<Post[]> {
   return catalogEntries(await getJson(catalogRefUrl(ref), 'catalog', ref.source, ref.priority));
 }
 
-/** A thread's posts, opening post first. */
+/** A thread's posts, opening post first; entries that are not posts are skipped. */
 export async function fetchThreadPosts(
   boardId: string,
   threadNo: number | string,
@@ -95,5 +95,5 @@ export async function fetchThreadPosts(
 /** fetchThreadPosts for a thread request. */
 export async function fetchThreadOf(ref: ThreadRef): Promise<Post[]> {
   const answer = (await getJson(threadRefUrl(ref), 'thread', ref.source, ref.priority)) as { posts?: unknown } | null;
-  return listOf<Post>(answer?.posts, 'thread');
+  return threadPosts(listOf<unknown>(answer?.posts, 'thread'));
 }

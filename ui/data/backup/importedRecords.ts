@@ -6,8 +6,6 @@
 import type { Bookmark } from '../library';
 import { FILTER_TYPES, validateFilterPattern, type FilterRule } from '../filters';
 import type { FilterProfile } from '../filters';
-// A pack's regex rules are checked by the linear-time engine as they are read.
-import '../filters/linearRegexReady';
 import type { AppSettings } from '../../core/settings/appSettings';
 import type { Hydration } from '../../core/persist/persistedStore';
 import { useSettingsStore, type SettingsState } from '../../core/settings/settingsStore';
@@ -98,8 +96,9 @@ export const LEFT_OUT = Symbol('left out');
 
 /**
  * A filter rule as the filter store would hold it. A regular expression the
- * store would refuse (one that does not compile or cannot run safely) is
- * left out, its pattern added to `refused`.
+ * filters cannot run (one that does not compile or cannot run safely) is
+ * kept as it came, inert (it matches nothing and its card says why), and its
+ * pattern added to `refused` for the notice.
  */
 export function readFilterRule(v: unknown, refused: string[] = []): FilterRule | typeof LEFT_OUT | null {
   if (!isRecord(v)) return null;
@@ -108,11 +107,8 @@ export function readFilterRule(v: unknown, refused: string[] = []): FilterRule |
   if (!(FILTER_TYPES as readonly unknown[]).includes(type) || !(FILTER_ACTIONS as readonly unknown[]).includes(action)) return null;
   if (!absentOr(v.caseSensitive, (c) => typeof c === 'boolean')) return null;
   const rule: FilterRule = { id, enabled, type: type as FilterRule['type'], action: action as FilterRule['action'], pattern: pattern.trim() };
-  if (validateFilterPattern(rule.type, rule.pattern)) {
-    refused.push(rule.pattern);
-    return LEFT_OUT;
-  }
   if (typeof v.caseSensitive === 'boolean') rule.caseSensitive = v.caseSensitive;
+  if (validateFilterPattern(rule.type, rule.pattern, rule.caseSensitive)) refused.push(rule.pattern);
   return rule;
 }
 
@@ -264,12 +260,12 @@ export function readFavoriteBoards(value: unknown): string[] | null {
 /** "1 bookmark", "2 bookmarks". */
 export const plural = (n: number, one: string, many = `${one}s`) => `${n} ${n === 1 ? one : many}`;
 
-/** The notice for filter rules left out because of their pattern; empty when there are none. */
+/** The notice for filter rules kept inert because of their pattern; empty when there are none. */
 export function refusedRulesNotice(patterns: string[]): string {
   if (patterns.length === 0) return '';
   const shown = patterns.slice(0, 3).map((p) => JSON.stringify(p));
   const more = patterns.length > 3 ? ` and ${patterns.length - 3} more` : '';
-  return `Left out ${plural(patterns.length, 'filter rule')} whose pattern filters cannot use: ${shown.join(', ')}${more}.`;
+  return `Kept ${plural(patterns.length, 'filter rule')} whose pattern filters cannot use, matching nothing (each says why in Settings): ${shown.join(', ')}${more}.`;
 }
 
 // ---- applying -------------------------------------------------------------------

@@ -124,7 +124,8 @@ describe('a file that is refused changes nothing and says why', () => {
   });
 
   it.each([
-    ['filter rules', { filters: [rule('bad', { type: 'regex', pattern: '(' }), rule('', {}), rule('x', { type: 'md5' })] }, "None of the file's 3 filter rules could be read."],
+    // A regex rule that cannot run is kept (inert); one whose pattern is no text does not read.
+    ['filter rules', { filters: [rule('bad', { type: 'regex', pattern: 7 }), rule('', {}), rule('x', { type: 'md5' })] }, "None of the file's 3 filter rules could be read."],
     ['filter profiles', { filterProfiles: [{ id: 'p', name: 'No rules list' }] }, "None of the file's 1 filter profile could be read."],
     ['archive records', { archiveMetadata: [{ ...meta('g', 1, 1), id: 'g/2' }, { id: '__proto__' }] }, "None of the file's 2 archive records could be read."],
   ])('a sync pack whose %s all fail to read', async (_name, body, reason) => {
@@ -152,7 +153,7 @@ describe('a file that is refused changes nothing and says why', () => {
     const text =
       '{"version":1,"__proto__":{"polluted":1},"settings":{"__proto__":{"theme":"dark"},"constructor":{"x":1}},' +
       '"archiveMetadata":[{"id":"g/50","boardId":"g","threadNo":50,"__proto__":{"posts":[{"no":1}]},"savedAt":20,"evil":"<b>"}]}';
-    expect(sync.applySyncPack(text)).toEqual({ success: true, summary: 'Synced 0 bookmarks, 0 filters, and 1 archive records.' });
+    expect(sync.applySyncPack(text)).toEqual({ success: true, summary: 'Synced 0 bookmarks, 0 filters, and 1 archive record.' });
     expect(backup.restoreBackup(text).success).toBe(true);
     expect(everything()).toEqual(before);
     const snap = stores.archives.getState().getSnapshot('g/50')!;
@@ -233,7 +234,7 @@ describe('a sync pack from elsewhere', () => {
     );
     expect(result).toEqual({
       success: true,
-      summary: 'Synced 2 bookmarks, 2 filters, and 2 archive records. Skipped 9 malformed records. Left out 1 filter rule whose pattern filters cannot use: "[".',
+      summary: 'Synced 2 bookmarks, 3 filters, and 2 archive records. Skipped 9 malformed records. Kept 1 filter rule whose pattern filters cannot use, matching nothing (each says why in Settings): "[".',
     });
     const s = stores.bookmarks.getState();
     expect(s.bookmarks).toEqual([
@@ -242,7 +243,7 @@ describe('a sync pack from elsewhere', () => {
     ]);
     expect([...s.bookmarkIds]).toEqual(['a/1', 'b/9']);
     const f = stores.filters.getState();
-    expect(f.filters).toEqual([rule('ok'), rule('padded', { pattern: 'word' })]);
+    expect(f.filters).toEqual([rule('ok'), rule('re', { type: 'regex', pattern: '[' }), rule('padded', { pattern: 'word' })]);
     expect(f.profiles).toEqual([{ id: 'p2', name: 'Mixed', filters: [rule('kept')], createdAt: 1, updatedAt: 2 }]);
     expect(f.activeProfileId).toBe('p2');
     const snaps = stores.archives.getState().snapshots;
@@ -250,23 +251,24 @@ describe('a sync pack from elsewhere', () => {
     expect(snaps[2]).toEqual({ id: 'g/60', boardId: 'g', threadNo: 60, title: '7', snippet: 'words', postCount: 0, lastPostNo: 62, bumpLimit: 300, savedAt: 0, posts: [] });
   });
 
-  it('leaves out the regex rules that cannot run safely, with a notice, and takes the rest', async () => {
+  it('keeps the regex rules that cannot run safely, inert, with a notice, beside the rest', async () => {
     const { sync, stores } = await installation();
     const unsafe = [rule('nested', { type: 'regex', pattern: '(a)\\1' }), rule('ahead', { type: 'regex', pattern: 'cat(?=s)' })];
     const profile = { id: 'p9', name: 'Risky', filters: [rule('fine', { type: 'regex', pattern: '(a+)+$' }), rule('back', { type: 'regex', pattern: '(?<x>a)\\k<x>' })], createdAt: 1, updatedAt: 2 };
     const many = ['a(?=1)', 'a(?=2)', 'a(?=3)', 'a(?=4)'].map((pattern, i) => rule(`m${i}`, { type: 'regex', pattern }));
-    // A list of which every rule is left out is still a list the pack holds.
     expect(sync.applySyncPack(pack({ filters: unsafe, filterProfiles: [profile] }))).toEqual({
       success: true,
       summary:
-        'Synced 0 bookmarks, 0 filters, and 0 archive records. ' +
-        'Left out 3 filter rules whose pattern filters cannot use: "(a)\\\\1", "cat(?=s)", "(?<x>a)\\\\k<x>".',
+        'Synced 0 bookmarks, 2 filters, and 0 archive records. ' +
+        'Kept 3 filter rules whose pattern filters cannot use, matching nothing (each says why in Settings): "(a)\\\\1", "cat(?=s)", "(?<x>a)\\\\k<x>".',
     });
-    expect(stores.filters.getState().filters).toEqual([]);
-    expect(stores.filters.getState().profiles).toEqual([{ ...profile, filters: [profile.filters[0]] }]);
+    expect(stores.filters.getState().filters).toEqual(unsafe);
+    expect(stores.filters.getState().profiles).toEqual([profile]);
     expect(sync.applySyncPack(pack({ filters: [rule('ok'), ...many] }))).toEqual({
       success: true,
-      summary: 'Synced 0 bookmarks, 1 filters, and 0 archive records. Left out 4 filter rules whose pattern filters cannot use: "a(?=1)", "a(?=2)", "a(?=3)" and 1 more.',
+      summary:
+        'Synced 0 bookmarks, 5 filters, and 0 archive records. ' +
+        'Kept 4 filter rules whose pattern filters cannot use, matching nothing (each says why in Settings): "a(?=1)", "a(?=2)", "a(?=3)" and 1 more.',
     });
   });
 

@@ -6,7 +6,7 @@
 // a list, leaves the installation's list as it is.
 import { useBookmarksStore, type Bookmark, readArchiveMetadata, useArchiveStore, type ArchiveMetadata, type MetadataEntry } from '../library';
 import type { FilterRule } from '../filters';
-import { useFiltersStore, type FilterProfile } from '../filters';
+import { loadPatternEngine, useFiltersStore, type FilterProfile } from '../filters';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import {
   LEADING_SETTING_KEYS,
@@ -165,13 +165,14 @@ export function applySyncPack(text: string): ImportResult {
       const count = (list: unknown[] | null) => list?.length ?? 0;
       const skipped = plan.skipped > 0 ? ` Skipped ${plural(plan.skipped, 'malformed record')}.` : '';
       const refused = plan.refused.length > 0 ? ` ${refusedRulesNotice(plan.refused)}` : '';
-      return `Synced ${count(plan.bookmarks)} bookmarks, ${count(plan.filters)} filters, and ${count(plan.archive)} archive records.${skipped}${refused}`;
+      return `Synced ${plural(count(plan.bookmarks), 'bookmark')}, ${plural(count(plan.filters), 'filter')}, and ${plural(count(plan.archive), 'archive record')}.${skipped}${refused}`;
     },
   );
 }
 
 /** `applySyncPack` once the stores it changes have loaded, so nothing it does waits or counts short. */
 export async function applySyncPackWhenLoaded(text: string): Promise<ImportResult> {
-  await storesLoaded(SYNC_STORES);
+  // A pack's regex rules are checked by the linear-time engine as they are read.
+  await Promise.all([storesLoaded(SYNC_STORES), loadPatternEngine().catch(() => {})]);
   return applySyncPack(text);
 }

@@ -5,6 +5,7 @@ import { useSettingsStore } from '../../core/settings/settingsStore';
 import { applyDownloadEvent } from './downloadEvents';
 import { defaultDownloadsFolder, resolveDownloadPath } from './downloadPaths';
 import { useDownloadsStore, type DownloadItem } from './downloadsStore';
+import { useToastStore } from '../../core/toastStore';
 
 type Args = Record<string, unknown> | undefined;
 let starts: Record<string, unknown>[];
@@ -190,6 +191,29 @@ describe('native events', () => {
     if (status && status !== 'downloading') expect(store().items[0].finishedAt).toBeTypeOf('number');
   });
 
+  // The toast an event leaves: the finished file's name with a way to it, or the failure; nothing else.
+  it.each([
+    ['completion names the file written', 'downloads://completed', { path: '/d/a (1).webm', total_bytes: 3 }, 'Downloaded a (1).webm', 'Reveal', '/d/a (1).webm'],
+    ['completion with an empty path names the planned file', 'downloads://completed', { path: '', total_bytes: 3 }, 'Downloaded a.webm', 'Reveal', '/home/u/Downloads/Driftwell/Videos/a.webm'],
+    ['failure names the download', 'downloads://failed', { error: 'HTTP 404' }, 'Could not download a.webm', undefined, undefined],
+    ['cancellation says nothing', 'downloads://cancelled', {}, undefined, undefined, undefined],
+    ['progress says nothing', 'downloads://progress', { downloaded_bytes: 1, total_bytes: 3 }, undefined, undefined, undefined],
+  ] as const)('toast: %s', async (_, event, payload, message, action, revealed) => {
+    useToastStore.getState().dismissToast();
+    fakePlatform.commands['opener|reveal_item_in_dir'] = () => null;
+    applyDownloadEvent(event, { id: id(), ...payload });
+    const toast = useToastStore.getState().toast;
+    expect(toast?.message).toBe(message);
+    expect(toast?.action?.label).toBe(action);
+    toast?.action?.run();
+    await flushPlatform();
+    if (revealed) expect(fakePlatform.invocations.at(-1)).toEqual({ command: 'opener|reveal_item_in_dir', args: { path: revealed } });
+    // A late second completion of the same attempt is no news.
+    useToastStore.getState().dismissToast();
+    applyDownloadEvent(event, { id: id(), ...payload });
+    expect(useToastStore.getState().toast).toBeNull();
+  });
+
   it('a null total keeps the last one', () => {
     applyDownloadEvent('downloads://progress', { id: id(), downloaded_bytes: 5, total_bytes: 50 });
     applyDownloadEvent('downloads://progress', { id: id(), downloaded_bytes: 7, total_bytes: null });
@@ -207,6 +231,54 @@ describe('native events', () => {
     await flushPlatform();
     expect(statuses()).toEqual({ 'c.png': 'downloading', 'b.png': 'downloading' });
     expect(cancels).toEqual([]);
+  });
+});
+
+describe('a relayed download whose token the proxy refuses', () => {
+  const refused = 'download failed: HTTP 401 Unauthorized';
+  async function startRelayed() {
+    const { apiBaseUrl } = await import('../../core/net/proxyEndpoint');
+    fakePlatform.token = 'tok-1';
+    await store().enqueue({ url: `${apiBaseUrl}/img/8kun/file_store/a.jpg` });
+    return store().items[0];
+  }
+  const fail = async (error: string) => {
+    applyDownloadEvent('downloads://failed', { id: store().items[0].attemptId, error });
+    await flushPlatform();
+  };
+
+  it('drops the refused token and starts once more with a new one', async () => {
+    await startRelayed();
+    fakePlatform.token = 'tok-2';
+    await fail(refused);
+    expect(fakePlatform.droppedTokens).toEqual(['tok-1']);
+    expect(starts.map((s) => s.proxyToken)).toEqual(['tok-1', 'tok-2']);
+    expect(starts[1].id).not.toBe(starts[0].id);
+    expect(store().items[0]).toMatchObject({ status: 'downloading', attemptId: starts[1].id });
+  });
+
+  it('a second refusal is the failure; a retry by the user may renew once more', async () => {
+    const first = await startRelayed();
+    await fail(refused);
+    await fail(refused);
+    expect(store().items[0]).toMatchObject({ status: 'failed', error: refused });
+    expect(starts).toHaveLength(2);
+    await store().retry(first.id);
+    await fail(refused);
+    expect(starts).toHaveLength(4);
+    expect(store().items[0].status).toBe('downloading');
+  });
+
+  it.each([
+    ['another failure of a relayed download', true, 'download failed: HTTP 403 Forbidden'],
+    ['a 401 from a host that got no token', false, refused],
+  ])('%s is reported at once', async (_name, relayed, error) => {
+    if (relayed) await startRelayed();
+    else await store().enqueue({ url: 'https://i.4cdn.org/g/1.jpg' });
+    await fail(error);
+    expect(store().items[0]).toMatchObject({ status: 'failed', error });
+    expect(starts).toHaveLength(1);
+    expect(fakePlatform.droppedTokens).toEqual([]);
   });
 });
 

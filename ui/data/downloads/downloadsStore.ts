@@ -10,7 +10,8 @@ import { randomUuid } from '../../core/net/randomUuid';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { resolveDownloadPath } from './downloadPaths';
 import { fileNameFromUrl, kindFromName, type DownloadKind } from './fileNames';
-import { cancelNativeDownload, startNativeDownload } from './nativeDownloads';
+import { cancelNativeDownload, dropRefusedToken, isTokenRefusal, revealPath, startNativeDownload } from './nativeDownloads';
+import { showToast } from '../../core/toastStore';
 
 export type { DownloadKind } from './fileNames';
 
@@ -55,6 +56,16 @@ export interface DownloadsState {
   _markCancelled(id: string): void;
 }
 
+/** The last piece of a path, whichever separator it uses. */
+export function pathBaseName(path: string): string {
+  return path.split(/[\\/]/).filter(Boolean).at(-1) ?? path;
+}
+
+/** A finished download says so, with its file's name and a way to it. */
+function announceSaved(path: string): void {
+  showToast(`Downloaded ${pathBaseName(path)}`, { label: 'Reveal', run: () => void revealPath(path).catch(() => undefined) });
+}
+
 /** A random UUID, else "d_", the time in base 36, "_" and up to 8 random base-36 digits. */
 export function newDownloadId(): string {
   return randomUuid() ?? `d_${Date.now().toString(36)}_${Math.random().toString(36).slice(2, 10)}`;
@@ -75,6 +86,11 @@ const pendingStarts = new Map<string, Promise<unknown>>();
 // after another): a cancel or removal in that window wins, and the attempt is
 // never sent.
 const unsentStarts = new Set<string>();
+// The proxy token each attempt was started with, by attempt id.
+const attemptTokens = new Map<string, string>();
+// Items already started again once with a new token after a refused one: a
+// second refusal is their failure. A retry by the user clears the mark.
+const renewedItems = new Set<string>();
 
 export const useDownloadsStore = create<DownloadsState>()((set, get) => {
   const update = (match: (item: DownloadItem) => boolean, change: (item: DownloadItem) => Partial<DownloadItem>) =>
@@ -125,11 +141,12 @@ export const useDownloadsStore = create<DownloadsState>()((set, get) => {
         const attemptId = attempts.get(item.id)!;
         const stillWanted = unsentStarts.delete(attemptId) && get().items.some(byAttempt(attemptId));
         if (!stillWanted) continue;
-        const started = startNativeDownload(attemptId, item.url, item.destPath);
+        const started = startNativeDownload(attemptId, item.url, item.destPath, (token) => attemptTokens.set(attemptId, token));
         pendingStarts.set(attemptId, started);
         try {
           await started;
         } catch (cause) {
+          attemptTokens.delete(attemptId);
           update(byAttempt(attemptId), () => ({ status: 'failed', error: errorText(cause), finishedAt: Date.now() }));
         } finally {
           pendingStarts.delete(attemptId);
@@ -166,6 +183,7 @@ export const useDownloadsStore = create<DownloadsState>()((set, get) => {
     async retry(id) {
       const item = get().items.find((i) => i.id === id);
       if (!item || item.status === 'downloading') return;
+      renewedItems.delete(id);
       update(
         (i) => i.id === id,
         () => ({
@@ -196,6 +214,9 @@ export const useDownloadsStore = create<DownloadsState>()((set, get) => {
     },
 
     _markCompleted(id, path, totalBytes) {
+      attemptTokens.delete(id);
+      const done = get().items.find(byAttempt(id));
+      if (done && done.status === 'downloading') announceSaved(path || done.destPath);
       update(byAttempt(id), (item) => ({
         status: 'completed',
         destPath: path || item.destPath,
@@ -206,11 +227,25 @@ export const useDownloadsStore = create<DownloadsState>()((set, get) => {
     },
 
     _markFailed(id, error) {
+      const token = attemptTokens.get(id);
+      attemptTokens.delete(id);
+      const failed = get().items.find(byAttempt(id));
+      // The proxy refused the token (it restarted, or revoked it): the item
+      // waits again, and its next attempt goes with a new token.
+      if (failed?.status === 'downloading' && token !== undefined && isTokenRefusal(error) && !renewedItems.has(failed.id)) {
+        renewedItems.add(failed.id);
+        dropRefusedToken(token);
+        update(byAttempt(id), () => ({ status: 'queued', downloadedBytes: 0, totalBytes: undefined, startedAt: undefined }));
+        kickStart();
+        return;
+      }
+      if (failed && failed.status === 'downloading') showToast(`Could not download ${failed.filename}`);
       update(byAttempt(id), () => ({ status: 'failed', error, finishedAt: Date.now() }));
       kickStart();
     },
 
     _markCancelled(id) {
+      attemptTokens.delete(id);
       update(byAttempt(id), () => ({ status: 'canceled', finishedAt: Date.now() }));
       kickStart();
     },

@@ -7,12 +7,27 @@ import { platformService } from '../../core/platformService';
 /**
  * Starts one native download under `id`. A relayed medium of the proxy needs
  * the proxy's token: it goes along only for a URL on the proxy's origin (the
- * host checks the same rule and sends it nowhere else).
+ * host checks the same rule and sends it nowhere else). `onToken` learns the
+ * token before the start is sent (its failure may arrive before the answer).
  */
-export async function startNativeDownload(id: string, url: string, destPath: string): Promise<void> {
+export async function startNativeDownload(id: string, url: string, destPath: string, onToken?: (token: string) => void): Promise<void> {
   const args: Record<string, unknown> = { id, url, destPath };
-  if (isProxyUrl(url)) args.proxyToken = await platformService.proxyToken();
+  if (isProxyUrl(url)) {
+    const token = await platformService.proxyToken();
+    onToken?.(token);
+    args.proxyToken = token;
+  }
   await platformService.invoke('downloads_start', args);
+}
+
+/** Whether a native download's failure is the proxy refusing its token. */
+export function isTokenRefusal(error: string): boolean {
+  return /\bHTTP 401\b/.test(error);
+}
+
+/** Forgets a token the proxy refused, so the next start asks for a new one. */
+export function dropRefusedToken(token: string): void {
+  platformService.dropProxyToken(token);
 }
 
 /** Cancels a running native download; rejects with "unknown download id" when none runs under the id. */

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   compiledPatternCache,
   evaluateFilters,
+  MAX_COMPILED_PATTERNS,
   filterText,
   filterVerdict,
   ruleMatches,
@@ -134,6 +135,21 @@ describe('evaluateFilters', () => {
     expect(compiledPatternCache.size).toBe(sizeBefore + 2);
   });
 
+  it('keeps at most a bounded number of compiled expressions, the latest used', () => {
+    const kept = rule('regex', 'kept\\d');
+    ruleMatches(post, kept);
+    for (let k = 0; k < MAX_COMPILED_PATTERNS * 3; k++) {
+      ruleMatches(post, rule('regex', `distinct${k}\\d`));
+      if (k % 64 === 0) ruleMatches(post, kept);
+    }
+    expect(compiledPatternCache.size).toBe(MAX_COMPILED_PATTERNS);
+    // Used lately: kept.
+    expect(compiledPatternCache.has(`${kept.id}:kept\\d:ci`)).toBe(true);
+    for (let k = 0; k < MAX_COMPILED_PATTERNS; k++) ruleMatches(post, rule('regex', `later${k}\\d`));
+    expect(compiledPatternCache.size).toBe(MAX_COMPILED_PATTERNS);
+    expect(compiledPatternCache.has(`${kept.id}:kept\\d:ci`)).toBe(false);
+  });
+
   it('an edited pattern takes effect at once, under a new cache entry', () => {
     const r = rule('regex', 'cats');
     expect(ruleMatches(post, r)).toBe(true);
@@ -230,6 +246,25 @@ describe('a pattern that backtracks without end on a backtracking engine', () =>
   });
 });
 
+describe('a NUL needle beside folded keywords', () => {
+  // The needle pass once read every character as NUL once NUL was a needle
+  // beside a case-insensitive one: the NUL rule hid every post.
+  const nul = (pattern: string, caseSensitive: boolean) => rule('regex', pattern, { caseSensitive });
+  it.each([
+    ['\\0', true],
+    ['\\x00', true],
+    ['\\0', false],
+    ['a\\0', true],
+  ])('%s (case-sensitive: %s)', (pattern, caseSensitive) => {
+    const rules = [rule('keyword', 'zebra', { id: 'kw' }), nul(pattern, caseSensitive), rule('keyword', 'Dogs', { id: 'cs', caseSensitive: true })];
+    const plain: Post = { no: 5, com: 'an ordinary post about cats and dogs, long enough to be read as two halves side by side' };
+    expect(evaluateFilters(plain, rules).matches).toEqual([]);
+    expect(evaluateFilters({ no: 6, com: 'a zebra' }, rules).matches.map((r) => r.id)).toEqual(['kw']);
+    const withNul: Post = { no: 7, com: `a\u0000 and Dogs ${'x'.repeat(70)}` };
+    expect(evaluateFilters(withNul, rules).matches.map((r) => r.id)).toEqual([rules[1].id, 'cs']);
+  });
+});
+
 describe('validateFilterPattern', () => {
   it.each([
     ['regex', '(unclosed', /^Invalid regular expression: .*/],
@@ -237,7 +272,9 @@ describe('validateFilterPattern', () => {
     ['regex', '(a)\\1', /^This pattern cannot be used as a filter: backreferences .*/],
     ['regex', 'cat(?!s)', /^This pattern cannot be used as a filter: lookahead .*/],
     ['regex', '(a+)+$', null],
-    ['regex', '(?<=dog )cats', null],
+    ['regex', '(?<=dog )cats', /^This pattern cannot be used as a filter: lookbehind .*/],
+    ['regex', '(^)?foo', null],
+    ['regex', '(?:a|aa){4}a*b', null],
     ['regex', '\\p{Letter}+', null],
     ['regex', '  ^cats$  ', null],
     ['keyword', '(unclosed', null],
@@ -261,7 +298,7 @@ describe('keyword and regex rules judged together agree with String.includes and
     ['\\bpost(s|ing)?\\b', false], ['\\bpost(s|ing)?\\b', true], ['kelvin\\d', false], ['^what is', false],
     ['https?://\\S+', false], ['the\\s+end$', true], ['(?:foo|bar)baz', true], ['(?:foo|bar)baz', false],
     ['x(?:ab)+cd', false],
-    ['x(?:ab)*cd', false], ['a(?:bc|de)f', false], ['(?<=dog )cats', false], ['(?:)', true], ['istanbul', false],
+    ['x(?:ab)*cd', false], ['a(?:bc|de)f', false], ['(?:dog )cats', false], ['(?:)', true], ['istanbul', false],
     ['ab*c', true], ['\\u{1F431}\\u{1F436}', true], ['ΣΑ', false], ['.*', false],
     ['\\p{Script=Greek}', false], ['\\u212A\\w', false], ['ſt', false],
   ];

@@ -6,7 +6,7 @@
 // form are built at most once, the needle sets read it at most once, and
 // each other rule's test, its compiled expression included, runs at most once.
 import type { Post } from '../api';
-import { javascriptSyntaxError, linearRegexCompiler, type LinearRegex } from './linearRegexLoader';
+import { linearRegexCompiler, patternRefusal, type LinearRegex } from './linearRegexLoader';
 import { NeedleSet, type Needle } from './needleSet';
 import { decodeEntities, htmlToText } from '../thread';
 
@@ -103,21 +103,31 @@ function joinTrimmed(parts: string[]): string {
 }
 
 // ---- compiled expressions ----------------------------------------------
-// A user's pattern is compiled by linearRegex.ts, which runs it on the page's
-// RegExp only where no text can make that slow, and otherwise on a
-// linear-time matcher: a rule like (a+)+$ cannot stall the page.
+// A user's pattern is compiled by linearRegex.ts onto a linear-time engine:
+// a rule like (a+)+$ cannot stall the page.
 
 /** Stands for a pattern that does not compile or that filters cannot use. */
 const DOES_NOT_COMPILE = null;
 
-/** Every expression compiled this run, by rule id, pattern as stored and case mode; never cleared. */
+/**
+ * The most compiled expressions kept. A rule list holds its own once
+ * prepared, so this only spares compiling again a pattern met lately (the
+ * tester, a profile loaded back); past it the least recently used goes.
+ */
+export const MAX_COMPILED_PATTERNS = 256;
+
+/** The expressions compiled lately, by rule id, pattern as stored and case mode, least recently used first. */
 export const compiledPatternCache = new Map<string, LinearRegex | typeof DOES_NOT_COMPILE>();
 
 /** The compiled expression, the mark, or undefined while the engine is still on its way. */
 function compiledPattern(rule: FilterRule, pattern: string, cs: boolean): LinearRegex | null | undefined {
   const key = `${rule.id}:${rule.pattern}:${cs ? 'cs' : 'ci'}`;
   const known = compiledPatternCache.get(key);
-  if (known !== undefined) return known;
+  if (known !== undefined) {
+    compiledPatternCache.delete(key);
+    compiledPatternCache.set(key, known);
+    return known;
+  }
   const compile = linearRegexCompiler();
   if (!compile) return undefined;
   // ^ and $ anchor at the ends of the whole text (no multi-line mode), and a
@@ -125,6 +135,7 @@ function compiledPattern(rule: FilterRule, pattern: string, cs: boolean): Linear
   const compiled = compile(pattern, cs);
   const value = typeof compiled === 'string' ? DOES_NOT_COMPILE : compiled;
   compiledPatternCache.set(key, value);
+  if (compiledPatternCache.size > MAX_COMPILED_PATTERNS) compiledPatternCache.delete(compiledPatternCache.keys().next().value!);
   return value;
 }
 
@@ -132,17 +143,19 @@ function compiledPattern(rule: FilterRule, pattern: string, cs: boolean): Linear
  * Why a pattern cannot make a working rule of this type, or null when it
  * can. Only regular expressions can be wrong: one that does not compile
  * would never match, and one the linear-time engine refuses (a backreference,
- * a lookahead) could not run safely. Until that engine has arrived only the
+ * a lookaround) could not run safely. Until that engine has arrived only the
  * syntax is checked; the views that take patterns load it first.
  */
-export function validateFilterPattern(type: string, pattern: string | undefined): string | null {
+export function validateFilterPattern(type: string, pattern: string | undefined, caseSensitive?: boolean): string | null {
   if (type !== 'regex') return null;
-  const p = (pattern ?? '').trim();
-  const compile = linearRegexCompiler();
-  if (!compile) return javascriptSyntaxError(p);
-  // The case flag does not change what compiles.
-  const compiled = compile(p, false);
-  return typeof compiled === 'string' ? compiled : null;
+  const p = typeof pattern === 'string' ? pattern.trim() : '';
+  if (p === '') return null;
+  return patternRefusal(p, caseSensitive === true ? 'u' : 'iu');
+}
+
+/** Why a stored rule cannot run (shown on its card; the rule is kept, and matches nothing), or null. */
+export function filterRuleRefusal(rule: Pick<FilterRule, 'type' | 'pattern' | 'caseSensitive'>): string | null {
+  return validateFilterPattern(rule.type, rule.pattern, rule.caseSensitive);
 }
 
 // ---- preparation -----------------------------------------------------------

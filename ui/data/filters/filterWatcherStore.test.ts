@@ -126,7 +126,16 @@ describe('saved-search scan', () => {
       ['(', []],
       ['^ foo$', []],
     ];
-    for (const [pattern] of cases) store.getState().addPattern(pattern, ['g']);
+    for (const [pattern] of cases) {
+      const refused = store.getState().addPattern(pattern, ['g']);
+      if (pattern === '(') {
+        // Refused where it is added; one stored so (from before the guard) is kept, and matches nothing.
+        expect(refused).toMatch(/^Invalid regular expression: /);
+        store.setState((s) => ({ patterns: [...s.patterns, { ...s.patterns[0], id: 'stored-unclosed', pattern: '(' }] }));
+      } else {
+        expect(refused).toBeNull();
+      }
+    }
     await store.getState().scanAll();
     const byPattern = (i: number) =>
       store

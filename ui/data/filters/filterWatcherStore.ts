@@ -16,6 +16,7 @@ import { createHydrationGate } from '../../core/persist/hydrationGate';
 import type { Post } from '../api';
 import { decodeEntities, firstChars, htmlToText, makeId } from '../thread';
 import { openScanMatcher } from './watcher/scanMatcher';
+import { linearRegexCompiler, loadLinearRegex, patternRefusal } from './linearRegexLoader';
 
 export const MAX_PATTERNS = 20;
 export const MAX_PATTERN_BOARDS = 10;
@@ -56,7 +57,8 @@ export interface FilterWatcherState extends PersistedWatcher {
   scanning: boolean;
   /** Searches stopped for running over their time budget in the last scan that tested them. */
   overranPatternIds: string[];
-  addPattern(pattern: string, boards: string[], name?: string): void;
+  /** Null when added (or the list is full), else why the pattern is refused. */
+  addPattern(pattern: string, boards: string[], name?: string): string | null;
   renamePattern(id: string, name: string): void;
   removePattern(id: string): void;
   togglePattern(id: string): void;
@@ -144,7 +146,10 @@ export const useFilterWatcherStore = createPersistedStore<FilterWatcherState, Pe
     scanning: false,
     overranPatternIds: [],
 
-    addPattern: (pattern, boards, name) =>
+    addPattern: (pattern, boards, name) => {
+      // The same guard as a filter rule's, with the saved search's flag.
+      const refused = patternRefusal(pattern, 'i');
+      if (refused) return refused;
       gate.run(() =>
         set((s) => {
           if (s.patterns.length >= MAX_PATTERNS) return s;
@@ -161,7 +166,9 @@ export const useFilterWatcherStore = createPersistedStore<FilterWatcherState, Pe
           );
           return { patterns: [...s.patterns, created] };
         }),
-      ),
+      );
+      return null;
+    },
 
     renamePattern: (id, name) =>
       gate.run(() =>
@@ -188,11 +195,22 @@ export const useFilterWatcherStore = createPersistedStore<FilterWatcherState, Pe
       const start = get();
       if (start.scanning) return;
       const patterns = start.patterns;
-      const enabled = patterns.filter((p) => p.enabled);
-      if (enabled.length === 0) return;
+      if (!patterns.some((p) => p.enabled)) return;
       set({ scanning: true });
-      const matcher = openScanMatcher(enabled.map((p) => p.pattern));
+      let matcher: ReturnType<typeof openScanMatcher> | null = null;
       try {
+        await loadLinearRegex();
+        // A search that cannot run (stored before the guard, or restored) is kept and skipped.
+        const enabled = patterns.filter((p) => p.enabled && patternRefusal(p.pattern, 'i') === null);
+        const compile = linearRegexCompiler();
+        matcher = openScanMatcher(
+          enabled.map((p) => p.pattern),
+          undefined,
+          (source) => {
+            const compiled = compile?.(source, false);
+            return compiled && typeof compiled !== 'string' ? compiled : null;
+          },
+        );
         const { showNsfw, selectedSource } = useSettingsStore.getState();
         const boards: string[] = [];
         for (const p of enabled) for (const b of p.boards) if (!boards.includes(b)) boards.push(b);
@@ -266,7 +284,7 @@ export const useFilterWatcherStore = createPersistedStore<FilterWatcherState, Pe
       } catch {
         set({ scanning: false });
       } finally {
-        matcher.close();
+        matcher?.close();
       }
     },
   }),

@@ -64,7 +64,7 @@ export const useFiltersStore = createPersistedStore<FiltersState, PersistedFilte
     activeProfileId: null,
 
     addFilter: (rule) => {
-      const error = validateFilterPattern(rule.type, rule.pattern);
+      const error = validateFilterPattern(rule.type, rule.pattern, rule.caseSensitive);
       if (error) return { id: null, error };
       const id = newFilterId();
       const added: FilterRule = { ...rule, id, pattern: trimmed(rule.pattern) };
@@ -79,9 +79,15 @@ export const useFiltersStore = createPersistedStore<FiltersState, PersistedFilte
         return next;
       };
       const current = get().filters.find((r) => r.id === id);
-      const refused = (r: FilterRule) => validateFilterPattern(r.type, r.pattern);
+      const validate = (r: FilterRule) => validateFilterPattern(r.type, r.pattern, r.caseSensitive);
+      // A change that leaves a rule unable to run is refused; a rule that
+      // came so (stored, synced) keeps its other fields editable.
+      const refused = (r: FilterRule) => {
+        const error = validate(apply(r));
+        return error !== null && (patch.pattern !== undefined || validate(r) === null) ? error : null;
+      };
       if (current) {
-        const error = refused(apply(current));
+        const error = refused(current);
         if (error) return error;
       }
       // Before the stored rules have loaded the rule is not known yet: the
@@ -89,7 +95,7 @@ export const useFiltersStore = createPersistedStore<FiltersState, PersistedFilte
       gate.run(() =>
         set((s) => {
           const rule = s.filters.find((r) => r.id === id);
-          if (!rule || refused(apply(rule))) return s;
+          if (!rule || refused(rule)) return s;
           return { filters: s.filters.map((r) => (r === rule ? apply(r) : r)) };
         }),
       );

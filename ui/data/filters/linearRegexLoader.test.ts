@@ -1,3 +1,4 @@
+import { act, renderHook } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 
 describe('the regex engine, loaded on demand', () => {
@@ -29,5 +30,22 @@ describe('the regex engine, loaded on demand', () => {
     expect(evaluateFilters(post, anew).hide).toBe(true);
     expect(evaluateFilters(post, handedOut).hide).toBe(true);
     expect(validateFilterPattern('regex', '(a)\\1')).toMatch(/backreferences/);
+  });
+
+  it.each([
+    ['a regex rule', [{ id: 'r', enabled: true, type: 'regex', action: 'hide', pattern: 'c[aeiou]ts' }], false],
+    ['a disabled regex rule', [{ id: 'r', enabled: false, type: 'regex', action: 'hide', pattern: 'c[aeiou]ts' }], true],
+    ['a blank regex rule', [{ id: 'r', enabled: true, type: 'regex', action: 'hide', pattern: '  ' }], true],
+    ['keyword rules only', [{ id: 'k', enabled: true, type: 'keyword', action: 'hide', pattern: 'cats' }], true],
+  ] as const)('a view judging %s waits for the engine only when it needs it (ready at once: %s)', async (_name, rules, atOnce) => {
+    vi.resetModules();
+    const slot = Symbol.for('driftwell.linearRegexCompiler');
+    delete (globalThis as { [slot]?: unknown })[slot];
+    const { useRulesReady } = await import('./useRulesReady');
+    const loader = await import('./linearRegexLoader');
+    const { result } = renderHook(() => useRulesReady(rules as never));
+    expect(result.current).toBe(atOnce);
+    await act(() => loader.loadLinearRegex());
+    expect(result.current).toBe(true);
   });
 });

@@ -1,9 +1,10 @@
 // Where the filter engine finds the regex compiler that keeps every pattern
-// safe to run. The compiler (linearRegex.ts and its matcher) is loaded on first use,
-// installed here either by a view that needs it at once and imports
-// linearRegexReady.ts (the Settings page, the sync-pack import) or once it
-// has loaded because the filter engine met a regex rule and asked for it.
-// Whoever waits for it hears once it has arrived.
+// safe to run. The compiler (linearRegex.ts and the RE2 engine, a script of
+// their own) is loaded on first use: by a view that takes patterns (the
+// Settings filters, the saved searches), by the sync-pack import, by a view
+// that judges a regex rule (it waits for it), or once the filter engine met a
+// regex rule and asked for it. Whoever waits for it hears once it has arrived.
+// Tests install it at once through linearRegexReady.ts.
 import { reportRuntimeError } from '../../core/errors/errorLog';
 
 /** A compiled user pattern: whether it matches anywhere in a text. */
@@ -34,8 +35,17 @@ const listeners = new Set<() => void>();
 
 /** Installs the engine's compiler; a pattern JavaScript does not compile gets JavaScript's message. */
 export function installLinearRegex(compileLinear: LinearRegexCompiler): void {
-  const compile: LinearRegexCompiler = (pattern, caseSensitive) =>
-    javascriptSyntaxError(pattern) ?? compileLinear(pattern, caseSensitive);
+  const compile: LinearRegexCompiler = (pattern, caseSensitive) => {
+    const syntax = javascriptSyntaxError(pattern);
+    if (syntax !== null) return syntax;
+    try {
+      return compileLinear(pattern, caseSensitive);
+    } catch (error) {
+      // No pattern may throw out of the filters: what the compiler did not
+      // foresee is a refusal like any other.
+      return `This pattern cannot be used as a filter: ${error instanceof Error ? error.message : String(error)}.`;
+    }
+  };
   compiler = shared[slot] = compile;
   for (const listener of [...listeners]) listener();
 }
@@ -44,6 +54,11 @@ export function installLinearRegex(compileLinear: LinearRegexCompiler): void {
 export function linearRegexCompiler(): LinearRegexCompiler | null {
   if (!compiler) loadLinearRegex().catch((error: unknown) => reportRuntimeError(error, 'loading the regex engine'));
   return compiler;
+}
+
+/** Whether the compiler has arrived. */
+export function linearRegexInstalled(): boolean {
+  return compiler !== null;
 }
 
 /** Resolves once the compiler is there. */
@@ -66,10 +81,28 @@ export function onLinearRegexInstalled(listener: () => void): () => void {
   return () => listeners.delete(listener);
 }
 
-/** JavaScript's message for a pattern it does not compile with the "u" flag, or null. */
-export function javascriptSyntaxError(pattern: string): string | null {
+/**
+ * Why a pattern cannot be used, or null: the one guard of filter rules (flags
+ * "u" or "iu") and saved searches (flag "i"). A saved search must read as
+ * JavaScript reads it with its own flag and, because it runs on the same
+ * engine, also with "u"; until the engine has come only the syntax is
+ * checked (whoever takes patterns loads it first).
+ */
+export function patternRefusal(pattern: string, flags: 'u' | 'iu' | 'i'): string | null {
+  if (flags === 'i') {
+    const own = javascriptSyntaxError(pattern, 'i');
+    if (own !== null) return own;
+  }
+  const compile = compiler;
+  if (!compile) return javascriptSyntaxError(pattern);
+  const compiled = compile(pattern, flags === 'u');
+  return typeof compiled === 'string' ? compiled : null;
+}
+
+/** JavaScript's message for a pattern it does not compile with these flags ("u" when not given), or null. */
+export function javascriptSyntaxError(pattern: string, flags = 'u'): string | null {
   try {
-    new RegExp(pattern, 'u');
+    new RegExp(pattern, flags);
     return null;
   } catch (error) {
     const message = error instanceof Error ? error.message : String(error);

@@ -1,11 +1,11 @@
 // The shape of a user's regular expression, read from its JavaScript source
 // (the "u" flag's syntax; the pattern is known to compile), and what can be
-// said about its cost on a backtracking engine.
+// said of every match before it runs: the texts it must hold, whether it
+// needs a character past ASCII.
 //
 // Every test of one character (a literal, a class, an escape such as \d or
-// \p{…}, the dot) is kept as its own source text, so that the page's RegExp
-// can answer it for one character at a time with the rule's own flags: the
-// classes, properties and case folding are exactly JavaScript's.
+// \p{…}, the dot) is kept as its own source text, which linearRegex.ts
+// writes out in the linear-time engine's syntax.
 
 /** A pattern that cannot be used as a filter; the message says why. */
 export class Refused extends Error {}
@@ -14,8 +14,6 @@ export type Node =
   /** One character that satisfies `src`; `cp` when it is one literal character. */
   | { t: 'char'; src: string; cp: number | null }
   | { t: 'assert'; kind: 'bol' | 'eol' | 'wb' | 'nwb' }
-  /** A lookbehind: the text up to here ends with a match of `body` (or, negated, does not). */
-  | { t: 'behind'; negated: boolean; body: Node }
   | { t: 'cat'; items: Node[] }
   | { t: 'alt'; items: Node[] }
   | { t: 'rep'; body: Node; min: number; max: number };
@@ -41,8 +39,11 @@ class Parser {
   sequence(): Node {
     const items: Node[] = [];
     while (this.i < this.s.length && this.s[this.i] !== '|' && this.s[this.i] !== ')') {
+      // A bare assertion takes no quantifier, but a group takes one whatever
+      // it holds: (^)?, (?:\b)+ and ($){2} are repeats of an assertion.
+      const group = this.s[this.i] === '(';
       const atom = this.atom();
-      items.push(atom.t === 'assert' || atom.t === 'behind' ? atom : this.quantified(atom));
+      items.push(atom.t === 'assert' && !group ? atom : this.quantified(atom));
     }
     return items.length === 1 ? items[0] : { t: 'cat', items };
   }
@@ -94,12 +95,10 @@ class Parser {
 
   group(): Node {
     const s = this.s;
-    let behind: boolean | null = null;
     if (s.startsWith('(?=', this.i) || s.startsWith('(?!', this.i)) {
       throw new Refused('lookahead ((?= and (?!) is not supported in filters');
     } else if (s.startsWith('(?<=', this.i) || s.startsWith('(?<!', this.i)) {
-      behind = s[this.i + 3] === '!';
-      this.i += 4;
+      throw new Refused('lookbehind ((?<= and (?<!) is not supported in filters');
     } else if (s.startsWith('(?:', this.i)) {
       this.i += 3;
     } else if (s.startsWith('(?<', this.i)) {
@@ -111,7 +110,7 @@ class Parser {
     }
     const body = this.alternation();
     this.i += 1; // the closing parenthesis
-    return behind === null ? body : { t: 'behind', negated: behind, body };
+    return body;
   }
 
   characterClass(): Node {
@@ -176,128 +175,6 @@ export function parsePattern(source: string): Node {
 function bare(node: Node): Node {
   while ((node.t === 'cat' || node.t === 'alt') && node.items.length === 1) node = node.items[0];
   return node;
-}
-
-// ---- the cost on a backtracking engine -------------------------------------
-//
-// A pattern runs on the page's own RegExp (a backtracking engine) only when
-// its worst case is at most quadratic in the text; all others go to the
-// linear-time engine. The bound:
-//
-// A backtracking engine tries each start position in turn, and from each it
-// walks a tree of choices: which branch of an alternation, how many times a
-// counted or optional part repeats, and for a repeat of one character (x*,
-// x+, x{n,}) how many characters it keeps. Without unbounded repeats, every
-// path through the pattern meets each choice at most once, so the paths from
-// one start number at most B, the product over the sequence (the sum over
-// alternatives) of the choices' widths; a path costs at most the pattern's
-// length m; a start costs O(B·m) and the whole text O(n·B·m).
-//
-// An unbounded repeat of one character is one greedy run that gives back a
-// character at a time: O(n) for the run, then at most n + 1 continuations.
-// With one such repeat on any path (U ≤ 1) and the rest bounded as above, a
-// start costs O(n·B·m) and the text O(n²·B·m). Two on one path (a.*b.*c)
-// make it cubic, and a repeat of anything longer than one character
-// ((a+)+, (a|aa)+) makes it exponential: those are never let through.
-//
-// U counts unbounded repeats along a path: a sequence adds them, alternatives
-// take the largest, a counted repeat multiplies by its count. B is bounded by
-// a small constant, smaller when there is an unbounded repeat. Lookbehinds
-// are left to the linear engine.
-
-const MAX_CHOICES_LINEAR = 256;
-const MAX_CHOICES_QUADRATIC = 16;
-/** Past this, a count is only "too many". */
-const LOTS = 1e9;
-
-interface Cost {
-  /** Unbounded repeats of one character along one path (Infinity: not bounded at all). */
-  u: number;
-  /** The number of paths from one start, the unbounded repeats aside. */
-  b: number;
-}
-
-function cost(node: Node): Cost {
-  node = bare(node);
-  switch (node.t) {
-    case 'char':
-    case 'assert':
-      return { u: 0, b: 1 };
-    case 'behind':
-      return { u: Infinity, b: 1 };
-    case 'cat':
-      return node.items.map(cost).reduce((a, c) => ({ u: a.u + c.u, b: Math.min(LOTS, a.b * c.b) }), { u: 0, b: 1 });
-    case 'alt': {
-      const costs = node.items.map(cost);
-      return { u: Math.max(...costs.map((c) => c.u)), b: Math.min(LOTS, costs.reduce((sum, c) => sum + c.b, 0)) };
-    }
-    case 'rep': {
-      const body = bare(node.body);
-      const single = body.t === 'char';
-      if (node.max === 0) return { u: 0, b: 1 };
-      if (node.max === Infinity) return single ? { u: 1, b: 1 } : { u: Infinity, b: 1 };
-      if (single) return { u: 0, b: node.max - node.min + 1 };
-      const inner = cost(body);
-      let b = 0;
-      for (let k = node.min; k <= node.max && b < LOTS; k++) b += Math.min(LOTS, inner.b ** k);
-      return { u: inner.u * node.max, b: Math.min(LOTS, b) };
-    }
-  }
-}
-
-/** Whether the page's backtracking RegExp runs this pattern in at most quadratic time on any text. */
-export function safeForBacktracking(node: Node): boolean {
-  const { u, b } = cost(node);
-  return u === 0 ? b <= MAX_CHOICES_LINEAR : u === 1 && b <= MAX_CHOICES_QUADRATIC;
-}
-
-// ---- the source the page's RegExp runs -------------------------------------
-
-/** The longest counted repeat of one character that is written out. */
-const MAX_WRITTEN_OUT = 8;
-
-const ASSERT_SOURCE = { bol: '^', eol: '$', wb: '\\b', nwb: '\\B' } as const;
-
-/**
- * The pattern's tree as a source for the page's RegExp, with each counted
- * repeat of one character written out, a few times at most: that RegExp runs
- * \d\d\d\d+ about twice as fast as \d{4,}, and [a-z][a-z][a-z] faster than
- * [a-z]{3}. Null when there is none to write out; the pattern's own source
- * then stands. Groups come out as (?:…), which changes nothing for a filter:
- * a pattern with a backreference is refused.
- */
-export function writtenOutSource(node: Node): string | null {
-  let written = false;
-  const atom = (n: Node): string => (n.t === 'char' ? sequence(n) : `(?:${alternation(n)})`);
-  const alternation = (n: Node): string => (n.t === 'alt' ? n.items.map(alternation).join('|') : sequence(n));
-  const sequence = (n: Node): string => {
-    switch (n.t) {
-      case 'char':
-        // \0 is read with a digit after it as one escape, which the "u" syntax refuses.
-        return n.src === '\\0' ? '\\x00' : n.src;
-      case 'assert':
-        return ASSERT_SOURCE[n.kind];
-      case 'behind':
-        return `(?<${n.negated ? '!' : '='}${alternation(n.body)})`;
-      case 'cat':
-        return n.items.map(sequence).join('');
-      case 'alt':
-        return `(?:${alternation(n)})`;
-      case 'rep': {
-        const { body, min, max } = n;
-        if (body.t === 'char' && min >= 2 && min <= MAX_WRITTEN_OUT) {
-          written = true;
-          const one = sequence(body);
-          if (max === Infinity) return one.repeat(min - 1) + `${one}+`;
-          return one.repeat(min) + (max > min ? `${one}{0,${max - min}}` : '');
-        }
-        const count = min === 0 && max === Infinity ? '*' : min === 1 && max === Infinity ? '+' : min === 0 && max === 1 ? '?' : max === Infinity ? `{${min},}` : max === min ? `{${min}}` : `{${min},${max}}`;
-        return atom(body) + count;
-      }
-    }
-  };
-  const source = alternation(node);
-  return written ? source : null;
 }
 
 // ---- literal patterns --------------------------------------------------------
@@ -400,21 +277,17 @@ export function requiredTexts(node: Node, caseSensitive: boolean): string[] {
 
 /**
  * Whether every match of the pattern holds a character past ASCII: it must
- * pass a character test that no ASCII character passes (asked of the page's
- * RegExp with the rule's flags, so case folding counts: a case-insensitive
- * \u212A takes k). A text of ASCII alone then has no match. False says
- * nothing.
+ * pass a character test that no ASCII character passes (`takesAscii` asks
+ * the engine that runs the pattern, with the rule's flags, so case folding
+ * counts: a case-insensitive \u212A takes k). A text of ASCII alone then
+ * has no match. False says nothing.
  */
-export function needsPastAscii(node: Node, caseSensitive: boolean): boolean {
-  const flags = caseSensitive ? 'u' : 'iu';
+export function needsPastAscii(node: Node, takesAscii: (src: string) => boolean): boolean {
   const walk = (n: Node): boolean => {
     n = bare(n);
     switch (n.t) {
-      case 'char': {
-        const re = new RegExp(`^(?:${n.src})$`, flags);
-        for (let c = 0; c < 128; c++) if (re.test(String.fromCharCode(c))) return false;
-        return true;
-      }
+      case 'char':
+        return !takesAscii(n.src);
       case 'cat':
         return n.items.some(walk);
       case 'alt':

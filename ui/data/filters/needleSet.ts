@@ -174,11 +174,12 @@ class Joint {
     // pairs are found with a look at one code unit of each class. A code
     // unit is read by the folded automaton as its lower case.
     const asciiClass = new Int32Array(128);
-    const classes = new Map<string, number>([['0:0', 0]]);
+    // -1 stands for "in no needle of that set" (NUL may be in one).
+    const classes = new Map<string, number>([['-1:-1', 0]]);
     const representative = [0x7f];
     for (let c = 0; c < 128; c++) {
       const lower = c >= 65 && c <= 90 ? c + 32 : c;
-      const key = `${inFolded.has(lower) ? lower : 0}:${inExact.has(c) ? c : 0}`;
+      const key = `${inFolded.has(lower) ? lower : -1}:${inExact.has(c) ? c : -1}`;
       let k = classes.get(key);
       if (k === undefined) {
         k = classes.size;

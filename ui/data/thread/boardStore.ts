@@ -29,6 +29,8 @@ export interface BoardState {
   error: string | null;
   /** Why the last board-list request failed; cleared by a successful one. */
   boardsError: string | null;
+  /** The board list last asked for is on its way (a first load, a reload or a retry). */
+  boardsLoading: boolean;
 
   fetchBoards(force?: boolean, showNsfw?: boolean, source?: string): Promise<void>;
   fetchCatalog(boardId: string, showNsfw?: boolean, source?: string, force?: boolean): Promise<void>;
@@ -59,6 +61,7 @@ export const useBoardStore = create<BoardState>()((set, get) => ({
   isRefreshing: false,
   error: null,
   boardsError: null,
+  boardsLoading: false,
 
   async fetchBoards(force = false, showNsfw = false, source = DEFAULT_SOURCE_ID) {
     const state = get();
@@ -84,12 +87,13 @@ export const useBoardStore = create<BoardState>()((set, get) => ({
     const load = async () => {
       try {
         const boards = await fetchBoardList(showNsfw, source);
-        if (stillWanted()) set({ boards, boardsLoaded: true, boardsSource: source, boardsMode: mode, boardsError: null });
+        if (stillWanted()) set({ boards, boardsLoaded: true, boardsSource: source, boardsMode: mode, boardsError: null, boardsLoading: false });
       } catch (e) {
         // The list keeps its own error: a failed reload never takes the place of a good catalog.
-        if (stillWanted()) set({ boardsLoaded: true, boardsSource: source, boardsError: errorMessage(e) });
+        if (stillWanted()) set({ boardsLoaded: true, boardsSource: source, boardsError: errorMessage(e), boardsLoading: false });
       }
     };
+    set({ boardsLoading: true });
     const wanted: NonNullable<typeof boardsWanted> = { source, mode, pending: true, request: Promise.resolve() };
     boardsWanted = wanted;
     wanted.request = load().finally(() => {

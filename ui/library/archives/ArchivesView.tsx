@@ -6,8 +6,14 @@ import { SearchInput } from '../../core/controls/SearchInput';
 import { downloadTextFile, exportThreadJson, exportThreadMarkdown } from '../../data/backup/backup';
 import { useArchiveStore, type ArchiveSnapshot } from '../../data/library';
 import { MAX_POST_CARDS, matchPosts, matchSnapshots, postSubject, postText } from './archiveSearch';
+import { countText } from '../../core/countText';
 
 const text = (v: unknown) => (typeof v === 'string' ? v : v === undefined || v === null ? '' : String(v));
+/** A stored snapshot's post count: a number with its noun, anything else as it is. */
+const postCountText = (v: unknown) => {
+  const n = typeof v === 'number' ? v : Number(text(v));
+  return Number.isFinite(n) ? countText(n, 'post') : '';
+};
 
 function savedAtText(ms: unknown): string {
   const date = new Date(typeof ms === 'number' ? ms : Number.NaN);
@@ -88,10 +94,10 @@ export function ArchivesView() {
                   }
                 >
                   <div className="flex items-baseline justify-between gap-2">
-                    <span className="font-mono text-sm text-[var(--accent)]">
+                    <span className="font-mono text-sm text-[var(--accent-text)]">
                       /{text(s.boardId)}/ No.{text(s.threadNo)}
                     </span>
-                    <span className="shrink-0 text-xs text-zinc-500">{text(s.postCount)} posts</span>
+                    <span className="shrink-0 text-xs text-zinc-500">{postCountText(s.postCount)}</span>
                   </div>
                   <div className="truncate text-sm font-medium text-zinc-900 dark:text-zinc-100">{text(s.title)}</div>
                   {text(s.snippet) !== '' ? (
@@ -106,10 +112,10 @@ export function ArchivesView() {
             {selected ? (
               <>
                 <div className="flex flex-wrap items-center gap-2">
-                  <span className="font-mono text-sm text-[var(--accent)]">
+                  <span className="font-mono text-sm text-[var(--accent-text)]">
                     /{text(selected.boardId)}/ No.{text(selected.threadNo)}
                   </span>
-                  <span className="text-xs text-zinc-500">{text(selected.postCount)} posts</span>
+                  <span className="text-xs text-zinc-500">{postCountText(selected.postCount)}</span>
                   <div className="ml-auto flex flex-wrap gap-2">
                     <button type="button" onClick={() => void navigate(threadPath(selected))} className={plainButton}>
                       Open Live Thread
@@ -161,7 +167,7 @@ export function ArchivesView() {
                     );
                   })}
                   {posts.length > MAX_POST_CARDS ? (
-                    <p className="p-2 text-center text-xs text-zinc-500">Showing first {MAX_POST_CARDS} matches.</p>
+                    <p className="p-2 text-center text-xs text-zinc-500">Showing first {countText(MAX_POST_CARDS, 'match', 'matches')}.</p>
                   ) : null}
                 </div>
               </>

@@ -13,6 +13,7 @@ import {
 } from './collectionMedia';
 import { CollectionCoverImage, CollectionItemTile } from './CollectionItemTile';
 import { newCollectionName, useCollectionsStore, type MediaCollection } from '../../data/library';
+import { countText } from '../../core/countText';
 
 const chip = 'rounded-full px-3 py-1 text-xs font-semibold';
 const chipOff = 'bg-zinc-100 text-zinc-700 hover:bg-zinc-200 dark:bg-zinc-800 dark:text-zinc-200 dark:hover:bg-zinc-700';
@@ -100,12 +101,12 @@ export function CollectionsView() {
 
   return (
     <div className="mx-auto w-full max-w-6xl p-6" data-testid="collection-screen">
-      <button type="button" onClick={() => enter(null)} className="mb-3 text-sm font-medium text-[var(--accent)] hover:underline">
+      <button type="button" onClick={() => enter(null)} className="mb-3 text-sm font-medium text-[var(--accent-text)] hover:underline">
         ‹ Back to Collections
       </button>
       <div className="mb-4 flex flex-wrap items-center gap-2">
         <h1 className="mr-1 text-2xl font-bold break-all text-zinc-900 dark:text-zinc-100">{open.name}</h1>
-        <span className="mr-2 text-sm text-zinc-500">{open.items.length} items</span>
+        <span className="mr-2 text-sm text-zinc-500">{countText(open.items.length, 'item')}</span>
         {dupes.size > 0 || duplicateOnly ? (
           <button type="button" onClick={() => setDuplicateOnly((d) => !d)} className={`${chip} ${duplicateOnly ? chipOn : chipOff}`}>
             {duplicateOnly ? 'Duplicates On' : `Duplicates ${dupes.size}`}
@@ -235,7 +236,7 @@ function CollectionCard({ collection, onOpen, onDelete }: { collection: MediaCol
       <div className="flex items-center gap-2 px-3 py-2">
         <div className="min-w-0 flex-1">
           <div className="truncate text-sm font-semibold text-zinc-900 dark:text-zinc-100">{collection.name}</div>
-          <div className="text-xs text-zinc-500">{collection.items.length} items</div>
+          <div className="text-xs text-zinc-500">{countText(collection.items.length, 'item')}</div>
         </div>
         <button
           type="button"

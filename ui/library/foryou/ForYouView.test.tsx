@@ -116,11 +116,11 @@ describe('For You view', { timeout: 20_000 }, () => {
     expect(screen.queryByText('Random stuff')).toBeNull(); // NSFW board, NSFW off
   });
 
-  it('says "1 threads" for a single shown item and searches the subject', async () => {
+  it('says "1 thread" for a single shown item and searches the subject', async () => {
     await mount();
     fireEvent.change(screen.getByPlaceholderText('Search For You threads'), { target: { value: 'KETTLE' } });
     expect(shownKeys()).toEqual(['g/2']);
-    expect(countText()).toBe('1 threads');
+    expect(countText()).toBe('1 thread');
     fireEvent.change(screen.getByPlaceholderText('Search For You threads'), { target: { value: 'nothing like it' } });
     expect(screen.getByText('No threads found')).toBeTruthy();
     expect(screen.getByText('No threads match your search query.')).toBeTruthy();
@@ -157,7 +157,7 @@ describe('For You view', { timeout: 20_000 }, () => {
       await stores.filters.getState().addFilter({ enabled: true, type: 'keyword', action: 'hide', pattern: 'Game night' });
     });
     expect(shownKeys()).toEqual(['g/2']);
-    expect(countText()).toBe('1 threads');
+    expect(countText()).toBe('1 thread');
     await act(async () => {
       await stores.filters.getState().addFilter({ enabled: true, type: 'keyword', action: 'highlight', pattern: 'Kettle' });
     });
@@ -173,6 +173,30 @@ describe('For You view', { timeout: 20_000 }, () => {
     expect(card(1).textContent).not.toContain('Click to reveal');
     await act(async () => void stores.settings.getState().setBlurNsfw(false));
     expect(card(20).textContent).not.toContain('Click to reveal');
+  });
+
+  it('shows the first catalogs\' cards while another is on its way, then the whole ranked list; a refresh keeps the shown cards until it is done', async () => {
+    holdBoards.add('v');
+    await mount();
+    expect(screen.queryByTestId('foryou-skeleton')).toBeNull();
+    expect(shownKeys()).toEqual(['g/1', 'g/2']);
+    expect(countText()).toBe('Refreshing...');
+    expect(screen.getByText('Updated Not updated yet')).toBeTruthy();
+    held.get('v')!();
+    await flush();
+    expect(shownKeys()).toEqual(['g/1', 'g/2', 'v/10']);
+    expect(countText()).toBe('3 threads');
+    expect(screen.getByText('Scanned 2 boards')).toBeTruthy();
+
+    catalogs['4chan:g'] = [op(3, 'Fresh thread', { replies: 500 })];
+    held.clear();
+    fireEvent.click(screen.getByRole('button', { name: 'Refresh For You' }));
+    await flush();
+    expect(held.has('v')).toBe(true);
+    expect(shownKeys()).toEqual(['g/1', 'g/2', 'v/10']);
+    held.get('v')!();
+    await flush();
+    expect(shownKeys()).toEqual(['g/3', 'v/10']);
   });
 
   it('shows the error state with Retry, and keeps cards and counters after a failed refresh', async () => {
@@ -191,7 +215,7 @@ describe('For You view', { timeout: 20_000 }, () => {
     // Every catalog failing is a failed refresh: the cards and counters stay.
     expect(shownKeys()).toEqual(['g/1', 'g/2']);
     expect(screen.queryByText('No threads found')).toBeNull();
-    expect(screen.getByText('Scanned 1 boards')).toBeTruthy();
+    expect(screen.getByText('Scanned 1 board')).toBeTruthy();
     expect(screen.getByText(/^Updated /).textContent).toBe(updated);
     expect(updated).toMatch(/^Updated \d/);
   });

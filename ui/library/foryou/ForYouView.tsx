@@ -19,13 +19,15 @@ import { useSettingsStore } from '../../core/settings/settingsStore';
 import { useBoardSettings } from '../../core/settings/useBoardSettings';
 import { REFRESH_EVENT, SEARCH_EVENT, isMeantFor } from '../../core/viewEvents';
 import { buildForYouFeed, filterForYouItems, type ForYouItem } from './forYouRanking';
+import { countText } from '../../core/countText';
 
 /** What the last completed load gave, and for which settings. */
 interface LoadedFeed {
   items: ForYouItem[];
   scannedBoards: number;
   candidates: number;
-  updatedAt: number;
+  /** None while the cards are those of the catalogs in so far, the rest still on their way. */
+  updatedAt: number | null;
   source: string;
   showNsfw: boolean;
   /** The board records of the list the feed was built from, for the NSFW test. */
@@ -115,7 +117,8 @@ export function ForYouView() {
     const seq = ++latest.current;
     const { showNsfw, selectedSource: source } = s;
     // Loading shows from the start: a new source's list may take a while.
-    if (allowedCount.current === 0) setIsLoading(true);
+    const fromNothing = allowedCount.current === 0;
+    if (fromNothing) setIsLoading(true);
     else setIsRefreshing(true);
     // Loads the list when it is missing, or of another source or mode (joining
     // a request already on its way); else it returns at once.
@@ -134,11 +137,25 @@ export function ForYouView() {
         showNsfw,
         source,
         force,
+        {
+          // With nothing on screen yet, the first catalogs show at once and the rest join as they come;
+          // cards already shown stay until the whole new list is in.
+          onProgress: fromNothing
+            ? (partial) => {
+                if (seq !== latest.current) return;
+                setLoaded({ ...partial, updatedAt: null, source, showNsfw, boards: boardsByNormalizedId(list) });
+                setIsLoading(false);
+                setIsRefreshing(true);
+              }
+            : undefined,
+        },
       );
       if (seq !== latest.current) return;
       setLoaded({ ...feed, updatedAt: Date.now(), source, showNsfw, boards: boardsByNormalizedId(list) });
     } catch (e) {
       if (seq !== latest.current) return;
+      // Cards of a build that failed halfway are not a feed: the error shows instead.
+      if (fromNothing) setLoaded(null);
       setError(e instanceof Error ? e.message : 'Failed to load For You feed');
     } finally {
       if (seq === latest.current) {
@@ -191,7 +208,7 @@ export function ForYouView() {
         </div>
         <div className="flex shrink-0 items-center gap-2">
           <span className="text-sm text-zinc-500 dark:text-zinc-400" data-testid="foryou-count">
-            {isRefreshing ? 'Refreshing...' : `${shown.length} threads`}
+            {isRefreshing ? 'Refreshing...' : countText(shown.length, 'thread')}
           </span>
           <button
             type="button"
@@ -208,7 +225,7 @@ export function ForYouView() {
         <SearchInput value={search} onChange={setSearch} placeholder="Search For You threads" inputRef={searchRef} />
       </div>
       <div className="mt-3 flex flex-wrap gap-2">
-        <span className={chipClass}>Scanned {counts?.scannedBoards ?? 0} boards</span>
+        <span className={chipClass}>Scanned {countText(counts?.scannedBoards ?? 0, 'board')}</span>
         <span className={chipClass}>Ranked {counts?.candidates ?? 0} candidates</span>
         <span className={chipClass}>Updated {updatedText(counts?.updatedAt ?? null)}</span>
       </div>
@@ -225,7 +242,7 @@ export function ForYouView() {
           {shown.map((item) => (
             <div key={`${item.boardId}/${item.thread.op.no}`} className="flex flex-col gap-1.5" data-foryou-item={`${item.boardId}/${item.thread.op.no}`}>
               <div className="flex items-center gap-2 text-xs">
-                <Link to={boardPath(item.boardId)} className="font-semibold text-[var(--accent)] hover:underline">
+                <Link to={boardPath(item.boardId)} className="font-semibold text-[var(--accent-text)] hover:underline">
                   /{item.boardId}/
                 </Link>
                 {item.highlight && (

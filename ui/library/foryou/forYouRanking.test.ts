@@ -258,6 +258,32 @@ describe('building the feed', () => {
     expect(feed.items[0].thread).toMatchObject({ recentReplies: [], boardId: feed.items[0].boardId });
   });
 
+  it('tells the ranked list of the catalogs in so far as each arrives, in board order whatever the arrival order, and ends with the whole', async () => {
+    // Each board answers after a delay of its own: the later boards of a batch come first.
+    const delays: Record<string, number> = { a: 5, b: 1, c: 3 };
+    fetchCatalogThreads.mockImplementation(async (board) => {
+      await new Promise((r) => setTimeout(r, delays[board] ?? 1));
+      if (failing.has(board)) throw new Error('Failed to fetch catalog: 500');
+      return catalog(board, 2);
+    });
+    failing = new Set(['c']);
+    const partials: { boards: string[]; scanned: number; candidates: number }[] = [];
+    const feed = await buildForYouFeed(boards('a', 'b', 'c', 'd'), [], [], [], false, '4chan', false, {
+      now: () => NOW,
+      onProgress: (p) => partials.push({ boards: [...new Set(p.items.map((i) => i.boardId))].sort(), scanned: p.scannedBoards, candidates: p.candidates }),
+    });
+    // b and d first; c fails; a, the last to settle, ends the build instead of a partial list.
+    expect(partials).toEqual([
+      { boards: ['b'], scanned: 1, candidates: 2 },
+      { boards: ['b', 'd'], scanned: 2, candidates: 4 },
+    ]);
+    expect(feed).toMatchObject({ scannedBoards: 4, candidates: 6 });
+    // The whole list is the one a build without progress gives.
+    clearForYouCatalogCache();
+    const plain = await build(boards('a', 'b', 'c', 'd'));
+    expect(feed.items.map((i) => `${i.boardId}/${i.thread.op.no}`)).toEqual(plain.items.map((i) => `${i.boardId}/${i.thread.op.no}`));
+  });
+
   it('leaves out NSFW boards and favourites unless shown, and normalises ids', async () => {
     const list: Board[] = [{ board: '/G/', title: 'g', ws_board: 1 }, { board: 'b', title: 'b', ws_board: 0 }, { board: ' ', title: '' }, { board: 'g', title: 'again' }];
     const off = await build(list, { favs: ['b'] });

@@ -302,6 +302,12 @@ export function dedupeForYouItems(items: readonly ForYouItem[]): ForYouItem[] {
 export interface ForYouBuildOptions {
   /** The clock; read when each step runs. */
   now?: () => number;
+  /**
+   * Told, each time a catalog arrives while others are still on their way,
+   * the list ranked from the catalogs in so far (`scannedBoards` counts the
+   * boards answered or failed so far). The build's own result is the whole.
+   */
+  onProgress?: (partial: ForYouFeed) => void;
 }
 
 /** The candidate boards of a build: the board list's ids, NSFW ones dropped unless shown, normalised. */
@@ -341,39 +347,65 @@ export async function buildForYouFeed(
   const affinity = computeBoardAffinity({ boardIds, favoriteBoards, watchlistBoards, historyEntries: history, now: clock() });
   const chosen = chooseForYouBoards({ boardIds, affinity, favoriteBoards, watchlistBoards, now: clock() });
 
-  const scored: ForYouItem[] = [];
+  // Each board's scored threads in its place in the choice, so that a list
+  // ranked from the boards answered so far, and the final one, take them in
+  // board order whatever order the answers came in.
+  const perBoard: (ForYouItem[] | undefined)[] = new Array(chosen.length);
   let answered = 0;
+  let settled = 0;
   let firstFailure: unknown = null;
+  const ranked = (): ForYouFeed => {
+    const unique = dedupeForYouItems(perBoard.flatMap((items) => items ?? []));
+    return { items: rankForYouItems(unique), scannedBoards: chosen.length, candidates: unique.length };
+  };
+  const score = (index: number, threads: readonly CatalogThread[]) => {
+    const boardId = chosen[index];
+    const now = clock();
+    perBoard[index] = threads.map((thread) => {
+      if (!thread || !thread.op) throw new Error(`A catalog entry of /${boardId}/ has no opening post`);
+      const value = scoreForYouThread({
+        thread,
+        boardAffinity: affinity.get(boardId) ?? 0,
+        isFavoriteBoard: favoriteBoards.has(boardId),
+        isWatchlistBoard: watchlistBoards.has(boardId),
+        now,
+      });
+      return { thread, boardId, score: value };
+    });
+  };
   for (let start = 0; start < chosen.length; start += FETCH_BATCH) {
     const batch = chosen.slice(start, start + FETCH_BATCH);
-    const results = await Promise.allSettled(batch.map((id) => fetchForYouCatalog(id, showNsfw, source, force)));
-    const now = clock();
-    results.forEach((result, k) => {
-      if (result.status !== 'fulfilled') {
-        firstFailure ??= result.reason;
-        return;
-      }
-      answered++;
-      const boardId = batch[k];
-      for (const thread of result.value) {
-        if (!thread || !thread.op) throw new Error(`A catalog entry of /${boardId}/ has no opening post`);
-        const score = scoreForYouThread({
-          thread,
-          boardAffinity: affinity.get(boardId) ?? 0,
-          isFavoriteBoard: favoriteBoards.has(boardId),
-          isWatchlistBoard: watchlistBoards.has(boardId),
-          now,
-        });
-        scored.push({ thread, boardId, score });
-      }
-    });
+    let broken: unknown = null;
+    await Promise.allSettled(
+      batch.map((id, k) =>
+        fetchForYouCatalog(id, showNsfw, source, force).then(
+          (threads) => {
+            settled++;
+            if (broken) return;
+            try {
+              score(start + k, threads);
+            } catch (e) {
+              broken = e;
+              return;
+            }
+            answered++;
+            // The threads of the boards answered so far, ranked by the same rules, while the rest come.
+            if (settled < chosen.length) options.onProgress?.({ ...ranked(), scannedBoards: settled });
+          },
+          (reason) => {
+            settled++;
+            firstFailure ??= reason;
+          },
+        ),
+      ),
+    );
+    if (broken) throw broken;
   }
   // A catalog that fails is left out; when every one fails, the feed could not be loaded.
   if (chosen.length > 0 && answered === 0) {
     throw firstFailure instanceof Error ? firstFailure : new Error(String(firstFailure ?? 'Failed to load For You feed'));
   }
-  const unique = dedupeForYouItems(scored);
-  return { items: rankForYouItems(unique), scannedBoards: chosen.length, candidates: unique.length };
+  return ranked();
 }
 
 // ---------------------------------------------------------------- shown list

@@ -1,6 +1,7 @@
 import { useShallow } from 'zustand/react/shallow';
 import { useBlockedUsersStore } from '../../data/library';
 import { posterAvatarColor } from './posterAvatarColor';
+import { countText } from '../../core/countText';
 
 /** The date of a time in ms, in the numeric form of the user's locale (day, month, full year). */
 export function blockedDate(ms: number): string {
@@ -17,7 +18,7 @@ export function BlockedUsersView() {
       <header className="mb-4 flex items-start justify-between gap-3">
         <div>
           <h1 className="text-2xl font-bold text-zinc-900 dark:text-zinc-100">Blocked Users</h1>
-          <p className="mt-0.5 text-xs text-zinc-500 dark:text-zinc-400">{n === 1 ? `${n} blocked user` : `${n} blocked users`}</p>
+          <p className="mt-0.5 text-xs text-zinc-500 dark:text-zinc-400">{countText(n, 'blocked user')}</p>
         </div>
         {n > 0 ? (
           <button
@@ -36,7 +37,7 @@ export function BlockedUsersView() {
           </div>
           <p className="mt-3 text-base font-medium text-zinc-700 dark:text-zinc-300">No blocked users</p>
           <p className="mt-1 text-sm text-zinc-500 dark:text-zinc-400">
-            Right-click a post and select "Block Poster" to hide all their posts.
+            On boards that show poster IDs, right-click a post and choose "Block Poster (ID)" to hide every post with that ID.
           </p>
         </div>
       ) : (

@@ -3,6 +3,7 @@ import { useHistoryStore } from '../../data/library';
 import { truncate } from '../../data/thread';
 import { RowRemoveButton } from './glyphs';
 import { ListRow, PersonalListPage } from './PersonalListPage';
+import { countText } from '../../core/countText';
 
 export const HISTORY_TITLE_LENGTH = 80;
 
@@ -24,7 +25,7 @@ export function HistoryView() {
           key={e.id}
           boardId={e.boardId}
           threadNo={e.threadNo}
-          detail={`${e.totalPosts} posts`}
+          detail={countText(e.totalPosts, 'post')}
           time={e.timestamp}
           text={truncate(e.title ?? '', HISTORY_TITLE_LENGTH)}
           pictureUrl={e.thumbnail}

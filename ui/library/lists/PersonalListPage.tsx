@@ -65,7 +65,7 @@ export function ListRow({ boardId, threadNo, detail, time, text, textMuted, pict
       {pictureUrl ? <ListPicture url={pictureUrl} /> : null}
       <Link to={threadPath(boardId, threadNo)} className="min-w-0 flex-1">
         <span className="flex items-center gap-2 text-xs">
-          <span className="font-mono text-[var(--accent)]">/{boardId}/</span>
+          <span className="font-mono text-[var(--accent-text)]">/{boardId}/</span>
           <span className="text-zinc-500 dark:text-zinc-400">{detail}</span>
           <span className="text-zinc-500 dark:text-zinc-400">{formatRelativeTime(seconds(time))}</span>
         </span>

@@ -69,7 +69,7 @@ describe('empty lists', () => {
     show(s.BlockedUsersView);
     expect(screen.getByText('0 blocked users')).toBeTruthy();
     expect(screen.getByText('No blocked users')).toBeTruthy();
-    expect(screen.getByText('Right-click a post and select "Block Poster" to hide all their posts.')).toBeTruthy();
+    expect(screen.getByText('On boards that show poster IDs, right-click a post and choose "Block Poster (ID)" to hide every post with that ID.')).toBeTruthy();
     expect(screen.queryByRole('button', { name: 'Unblock All' })).toBeNull();
   });
 });

@@ -6,6 +6,7 @@
 import { EmptyState } from '../../core/controls/EmptyState';
 import { useStatsSummary } from '../../data/library';
 import { StatsCard, StatsPeriodCard, StatsRow } from './StatsPeriodCard';
+import { countText } from '../../core/countText';
 
 const periodIcons = {
   calendar: 'M4.5 6.5h15v13h-15v-13ZM4.5 10.5h15M8.5 4v4M15.5 4v4',
@@ -70,8 +71,8 @@ export function StatsView() {
       <div className="mt-4 grid grid-cols-1 gap-4 @3xl:grid-cols-2">
         <StatsCard>
           <h2 className="mb-2 text-base font-semibold text-zinc-900 dark:text-zinc-100">Streaks</h2>
-          <StatsRow label="Current streak" value={`${summary.currentStreak} days`} />
-          <StatsRow label="Longest streak" value={`${summary.longestStreak} days`} />
+          <StatsRow label="Current streak" value={countText(summary.currentStreak, 'day')} />
+          <StatsRow label="Longest streak" value={countText(summary.longestStreak, 'day')} />
           <StatsRow label="Total sessions" value={summary.totalSessions} />
         </StatsCard>
         <StatsCard>
@@ -82,7 +83,7 @@ export function StatsView() {
             <ol data-testid="top-boards">
               {summary.topBoards.map(({ boardId, views }, i) => (
                 <li key={boardId} className="flex items-center justify-between gap-3 py-1.5 text-sm">
-                  <span className="min-w-0 truncate font-mono text-[var(--accent)]">
+                  <span className="min-w-0 truncate font-mono text-[var(--accent-text)]">
                     {i + 1}. /{boardId}/
                   </span>
                   <span className="shrink-0 tabular-nums text-zinc-600 dark:text-zinc-300">{views} views</span>

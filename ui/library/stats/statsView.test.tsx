@@ -65,7 +65,7 @@ describe('StatsView', () => {
     act(() => {
       vi.advanceTimersByTime(TICK);
     });
-    expect([figure('Streaks', 'Current streak'), figure('Streaks', 'Longest streak')]).toEqual(['1 days', '1 days']);
+    expect([figure('Streaks', 'Current streak'), figure('Streaks', 'Longest streak')]).toEqual(['1 day', '1 day']);
   });
 
   it('a running session of five hours counts four hours in every period', async () => {

@@ -19,6 +19,7 @@ import { boardsByNormalizedId } from '../../data/filters';
 import {
   isNsfwFeedBoard, loadVideoFeed, slideIndexAt, videoFeedBoards, type VideoFeedItem, type VideoFeedTab,
 } from './videoFeed';
+import { countText } from '../../core/countText';
 
 export function FeedThumbnail({ src, className = '' }: { src: string; className?: string }) {
   const image = useProxiedImage(src);
@@ -167,9 +168,12 @@ export function VideoFeedView() {
             {label}
           </button>
         ))}
-        <span className="ml-auto text-sm text-zinc-500 dark:text-zinc-400" data-testid="video-feed-count">
-          {loading ? 'Loading feed...' : `${items.length} videos`}
-        </span>
+        {/* No count under a failure: there is nothing it would count. */}
+        {(loading || !failure) && (
+          <span className="ml-auto text-sm text-zinc-500 dark:text-zinc-400" data-testid="video-feed-count">
+            {loading ? 'Loading feed...' : countText(items.length, 'video')}
+          </span>
+        )}
       </div>
       {loading ? (
         <FeedLoading />

@@ -286,12 +286,14 @@ describe('video feed view', { timeout: 20_000 }, () => {
     expect(screen.getByText('Could not reach the server. Check your connection.')).toBeTruthy();
     expect(screen.getByText(cause)).toBeTruthy();
     expect(screen.queryByText('No videos found')).toBeNull();
+    // No "0 videos" under the failure: there is nothing to count.
+    expect(screen.queryByTestId('video-feed-count')).toBeNull();
     serve();
     catalogs.wsg = [video(1)];
     fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
     await act(() => flushPlatform());
     expect(slides()).toHaveLength(1);
-    expect(screen.getByTestId('video-feed-count').textContent).toBe('1 videos');
+    expect(screen.getByTestId('video-feed-count').textContent).toBe('1 video');
   });
 
   it('shows only the newest build when inputs change while one is loading', async () => {
@@ -308,6 +310,6 @@ describe('video feed view', { timeout: 20_000 }, () => {
     holds.get('gif')!.release();
     await act(() => flushPlatform());
     expect(slides().map((s) => s.getAttribute('data-slide-id'))).toEqual(['wsg-1']);
-    expect(screen.getByTestId('video-feed-count').textContent).toBe('1 videos');
+    expect(screen.getByTestId('video-feed-count').textContent).toBe('1 video');
   });
 });

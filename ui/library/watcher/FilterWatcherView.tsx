@@ -9,9 +9,10 @@ import { useSettingsStore } from '../../core/settings/settingsStore';
 import { useBoardStore, formatRelativeTime } from '../../data/thread';
 import { CrossGlyph } from '../lists/glyphs';
 import { seconds } from '../lists/threadPath';
-import { MAX_PATTERN_BOARDS, useFilterWatcherStore } from '../../data/filters';
+import { loadPatternEngine, MAX_PATTERN_BOARDS, patternRefusal, useFilterWatcherStore, usePatternEngine } from '../../data/filters';
 import { SearchNameField } from './SearchNameField';
 import { WatcherMatchRow } from './WatcherMatchRow';
+import { countText } from '../../core/countText';
 
 const OFFERED_BOARDS = 40;
 
@@ -37,6 +38,9 @@ export function FilterWatcherView() {
   const [selected, setSelected] = useState<string[]>([]);
   const [tab, setTab] = useState<'matches' | 'patterns'>('matches');
   const [alertsAllowed, setAlertsAllowed] = useState(notificationsGranted);
+  const [refused, setRefused] = useState<string | null>(null);
+  // The pattern guard needs the engine; once it has come, stored searches that cannot run say why.
+  usePatternEngine();
 
   const offered = useMemo(
     () =>
@@ -52,10 +56,14 @@ export function FilterWatcherView() {
   const unseen = store.matches.filter((m) => !m.seen).length;
   const labels = new Map(store.patterns.map((p) => [p.id, p.name ?? p.pattern]));
 
-  const submit = () => {
+  const submit = async () => {
     if (!canAdd) return;
     const trimmedName = name.trim();
-    actions.addPattern(pattern.trim(), selected, trimmedName === '' ? undefined : trimmedName);
+    await loadPatternEngine().catch(() => {});
+    // A refused pattern keeps the form as typed, with the reason below it.
+    const error = actions.addPattern(pattern.trim(), selected, trimmedName === '' ? undefined : trimmedName);
+    setRefused(error);
+    if (error) return;
     setName('');
     setPattern('');
     setSelected([]);
@@ -121,18 +129,27 @@ export function FilterWatcherView() {
           />
           <input
             value={pattern}
-            onChange={(e) => setPattern(e.target.value)}
-            onKeyDown={(e) => e.key === 'Enter' && submit()}
+            onChange={(e) => {
+              setPattern(e.target.value);
+              setRefused(null);
+            }}
+            onKeyDown={(e) => e.key === 'Enter' && void submit()}
+            aria-invalid={refused ? true : undefined}
             placeholder="Regex pattern (e.g. react|nextjs)"
             className="min-w-0 flex-1 rounded-lg border border-zinc-300 bg-white px-3 py-1.5 font-mono text-sm dark:border-zinc-700 dark:bg-zinc-950 dark:text-zinc-100"
           />
         </div>
+        {refused ? (
+          <p role="alert" className="mt-1 text-xs text-red-500" data-testid="watcher-pattern-refused">
+            {refused}
+          </p>
+        ) : null}
         <div className="mt-2 flex items-center justify-between gap-3">
           <p className="text-xs text-zinc-500 dark:text-zinc-400">Matches trigger live alerts and appear in the inbox below.</p>
           <button
             type="button"
             disabled={!canAdd}
-            onClick={submit}
+            onClick={() => void submit()}
             className="rounded-lg bg-[var(--accent)] px-3 py-1.5 text-sm font-semibold text-white hover:opacity-90 disabled:opacity-50"
           >
             Add
@@ -203,8 +220,13 @@ export function FilterWatcherView() {
                   <code className="truncate font-mono text-xs text-zinc-600 dark:text-zinc-300">/{p.pattern}/i</code>
                 </div>
                 <div className="mt-0.5 px-1 text-xs text-zinc-500 dark:text-zinc-400">
-                  {p.boards.map((b) => `/${b}/`).join(', ')} · {p.matchCount} matches
+                  {p.boards.map((b) => `/${b}/`).join(', ')} · {countText(p.matchCount, 'match', 'matches')}
                 </div>
+                {patternRefusal(p.pattern, 'i') !== null ? (
+                  <div role="status" className="mt-0.5 px-1 text-xs text-red-500">
+                    {patternRefusal(p.pattern, 'i')} It is kept and matches nothing.
+                  </div>
+                ) : null}
                 {store.overran.includes(p.id) ? (
                   <div role="status" className="mt-0.5 px-1 text-xs text-red-500">
                     Too slow: stopped after running over its time limit; it counts as not matching.

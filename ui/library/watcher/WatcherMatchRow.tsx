@@ -30,7 +30,7 @@ export function WatcherMatchRow({ match, label, onOpen }: { match: WatcherMatch;
         {match.thumbnailUrl ? <MatchThumbnail url={match.thumbnailUrl} /> : null}
         <span className="min-w-0 flex-1">
           <span className="flex min-w-0 flex-wrap items-center gap-2 text-sm">
-            <span className="font-mono text-[var(--accent)]">/{match.boardId}/</span>
+            <span className="font-mono text-[var(--accent-text)]">/{match.boardId}/</span>
             <span className="text-zinc-700 dark:text-zinc-300">No.{match.threadNo}</span>
             {label !== undefined ? (
               <span className="max-w-[12rem] truncate rounded bg-zinc-100 px-1.5 py-0.5 font-mono text-[11px] text-zinc-600 dark:bg-zinc-800 dark:text-zinc-300">

@@ -106,13 +106,53 @@ describe('saved-search form', () => {
     fireEvent.click(screen.getByRole('button', { name: '/g/' }));
     fireEvent.change(screen.getByPlaceholderText('Name (optional)'), { target: { value: '  Retro ' } });
     const field = screen.getByPlaceholderText('Regex pattern (e.g. react|nextjs)');
-    fireEvent.change(field, { target: { value: '  amiga|(  ' } });
-    fireEvent.keyDown(field, { key: 'Enter' });
-    expect(store.getState().patterns).toMatchObject([{ pattern: 'amiga|(', name: 'Retro', boards: ['v', 'g'] }]);
+    fireEvent.change(field, { target: { value: '  amiga|atari  ' } });
+    await act(async () => void fireEvent.keyDown(field, { key: 'Enter' }));
+    expect(store.getState().patterns).toMatchObject([{ pattern: 'amiga|atari', name: 'Retro', boards: ['v', 'g'] }]);
     expect((field as HTMLInputElement).value).toBe('');
     expect((screen.getByPlaceholderText('Name (optional)') as HTMLInputElement).value).toBe('');
     expect(screen.getByText('Boards to watch (0 selected):')).toBeTruthy();
     expect((addButton() as HTMLButtonElement).disabled).toBe(true);
+  });
+});
+
+describe('the pattern guard of saved searches', () => {
+  // The same guard and message as a filter rule's, with the search's flag "i".
+  it.each([
+    ['(?<=a)b', 'This pattern cannot be used as a filter: lookbehind ((?<= and (?<!) is not supported in filters.'],
+    ['(a)\\1', 'This pattern cannot be used as a filter: backreferences (\\1, \\k<name>) are not supported in filters.'],
+    ['amiga|(', /^Invalid regular expression: .*/],
+    ['a{1001}', 'This pattern cannot be used as a filter: repeat counts over 1000 are not supported in filters.'],
+  ])('refuses %s with the reason, keeping the form as typed', async (typed, reason) => {
+    const store = await renderPage({ boards: [board('g')] });
+    fireEvent.click(screen.getByRole('button', { name: '/g/' }));
+    const field = screen.getByPlaceholderText('Regex pattern (e.g. react|nextjs)');
+    fireEvent.change(field, { target: { value: typed } });
+    await act(async () => void fireEvent.click(addButton()));
+    expect(store.getState().patterns).toEqual([]);
+    const shown = screen.getByTestId('watcher-pattern-refused').textContent;
+    if (typeof reason === 'string') expect(shown).toBe(reason);
+    else expect(shown).toMatch(reason);
+    expect((field as HTMLInputElement).value).toBe(typed);
+    const { filterRuleRefusal } = await import('../../data/filters');
+    if (typeof reason === 'string') expect(filterRuleRefusal({ type: 'regex', pattern: typed })).toBe(reason);
+  });
+
+  it.each([['(^)?foo'], ['(?:a|aa){4}a*b'], ['amiga|atari']])('takes %s', async (typed) => {
+    const store = await renderPage({ boards: [board('g')] });
+    fireEvent.click(screen.getByRole('button', { name: '/g/' }));
+    fireEvent.change(screen.getByPlaceholderText('Regex pattern (e.g. react|nextjs)'), { target: { value: typed } });
+    await act(async () => void fireEvent.click(addButton()));
+    expect(store.getState().patterns.map((p) => p.pattern)).toEqual([typed]);
+  });
+
+  it('keeps a stored search that cannot run, and says why', async () => {
+    await renderPage({ patterns: [pattern('p1', { pattern: 'cat(?=s)' }), pattern('p2', { pattern: 'cats' })] });
+    fireEvent.click(screen.getByRole('tab', { name: /^Patterns/ }));
+    const rows = screen.getAllByTestId('watcher-pattern');
+    expect(rows).toHaveLength(2);
+    expect(rows[0].textContent).toContain('lookahead ((?= and (?!) is not supported in filters. It is kept and matches nothing.');
+    expect(rows[1].textContent).not.toContain('cannot be used');
   });
 });
 
@@ -207,7 +247,7 @@ describe('saved-search tabs', () => {
     });
     fireEvent.click(screen.getByRole('tab', { name: 'Patterns (2)' }));
     const rows = () => screen.getAllByTestId('watcher-pattern');
-    expect(within(rows()[0]).getByText('/g/, /v/ · 1 matches')).toBeTruthy();
+    expect(within(rows()[0]).getByText('/g/, /v/ · 1 match')).toBeTruthy();
     expect(within(rows()[1]).getByText('/(a+)+$/i')).toBeTruthy();
     expect((within(rows()[1]).getByPlaceholderText('Untitled search') as HTMLInputElement).value).toBe('');
 

@@ -5,6 +5,7 @@ import { formatRelativeTime } from '../../data/thread';
 import { ListPicture, PictureTile } from '../lists/ListPicture';
 import { RowRemoveButton } from '../lists/glyphs';
 import { seconds, threadPath } from '../lists/threadPath';
+import { countText } from '../../core/countText';
 
 export function WatchlistRow({ entry, onOpen, onRemove }: { entry: WatchlistEntry; onOpen: () => void; onRemove: () => void }) {
   const unread = unreadCount(entry);
@@ -27,8 +28,8 @@ export function WatchlistRow({ entry, onOpen, onRemove }: { entry: WatchlistEntr
             ) : null}
           </span>
           <span className="mt-0.5 flex items-center gap-1.5 text-xs text-zinc-500 dark:text-zinc-400">
-            <span className="font-mono text-[var(--accent)]">/{entry.boardId}/</span>
-            <span>{entry.currentReplyCount} posts</span>
+            <span className="font-mono text-[var(--accent-text)]">/{entry.boardId}/</span>
+            <span>{countText(entry.currentReplyCount, 'post')}</span>
             <span>·</span>
             <span>Checked {formatRelativeTime(seconds(entry.lastCheckedAt))}</span>
           </span>

@@ -70,7 +70,7 @@ describe('WatchlistView', () => {
     expect(badge(unread)).toBe('250');
     expect(unread.textContent).toContain('/g/260 posts·Checked 5m ago');
     expect(within(untitled).getByText('Thread No.2')).toBeTruthy();
-    expect(untitled.textContent).toContain('1 posts');
+    expect(untitled.textContent).toContain('1 post·');
     expect(badge(untitled)).toBeNull();
     expect(badge(deleted)).toBeNull();
     expect(within(archived).getByText('ARCHIVED')).toBeTruthy();

@@ -103,7 +103,7 @@ describe('CommentContent', () => {
     const { container } = render(
       <CommentContent html={'<span class="quote">&gt;green</span><br><b>bold</b> <i>it</i><pre class="prettyprint">a<br>  b</pre>'} />,
     );
-    expect(container.querySelector('.text-\\[\\#34C759\\]')?.textContent).toBe('>green');
+    expect(container.querySelector('[class~="text-[var(--greentext)]"]')?.textContent).toBe('>green');
     expect(container.querySelector('strong')?.textContent).toBe('bold');
     expect(container.querySelector('em')?.textContent).toBe('it');
     expect(container.querySelector('pre code')?.textContent).toBe('a\n  b');
@@ -167,9 +167,9 @@ describe('CommentContent', () => {
       <CommentContent html={'<span class="quote">&gt;a <b>b</b></span><br><b style="color: red;">(USER WAS BANNED FOR THIS POST)</b><br><b><u>NOT</u></b>'} />,
     );
     const [nested, ban, plain] = [...container.querySelectorAll('strong')];
-    expect(nested.closest('.text-\\[\\#34C759\\]')?.textContent).toBe('b');
+    expect(nested.closest('[class~="text-[var(--greentext)]"]')?.textContent).toBe('b');
     expect(ban.textContent).toBe('(USER WAS BANNED FOR THIS POST)');
-    expect(ban.closest('span')?.className).toContain('text-red-600');
+    expect(ban.closest('span')?.className).toContain('text-red-700');
     expect(ban.closest('[style]')).toBeNull();
     expect(plain.textContent).toBe('NOT');
   });
@@ -263,7 +263,7 @@ describe('CommentContent', () => {
       const { container } = render(
         <CommentContent html={'<span class="quote">&gt;Read the sticky: <a href="#p7" class="quotelink">&gt;&gt;7</a></span>'} resolveQuotePreview={() => full} />,
       );
-      expect(container.querySelector('.text-\\[\\#34C759\\]')?.textContent).toBe('>Read the sticky: ');
+      expect(container.querySelector('[class~="text-[var(--greentext)]"]')?.textContent).toBe('>Read the sticky: ');
       fireEvent.mouseEnter(screen.getByRole('button', { name: '>>7' }));
       expect(screen.getByRole('tooltip').textContent).toContain('hello');
     });
@@ -273,5 +273,25 @@ describe('CommentContent', () => {
       fireEvent.mouseEnter(screen.getByRole('button', { name: '>>7' }));
       expect(screen.getByRole('tooltip').textContent).toBe('No.7(no text)');
     });
+  });
+});
+
+describe('a comment too long to draw at once', () => {
+  it.each([
+    ['an unbroken word of 250,000 letters', 'w'.repeat(250_000), (el: Element) => el.textContent!.replace(/Show all$/, '').length],
+    ['12,000 line breaks', 'x<br>'.repeat(12_000), (el: Element) => el.querySelectorAll('br').length],
+  ])('%s shows its first part and "Show all", then the whole', (_name, html, size) => {
+    const { container } = render(<CommentContent html={html} />);
+    const drawn = container.querySelector('.comment-content')!;
+    const first = size(drawn);
+    expect(first).toBeLessThanOrEqual(20_000);
+    fireEvent.click(screen.getByRole('button', { name: 'Show all' }));
+    expect(screen.queryByRole('button', { name: 'Show all' })).toBeNull();
+    expect(size(container.querySelector('.comment-content')!)).toBeGreaterThan(first * 5);
+  });
+
+  it('a comment of ordinary length has no "Show all"', () => {
+    render(<CommentContent html={'word '.repeat(3000)} />);
+    expect(screen.queryByRole('button', { name: 'Show all' })).toBeNull();
   });
 });

@@ -1,5 +1,5 @@
-import { memo, useMemo, type ReactNode } from 'react';
-import { parseComment, type CommentSegment, type RichLinkType, type TextStyle } from './parseComment';
+import { memo, useMemo, useState, type ReactNode } from 'react';
+import { parseComment, parseCommentStart, type CommentSegment, type RichLinkType, type TextStyle } from './parseComment';
 import { CommentTable } from './CommentTable';
 import { OutsideLink } from './OutsideLink';
 import { QuoteLinkButton } from './QuoteLinkButton';
@@ -7,6 +7,7 @@ import { RichLinkChip } from './RichLinkChip';
 import { SpoilerText } from './SpoilerText';
 import { YouTubeCard } from './YouTubeCard';
 import type { QuotePreview } from './quotePreview';
+import { TONES, tone } from '../../core/theme/textTones';
 
 export interface CommentContentProps {
   html: string | null | undefined;
@@ -29,9 +30,9 @@ export function richLinkLabel(type: RichLinkType): string {
   }
 }
 
-const LINK_CLASS = 'break-all text-[var(--accent)] hover:underline';
-const GREENTEXT_CLASS = 'text-[#34C759]';
-const ALERT_CLASS = 'font-bold text-red-600 dark:text-red-400';
+const LINK_CLASS = `break-all ${TONES.accent.text} hover:underline`;
+const GREENTEXT_CLASS = TONES.greentext.text;
+const ALERT_CLASS = `font-bold ${TONES.danger.text}`;
 
 type TextSegment = Extract<CommentSegment, { type: 'text' }>;
 
@@ -68,7 +69,7 @@ function drawSegment(segment: CommentSegment, key: number, props: CommentContent
         <button
           key={key}
           type="button"
-          className="font-mono text-sm text-[var(--accent)] hover:underline"
+          className={`font-mono text-sm ${TONES.accent.text} hover:underline`}
           onClick={(e) => {
             e.stopPropagation();
             props.onBoardLinkClick?.(board, threadId, postId);
@@ -113,7 +114,7 @@ function drawSegment(segment: CommentSegment, key: number, props: CommentContent
         );
       }
       return (
-        <pre key={key} className="my-1 overflow-x-auto rounded-md bg-zinc-900 p-2 font-mono text-xs text-zinc-100">
+        <pre key={key} className={`my-1 overflow-x-auto rounded-md p-2 font-mono text-xs ${tone('codeBlock')}`}>
           <code>{segment.content}</code>
         </pre>
       );
@@ -125,12 +126,31 @@ export function drawSegments(segments: readonly CommentSegment[], props: Comment
   return segments.map((segment, i) => drawSegment(segment, i, props));
 }
 
-/** One post's comment, drawn from its parsed segments with the page's own elements only. */
+/**
+ * One post's comment, drawn from its parsed segments with the page's own
+ * elements only. A comment too long to draw at once (a board may send
+ * megabytes in one post) shows its first part and "Show all".
+ */
 export const CommentContent = memo(function CommentContent(props: CommentContentProps) {
-  const segments = useMemo(() => parseComment(props.html), [props.html]);
+  const [all, setAll] = useState(false);
+  const { segments, cut } = useMemo(() => (all ? { segments: parseComment(props.html), cut: false } : parseCommentStart(props.html)), [props.html, all]);
   return (
     <div className="comment-content leading-relaxed break-words [overflow-wrap:anywhere]">
       {drawSegments(segments, props)}
+      {cut ? (
+        <div>
+          <button
+            type="button"
+            className={`mt-1 text-sm ${TONES.accent.text} hover:underline`}
+            onClick={(e) => {
+              e.stopPropagation();
+              setAll(true);
+            }}
+          >
+            Show all
+          </button>
+        </div>
+      ) : null}
     </div>
   );
 });

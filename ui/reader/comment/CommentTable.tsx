@@ -1,4 +1,5 @@
 import { useState } from 'react';
+import { TONES } from '../../core/theme/textTones';
 
 /**
  * A table of a comment, a row a line: a one-cell row as a heading, otherwise
@@ -13,7 +14,7 @@ export function CommentTable({ rows, exif }: { rows: readonly string[][]; exif: 
         <button
           type="button"
           aria-expanded={open}
-          className="text-[var(--accent)] hover:underline"
+          className={`${TONES.accent.text} hover:underline`}
           onClick={(e) => {
             e.stopPropagation();
             setOpen((o) => !o);
@@ -31,7 +32,7 @@ export function CommentTable({ rows, exif }: { rows: readonly string[][]; exif: 
               </div>
             ) : (
               <div key={i} data-table-row="" className="col-span-2 grid grid-cols-subgrid">
-                <span className="text-zinc-500">{cells[0]}</span>
+                <span className={TONES.muted.text}>{cells[0]}</span>
                 <span>{cells.slice(1).join(' ')}</span>
               </div>
             ),

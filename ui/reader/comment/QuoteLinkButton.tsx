@@ -2,6 +2,8 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
 import { formatRelativeTime } from '../../data/thread';
 import type { QuotePreview } from './quotePreview';
+import { TONES } from '../../core/theme/textTones';
+import { countText } from '../../core/countText';
 
 interface QuoteLinkButtonProps {
   postId: number;
@@ -61,7 +63,7 @@ export function QuoteLinkButton({ postId, isDead, onClick, resolvePreview }: Quo
         ref={ref}
         type="button"
         data-quote={postId}
-        className={`font-mono text-sm text-[var(--accent)] hover:underline ${isDead ? 'line-through opacity-45' : ''}`}
+        className={`font-mono text-sm ${TONES.accent.text} hover:underline ${isDead ? 'line-through opacity-45' : ''}`}
         onClick={(e) => {
           e.stopPropagation();
           onClick?.(postId);
@@ -90,7 +92,7 @@ function QuotePreviewCard({ preview, anchor }: { preview: QuotePreview; anchor: 
       className="pointer-events-none fixed z-30 rounded-lg border border-zinc-200 bg-white p-3 text-sm shadow-xl dark:border-zinc-700 dark:bg-zinc-950"
       style={{ left: anchor.left, top: anchor.top, width: CARD_WIDTH }}
     >
-      <div className="flex flex-wrap items-center gap-x-2 gap-y-0.5 text-xs text-zinc-500">
+      <div className={`flex flex-wrap items-center gap-x-2 gap-y-0.5 text-xs ${TONES.muted.text}`}>
         <span>
           No.<span className="font-mono">{preview.postId}</span>
         </span>
@@ -99,12 +101,12 @@ function QuotePreviewCard({ preview, anchor }: { preview: QuotePreview; anchor: 
             ID:<span className="font-mono">{preview.posterId}</span>
           </span>
         ) : null}
-        {typeof preview.replyCount === 'number' ? <span>{preview.replyCount} replies</span> : null}
+        {typeof preview.replyCount === 'number' ? <span>{countText(preview.replyCount, 'reply', 'replies')}</span> : null}
         {typeof preview.time === 'number' ? <span>{formatRelativeTime(preview.time)}</span> : null}
       </div>
-      {preview.subject ? <div className="mt-1 truncate font-semibold text-[var(--accent)]">{preview.subject}</div> : null}
-      <div className="mt-1 line-clamp-4 break-words text-zinc-800 dark:text-zinc-200">{preview.snippet || '(no text)'}</div>
-      {preview.name ? <div className="mt-1 truncate text-xs text-zinc-500">{preview.name}</div> : null}
+      {preview.subject ? <div className={`mt-1 truncate font-semibold ${TONES.accent.text}`}>{preview.subject}</div> : null}
+      <div className={`mt-1 line-clamp-4 break-words ${TONES.secondary.text}`}>{preview.snippet || '(no text)'}</div>
+      {preview.name ? <div className={`mt-1 truncate text-xs ${TONES.muted.text}`}>{preview.name}</div> : null}
     </div>
   );
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { classifyRichLink, parseBoardReference, parseComment, type CommentSegment } from './parseComment';
+import { classifyRichLink, LONG_COMMENT_CHARS, LONG_COMMENT_SEGMENTS, parseBoardReference, parseComment, parseCommentStart, type CommentSegment } from './parseComment';
 
 const t = (content: string, style?: 'greentext' | 'bold' | 'italic'): CommentSegment =>
   style ? { type: 'text', content, style } : { type: 'text', content };
@@ -270,5 +270,44 @@ describe('classifyRichLink', () => {
     ['', { kind: 'other' }],
   ])('%s', (url, expected) => {
     expect(classifyRichLink(url)).toEqual(expected);
+  });
+});
+
+describe('parseCommentStart', () => {
+  const quote = (n: number) => `<a href="#p${n}" class="quotelink">&gt;&gt;${n}</a>`;
+  const textLength = (segments: CommentSegment[]) =>
+    segments.reduce((sum, s) => sum + (s.type === 'text' || s.type === 'spoiler' || s.type === 'code' ? s.content.length : 0), 0);
+
+  // A board may send one comment of megabytes: the first part is read, and no more.
+  it.each([
+    ['a 4 MiB unbroken word', 'w'.repeat(4 << 20)],
+    ['50,000 quote links', Array.from({ length: 50_000 }, (_, i) => quote(i + 1)).join(' ')],
+    ['200,000 line breaks', 'x<br>'.repeat(200_000)],
+    ['a long run of entities', '&amp;'.repeat(100_000)],
+    ['a 1 MiB spoiler', `<s>${'s'.repeat(1 << 20)}</s>`],
+    ['a 1 MiB greentext line', `<span class="quote">&gt;${'g'.repeat(1 << 20)}</span>`],
+  ])('%s: the first part, cut', (_name, html) => {
+    const { segments, cut } = parseCommentStart(html);
+    expect(cut).toBe(true);
+    expect(segments.length).toBeLessThanOrEqual(LONG_COMMENT_SEGMENTS);
+    expect(textLength(segments)).toBeLessThanOrEqual(LONG_COMMENT_CHARS);
+    // The part is the start of the whole.
+    const whole = parseComment(html);
+    expect(whole.slice(0, segments.length - 1)).toEqual(segments.slice(0, -1));
+  });
+
+  it.each([
+    ['a short comment', `hello ${quote(5)}<br>world`],
+    ['text of exactly the limit', 'c'.repeat(LONG_COMMENT_CHARS)],
+    ['segments up to the limit', 'x<br>'.repeat(LONG_COMMENT_SEGMENTS / 2)],
+    ['nothing', ''],
+  ])('%s: whole', (_name, html) => {
+    expect(parseCommentStart(html)).toEqual({ segments: parseComment(html), cut: false });
+  });
+
+  it('a comment one character past the limit is cut at the limit', () => {
+    const { segments, cut } = parseCommentStart('c'.repeat(LONG_COMMENT_CHARS + 1));
+    expect(cut).toBe(true);
+    expect(segments).toEqual([{ type: 'text', content: 'c'.repeat(LONG_COMMENT_CHARS) }]);
   });
 });

@@ -113,18 +113,40 @@ function textSegment(content: string, frame: Frame): CommentSegment {
   return segment;
 }
 
-function emitText(out: CommentSegment[], raw: string, frame: Frame): void {
-  const decoded = decodeEntities(raw);
+/**
+ * What one call may still add: characters of text and segments. A comment
+ * past either is read only up to there (its first part), and `cut` says so.
+ */
+interface Budget {
+  chars: number;
+  segments: number;
+  cut: boolean;
+}
+
+const UNBOUNDED: Budget = { chars: Infinity, segments: Infinity, cut: false };
+
+/** The most raw markup a text of n characters is decoded from (an entity is at most this long). */
+const rawFor = (n: number) => n * 12 + 64;
+
+function emitText(out: CommentSegment[], raw: string, frame: Frame, budget: Budget): void {
+  if (raw.length > rawFor(budget.chars)) raw = raw.slice(0, rawFor(budget.chars));
+  let decoded = decodeEntities(raw);
   if (!decoded) return;
+  if (decoded.length > budget.chars) {
+    decoded = decoded.slice(0, budget.chars);
+    budget.cut = true;
+  }
+  budget.chars -= decoded.length;
   if (!decoded.includes('\n')) {
     out.push(textSegment(decoded, frame));
     return;
   }
   const parts = decoded.split(LINE_BREAK);
-  parts.forEach((part, i) => {
+  for (let i = 0; i < parts.length && out.length < budget.segments; i++) {
     if (i > 0) out.push({ type: 'newline' });
-    if (part) out.push(textSegment(part, frame));
-  });
+    if (parts[i]) out.push(textSegment(parts[i], frame));
+  }
+  if (out.length >= budget.segments) budget.cut = true;
 }
 
 /** Markup as the plain text of a spoiler or a code block: line breaks kept, every tag removed, entities decoded. */
@@ -142,6 +164,25 @@ function outsideLink(out: CommentSegment[], url: string, content: string | null)
 
 /** The comment's segments in reading order; never fails. */
 export function parseComment(comment: string | null | undefined): CommentSegment[] {
+  return parseWithin(comment, { ...UNBOUNDED });
+}
+
+/** Past either, a comment is first shown in part: characters of text, and segments. */
+export const LONG_COMMENT_CHARS = 20_000;
+export const LONG_COMMENT_SEGMENTS = 2_000;
+
+/**
+ * The first part of a comment, for a comment too long to draw whole at once
+ * (at most LONG_COMMENT_CHARS characters of text and LONG_COMMENT_SEGMENTS
+ * segments), and whether anything was left out. The cost is that of the part.
+ */
+export function parseCommentStart(comment: string | null | undefined): { segments: CommentSegment[]; cut: boolean } {
+  const budget: Budget = { chars: LONG_COMMENT_CHARS, segments: LONG_COMMENT_SEGMENTS, cut: false };
+  const segments = parseWithin(comment, budget);
+  return { segments, cut: budget.cut };
+}
+
+function parseWithin(comment: string | null | undefined, budget: Budget): CommentSegment[] {
   const out: CommentSegment[] = [];
   if (!comment || typeof comment !== 'string') return out;
   const html = comment;
@@ -161,22 +202,42 @@ export function parseComment(comment: string | null | undefined): CommentSegment
   const top = () => stack[stack.length - 1];
 
   while (cursor < html.length) {
-    const lt = html.indexOf('<', cursor);
-    if (lt < 0) {
-      emitText(out, html.slice(cursor), top());
+    if (budget.chars <= 0 || out.length >= budget.segments) {
+      budget.cut = true;
       break;
     }
-    if (lt > cursor) emitText(out, html.slice(cursor, lt), top());
+    const lt = html.indexOf('<', cursor);
+    if (lt < 0) {
+      emitText(out, html.slice(cursor), top(), budget);
+      break;
+    }
+    if (lt > cursor) emitText(out, html.slice(cursor, lt), top(), budget);
     const gt = html.indexOf('>', lt + 1);
     if (gt < 0) {
-      emitText(out, html.slice(lt), top());
+      emitText(out, html.slice(lt), top(), budget);
       break;
     }
     const tag = html.slice(lt, gt + 1);
     cursor = gt + 1;
     applyTag(tag);
   }
+  if (out.length > budget.segments) {
+    out.length = budget.segments;
+    budget.cut = true;
+  }
   return out;
+
+  /** Plain text of an element's content, within what the budget has left. */
+  function boundedText(content: string): string {
+    const raw = content.length > rawFor(budget.chars) ? content.slice(0, rawFor(budget.chars)) : content;
+    let text = plainText(raw);
+    if (text.length > budget.chars) {
+      text = text.slice(0, Math.max(0, budget.chars));
+      budget.cut = true;
+    }
+    budget.chars -= text.length;
+    return text;
+  }
 
   /**
    * Opens an element whose text is read on with a style; one that never
@@ -223,13 +284,13 @@ export function parseComment(comment: string | null | undefined): CommentSegment
         return;
       case 's': {
         const content = element('s');
-        if (content !== null) out.push({ type: 'spoiler', content: plainText(content) });
+        if (content !== null) out.push({ type: 'spoiler', content: boundedText(content) });
         return;
       }
       case 'pre': {
         if (!hasClass(readAttributes(tag), 'prettyprint')) return;
         const content = element('pre');
-        if (content !== null) out.push({ type: 'code', content: plainText(content) });
+        if (content !== null) out.push({ type: 'code', content: boundedText(content) });
         return;
       }
       case 'b':
@@ -265,7 +326,7 @@ export function parseComment(comment: string | null | undefined): CommentSegment
     }
     if (hasClass(attrs, 'sjis')) {
       const content = element('span');
-      if (content !== null) out.push({ type: 'code', content: plainText(content), art: true });
+      if (content !== null) out.push({ type: 'code', content: boundedText(content), art: true });
       return;
     }
     if (hasClass(attrs, 'abbr')) {
@@ -307,6 +368,6 @@ export function parseComment(comment: string | null | undefined): CommentSegment
     const m = DEAD_QUOTE.exec(plainText(content));
     const postId = m ? postNumber(m[1]) : null;
     if (postId !== null) out.push({ type: 'quotelink', postId, isDead: true });
-    else emitText(out, stripTags(content), top());
+    else emitText(out, stripTags(content), top(), budget);
   }
 }

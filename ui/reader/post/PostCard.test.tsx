@@ -91,6 +91,32 @@ describe('PostCard header', () => {
     expect(onBacklinkJump).toHaveBeenCalledWith(9);
   });
 
+  // The replies show their count once, in words; the jump to the first of them is a control of its own.
+  it.each<[string, { tree: boolean; first?: number }, { count: string; tree: string | null; jump: string | null }]>([
+    ['a thread post with its reply tree', { tree: true, first: 9 }, { count: '3 replies', tree: 'Show 3 replies', jump: 'Jump to first reply (No.9)' }],
+    ['a card without the tree (inside a reply tree)', { tree: false, first: 9 }, { count: '3 replies', tree: null, jump: 'Jump to first reply (No.9)' }],
+    ['a card with the tree and no first backlink', { tree: true }, { count: '3 replies', tree: 'Show 3 replies', jump: null }],
+  ])('the reply controls of %s', (_name, { tree, first }, want) => {
+    const treeProps = tree ? { replyMap: new Map([[base.no, [9, 10, 11]]]), posts: [base] } : {};
+    const { container } = render(<PostCard post={base} boardId="g" replyCount={3} firstBacklinkPostNo={first} onBacklinkJump={() => {}} {...treeProps} />);
+    const toggle = container.querySelector<HTMLElement>('[data-reply-tree]');
+    const jump = container.querySelector<HTMLElement>('[data-reply-jump]');
+    expect(toggle?.getAttribute('aria-label') ?? null).toBe(want.tree);
+    expect(jump?.getAttribute('aria-label') ?? null).toBe(want.jump);
+    expect(header(container).textContent!.split(want.count).length - 1).toBe(1);
+    // The jump shows no second count, and the two never share a look.
+    if (jump) expect(jump.textContent).toBe('');
+    if (toggle && jump) expect(toggle.className).not.toBe(jump.className);
+  });
+
+  it('the reply-tree toggle says what its next click does', () => {
+    const { container } = render(<PostCard post={base} boardId="g" replyCount={1} replyMap={new Map([[base.no, [9]]])} posts={[base, { ...base, no: 9 }]} />);
+    const toggle = () => container.querySelector<HTMLElement>('[data-reply-tree]')!;
+    expect([toggle().getAttribute('aria-label'), toggle().getAttribute('aria-expanded')]).toEqual(['Show 1 reply', 'false']);
+    fireEvent.click(toggle());
+    expect([toggle().getAttribute('aria-label'), toggle().title, toggle().getAttribute('aria-expanded')]).toEqual(['Hide 1 reply', 'Hide 1 reply', 'true']);
+  });
+
   it('the bookmark button stands after the other items: pushed to the right end only behind the translate button', () => {
     const { container, rerender } = render(<PostCard post={{ ...base, com: undefined }} boardId="g" />);
     const spacers = () => [...header(container).children].filter((el) => el.classList.contains('ml-auto')).map((el) => el.getAttribute('title'));

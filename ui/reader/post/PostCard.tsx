@@ -27,6 +27,7 @@ import {
 import { openPostMenu } from './postMenu';
 import { CardReplyTree } from './ReplyTree';
 import { usePostTranslation } from './usePostTranslation';
+import { TONES, tone } from '../../core/theme/textTones';
 
 export interface PostCardProps {
   post: Post;
@@ -53,10 +54,10 @@ export interface PostCardProps {
 }
 
 const NAME_CLASS: Record<NameTone, string> = {
-  admin: 'text-red-500',
-  mod: 'text-purple-500',
-  anonymous: 'text-zinc-500',
-  named: 'text-green-600 dark:text-green-500',
+  admin: TONES.danger.text,
+  mod: TONES.nameMod.text,
+  anonymous: TONES.muted.text,
+  named: TONES.nameNamed.text,
 };
 
 /** The card's own small controls keep their clicks to themselves. */
@@ -78,7 +79,9 @@ const ICONS = {
   pin: 'M12 17v5M9 10.8V4h6v6.8l3 3.2H6z',
   lock: 'M6 11h12v10H6zM8 11V7a4 4 0 0 1 8 0v4',
   archive: 'M3 4h18v4H3zM5 8v12h14V8M10 12h4',
-  reply: 'M9 17l-5-5 5-5M4 12h11a5 5 0 0 1 5 5v2',
+  jumpToReply: 'M5 4v7a4 4 0 0 0 4 4h10M15 11l4 4-4 4',
+  chevronDown: 'M7 10l5 5 5-5',
+  chevronUp: 'M7 14l5-5 5 5',
   bookmark: 'M6 3h12v18l-6-4-6 4z',
   bubble: 'M21 12a8 8 0 0 1-12 7l-5 1 1-4a8 8 0 1 1 16-4z',
   picture: 'M3 5h18v14H3zM3 16l5-5 4 4 3-3 6 6',
@@ -138,11 +141,11 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
   };
 
   const header: ReactNode[] = [];
-  if (subject) header.push(<span key="sub" className="font-semibold text-[var(--accent)]">{decodeSubject(subject)}</span>);
-  if (isOp) header.push(<span key="op" className="rounded bg-blue-600 px-1 text-[10px] font-bold text-white">OP</span>);
-  if (props.isNewSinceLastVisit) header.push(<span key="new" className="rounded-full bg-green-100 px-1.5 text-[10px] font-semibold text-green-700">NEW</span>);
+  if (subject) header.push(<span key="sub" className={`font-semibold ${TONES.accent.text}`}>{decodeSubject(subject)}</span>);
+  if (isOp) header.push(<span key="op" className={`rounded px-1 text-[10px] font-bold ${tone('opBadge')}`}>OP</span>);
+  if (props.isNewSinceLastVisit) header.push(<span key="new" className={`rounded-full px-1.5 text-[10px] font-semibold ${tone('newBadge')}`}>NEW</span>);
   header.push(<span key="name" className={`font-semibold ${NAME_CLASS[nameTone(name, capcode)]}`}>{name}</span>);
-  if (trip) header.push(<span key="trip" className="font-mono text-zinc-500">{trip}</span>);
+  if (trip) header.push(<span key="trip" className={`font-mono ${TONES.muted.text}`}>{trip}</span>);
   if (id) {
     const colors = idChipColors(id);
     header.push(
@@ -160,9 +163,9 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
     );
   }
   flags.forEach((flag) => header.push(<FlagIcon key={`flag-${flag.kind}`} emoji={flag.emoji} imageUrl={flag.imageUrl} title={flag.name || flag.code} code={flag.code} />));
-  if (capcode) header.push(<span key="cap" className="text-[11px] text-red-500/80">{capcode}</span>);
+  if (capcode) header.push(<span key="cap" className={`text-[11px] ${TONES.danger.text}`}>{capcode}</span>);
   header.push(
-    <span key="time" className="text-zinc-500">
+    <span key="time" className={TONES.muted.text}>
       {typeof post.time === 'number' && post.time !== 0 ? formatRelativeTime(post.time) : (textField(post.now) ?? '')}
     </span>,
   );
@@ -170,38 +173,61 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
     <span
       key="no"
       data-post-number=""
-      className={`font-mono ${numberColor ? '' : 'text-zinc-500'} ${isBoldGet(getKindOfPost) ? 'font-bold' : ''}`}
+      className={`font-mono ${numberColor ? '' : TONES.muted.text} ${isBoldGet(getKindOfPost) ? 'font-bold' : ''}`}
       style={numberColor ? { color: numberColor } : undefined}
     >
       No.{post.no}
     </span>,
   );
-  if (post.sticky === 1) header.push(<Icon key="sticky" d={ICONS.pin} className="text-amber-500" title="Sticky" />);
-  if (post.closed === 1) header.push(<Icon key="closed" d={ICONS.lock} className="text-red-500" title="Closed" />);
-  if (post.archived === 1) header.push(<Icon key="archived" d={ICONS.archive} className="text-zinc-500" title="Archived" />);
+  if (post.sticky === 1) header.push(<Icon key="sticky" d={ICONS.pin} className={TONES.iconSticky.text} title="Sticky" />);
+  if (post.closed === 1) header.push(<Icon key="closed" d={ICONS.lock} className={TONES.iconClosed.text} title="Closed" />);
+  if (post.archived === 1) header.push(<Icon key="archived" d={ICONS.archive} className={TONES.iconArchived.text} title="Archived" />);
+  // The replies: their count, which opens the reply tree where there is one, and beside it a
+  // plain arrow that jumps to the first of them; the two wrap together.
+  const replyControls: ReactNode[] = [];
+  if (replyCount > 0) {
+    const count = countLabel(replyCount, 'reply', 'replies');
+    if (treeAvailable) {
+      const label = `${repliesShown ? 'Hide' : 'Show'} ${count}`;
+      replyControls.push(
+        <button
+          key="tree"
+          type="button"
+          data-reply-tree=""
+          aria-expanded={repliesShown}
+          title={label}
+          aria-label={label}
+          className={`inline-flex items-center gap-0.5 rounded-full pr-1 pl-2 font-medium ${tone('onAccent')}`}
+          onClick={own(() => setRepliesShown((v) => !v))}
+        >
+          {count}
+          <Icon d={repliesShown ? ICONS.chevronUp : ICONS.chevronDown} />
+        </button>,
+      );
+    } else {
+      replyControls.push(
+        <span key="tree" data-reply-count="" className={`inline-flex items-center gap-1 ${TONES.muted.text}`}>
+          <Icon d={ICONS.bubble} />
+          {count}
+        </span>,
+      );
+    }
+  }
   if (replyCount > 0 && typeof props.firstBacklinkPostNo === 'number' && props.onBacklinkJump) {
     const first = props.firstBacklinkPostNo;
-    header.push(
-      <button key="jump" type="button" title={`Jump to first reply (No.${first})`} className="rounded-full bg-zinc-200 px-2 text-zinc-700 dark:bg-zinc-700 dark:text-zinc-200" onClick={own(() => props.onBacklinkJump?.(first))}>
-        ↩ {replyCount}
+    const label = `Jump to first reply (No.${first})`;
+    replyControls.push(
+      <button key="jump" type="button" data-reply-jump="" title={label} aria-label={label} className={`inline-flex items-center rounded-md px-1 py-0.5 ${TONES.control.text} hover:bg-zinc-200 dark:hover:bg-zinc-700`} onClick={own(() => props.onBacklinkJump?.(first))}>
+        <Icon d={ICONS.jumpToReply} />
       </button>,
     );
   }
-  if (replyCount > 0) {
+  if (replyControls.length)
     header.push(
-      <button
-        key="tree"
-        type="button"
-        aria-expanded={treeAvailable ? repliesShown : undefined}
-        title={treeAvailable ? (repliesShown ? 'Hide replies' : 'Show replies') : undefined}
-        className="inline-flex items-center gap-1 rounded-full bg-[var(--accent)] px-2 text-white"
-        onClick={own(() => treeAvailable && setRepliesShown((v) => !v))}
-      >
-        <Icon d={ICONS.reply} />
-        {replyCount}
-      </button>,
+      <span key="replies" className="inline-flex items-center gap-1">
+        {replyControls}
+      </span>,
     );
-  }
   if (commentText) {
     const t = translation;
     const label = t.translating ? 'Translating...' : t.showing ? 'Original' : t.translation ? 'Translation' : 'Translate';
@@ -211,7 +237,7 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
         type="button"
         disabled={t.translating}
         title={t.showing ? 'Show original post text' : 'Translate this post'}
-        className={`ml-auto inline-flex items-center gap-1 rounded px-1.5 ${t.showing ? 'bg-blue-500/15 text-blue-500' : 'text-zinc-500 hover:bg-zinc-200 dark:hover:bg-zinc-700'} disabled:opacity-60`}
+        className={`ml-auto inline-flex items-center gap-1 rounded px-1.5 ${t.showing ? tone('translationOn') : `${TONES.muted.text} hover:bg-zinc-200 dark:hover:bg-zinc-700`} disabled:opacity-60`}
         onClick={own(t.toggle)}
       >
         <Icon d={ICONS.globe} />
@@ -225,7 +251,7 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
       type="button"
       aria-pressed={bookmarked}
       title={bookmarked ? 'Remove bookmark' : 'Bookmark'}
-      className={`rounded p-0.5 ${bookmarked ? 'text-[var(--accent)] opacity-100' : 'text-zinc-500 opacity-0 group-hover/card:opacity-100 focus-visible:opacity-100'}`}
+      className={`rounded p-0.5 ${bookmarked ? `${TONES.accent.text} opacity-100` : `${TONES.muted.text} opacity-0 group-hover/card:opacity-100 focus-visible:opacity-100`}`}
       onClick={own(() => useBookmarksStore.getState().toggleBookmark(bookmarkFor(boardId, post)))}
     >
       <svg viewBox="0 0 24 24" width="14" height="14" fill={bookmarked ? 'currentColor' : 'none'} stroke="currentColor" strokeWidth="2" aria-hidden="true">
@@ -249,11 +275,11 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
       {chips.chips.length ? (
         <div className="mt-1 flex flex-wrap gap-1 text-[11px]">
           {chips.chips.map((chip) => (
-            <span key={chip.key} title={chip.title} className="rounded-full bg-[var(--accent)]/10 px-2 text-[var(--accent)]">
+            <span key={chip.key} title={chip.title} className={`rounded-full px-2 ${tone('accentChip')}`}>
               {chip.text}
             </span>
           ))}
-          {chips.more ? <span className="rounded-full bg-zinc-200 px-2 text-zinc-600 dark:bg-zinc-700 dark:text-zinc-300">+{chips.more}</span> : null}
+          {chips.more ? <span className={`rounded-full px-2 ${tone('greyChip')}`}>+{chips.more}</span> : null}
         </div>
       ) : null}
       {/* Where the card is too narrow for the text beside the thumbnail, the text goes under it. */}
@@ -261,7 +287,7 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
         {showMedia ? (
           <div className="flex shrink-0 flex-col gap-1">
             <PostMedia post={post} boardId={boardId} allMedia={allMedia} mediaIndex={mediaIndex} getAllMedia={props.getAllMedia} size="md" blur={blurNsfw} />
-            <span className="max-w-32 truncate text-[11px] text-zinc-500" title={mediaCaption(post)}>
+            <span className={`max-w-32 truncate text-[11px] ${TONES.muted.text}`} title={mediaCaption(post)}>
               {mediaCaption(post)}
             </span>
           </div>
@@ -271,13 +297,13 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
             <button type="button" title="Open media" className="mb-1 flex max-w-full items-center gap-2 rounded bg-zinc-100 px-2 py-1 text-xs dark:bg-zinc-800" onClick={own(openFromButton)}>
               <Icon d={ICONS.download} />
               <span className="truncate font-mono">{`${textField(post.filename) ?? ''}${post.ext}`}</span>
-              {typeof post.fsize === 'number' ? <span className="text-zinc-500">{formatBytes(post.fsize)}</span> : null}
-              {typeof post.w === 'number' && typeof post.h === 'number' ? <span className="text-zinc-500">{`${post.w}x${post.h}`}</span> : null}
+              {typeof post.fsize === 'number' ? <span className={TONES.muted.text}>{formatBytes(post.fsize)}</span> : null}
+              {typeof post.w === 'number' && typeof post.h === 'number' ? <span className={TONES.muted.text}>{`${post.w}x${post.h}`}</span> : null}
             </button>
           ) : null}
           {com && t.showing && t.translation ? (
             <div>
-              <div className="text-[10px] font-semibold uppercase tracking-wide text-zinc-500">Translated from {languageDisplayName(t.translation.sourceLanguage)}</div>
+              <div className={`text-[10px] font-semibold uppercase tracking-wide ${TONES.muted.text}`}>Translated from {languageDisplayName(t.translation.sourceLanguage)}</div>
               <div className="whitespace-pre-wrap break-words">{t.translation.translatedText}</div>
             </div>
           ) : com ? (
@@ -289,11 +315,11 @@ export const PostCard = memo(function PostCard(props: PostCardProps) {
               resolveQuotePreview={props.resolveQuotePreview}
             />
           ) : null}
-          {t.error ? <div className="mt-1 text-xs text-red-500">{t.error}</div> : null}
+          {t.error ? <div className={`mt-1 text-xs ${TONES.danger.text}`}>{t.error}</div> : null}
         </div>
       </div>
       {isOp && (typeof post.replies === 'number' || typeof post.images === 'number') ? (
-        <div className="mt-2 flex gap-3 text-xs text-zinc-500">
+        <div className={`mt-2 flex gap-3 text-xs ${TONES.muted.text}`}>
           {typeof post.replies === 'number' ? (
             <span className="inline-flex items-center gap-1">
               <Icon d={ICONS.bubble} />

@@ -108,6 +108,8 @@ export function PostMedia({ post, boardId, allMedia, mediaIndex, getAllMedia, si
     if (!opening) return;
     const r = buttonRef.current?.getBoundingClientRect();
     const origin = r ? { x: r.left, y: r.top, width: r.width, height: r.height, thumbnailUrl: thumbUrl } : null;
+    // The thumbnail holds focus as the viewer opens, so focus comes back to it when the viewer closes.
+    buttonRef.current?.focus({ preventScroll: true });
     useMediaViewerStore.getState().openMedia(opening.items, opening.index, origin);
   };
 

@@ -4,6 +4,7 @@ import type { QuotePreview } from '../comment/quotePreview';
 import type { MediaItem } from '../../data/thread';
 import { LiveThreadContext } from './liveThread';
 import { PostCard } from './PostCard';
+import { TONES } from '../../core/theme/textTones';
 
 export interface ReplyTreeProps {
   postId: number;
@@ -60,7 +61,7 @@ export function ReplyTree(props: ReplyTreeProps) {
     <div className="relative ml-3 mt-2 flex flex-col gap-2 pl-3" data-reply-depth={depth}>
       <span aria-hidden="true" className="absolute inset-y-0 left-0 w-0.5" style={{ backgroundColor: color, opacity: lineOpacity(depth) }} />
       {depth > 2 ? (
-        <button type="button" className="flex items-center gap-1.5 self-start text-xs text-zinc-500" onClick={() => setCollapsed(true)}>
+        <button type="button" className={`flex items-center gap-1.5 self-start text-xs ${TONES.muted.text}`} onClick={() => setCollapsed(true)}>
           <Dot color={color} />
           [collapse]
         </button>

@@ -9,6 +9,7 @@ import { useFiltersStore } from '../../data/filters';
 import type { Post } from '../../data/api';
 import { enqueue, type DownloadRequest } from '../../data/downloads/enqueue';
 import { platformService } from '../../core/platformService';
+import { showToast } from '../../core/toastStore';
 import type { ContextMenuItem, ContextMenuRequest } from '../../core/uiStore';
 import { useUiStore } from '../../core/uiStore';
 import { postFlagCodes, postThreadNo, postWebUrl } from '../postLinks';
@@ -28,6 +29,13 @@ export function mediaDownloadRequest(post: Post & { tim: number; ext: string }, 
 
 function addRule(type: FilterType, action: FilterAction, pattern: string): void {
   useFiltersStore.getState().addFilter({ enabled: true, type, action, pattern });
+}
+
+/** Hides the post and offers to take that back for as long as the toast shows. */
+function hideWithUndo(boardId: string, post: Post, threadNo: number): void {
+  const hidden = useHiddenPostsStore.getState();
+  hidden.hidePost(boardId, post.no, threadNo, hiddenPostSnippet(post));
+  showToast(`Post No.${post.no} hidden`, { label: 'Undo', run: () => useHiddenPostsStore.getState().unhidePost(boardId, post.no) });
 }
 
 /**
@@ -51,7 +59,7 @@ export function postMenuItems(post: Post, boardId: string, sourceId?: string | n
   items.push({
     id: 'hide-post',
     label: 'Hide Post',
-    onSelect: () => useHiddenPostsStore.getState().hidePost(boardId, post.no, threadNo, hiddenPostSnippet(post)),
+    onSelect: () => hideWithUndo(boardId, post, threadNo),
   });
   const id = posterId(post);
   if (id) {

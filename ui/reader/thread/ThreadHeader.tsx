@@ -8,6 +8,7 @@ import { useThreadStore, decodeEntities } from '../../data/thread';
 import { useWatchlistStore, useArchiveStore } from '../../data/library';
 import { downloadTextFile, exportThreadMarkdown } from '../../data/backup/backup';
 import { SearchInput } from '../../core/controls/SearchInput';
+import { showToast } from '../../core/toastStore';
 import { SelectMenu } from '../../core/controls/SelectMenu';
 import { ShimmerBlock } from '../../core/controls/ShimmerBlock';
 import { useBoxSmallerThan } from '../../core/hooks/useBoxSmallerThan';
@@ -16,11 +17,13 @@ import { boardPath } from '../../core/routes/paths';
 import type { ThreadViewMode } from '../../core/settings/normalizers';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { HeaderIcon } from './headerIcons';
+import { TONES, lifetimeToneName, tone } from '../../core/theme/textTones';
 import { bumpLimitPercent, lifetimeEstimate, readPostNumber } from './headerModel';
 import type { ScrollToPost } from './useThreadNavigation';
 import { QUICK_FILTERS, type QuickFilter, type QuickFilterCounts, type ShownCounts } from './postList';
 import { isDying } from './threadModel';
 import { eventTargetsThread, type ThreadPage } from './useThreadPage';
+import { countText } from '../../core/countText';
 
 const AUTO_HIDE = {
   hideAfterDownPx: 128,
@@ -46,10 +49,10 @@ const FOLD_BELOW_REM = 26;
 const GALLERY_OFF_TITLE = 'Disabled in text-only mode';
 
 const pill = (on: boolean) =>
-  `rounded-full px-2.5 py-0.5 text-xs ${on ? 'bg-[var(--accent)] text-white' : 'bg-zinc-200 text-zinc-700 hover:bg-zinc-300 dark:bg-zinc-800 dark:text-zinc-300 dark:hover:bg-zinc-700'}`;
+  `rounded-full px-2.5 py-0.5 text-xs ${on ? tone('onAccent') : `${tone('quickFilterOff')} hover:bg-zinc-300 dark:hover:bg-zinc-700`}`;
 
 const iconButton = (tinted: boolean) =>
-  `flex h-7 items-center gap-1 rounded-md px-1.5 text-xs hover:bg-zinc-200 dark:hover:bg-zinc-800 ${tinted ? 'text-[var(--accent)]' : 'text-zinc-600 dark:text-zinc-300'}`;
+  `flex h-7 items-center gap-1 rounded-md px-1.5 text-xs hover:bg-zinc-200 dark:hover:bg-zinc-800 ${tinted ? TONES.accent.text : TONES.control.text}`;
 
 /** An icon button of the header: its tooltip is also its name; tinted while its mode is on. */
 function HeaderButton({ label, tinted = false, pressed, expanded, onClick, children }: { label: string; tinted?: boolean; pressed?: boolean; expanded?: boolean; onClick(): void; children: ReactNode }) {
@@ -102,6 +105,8 @@ export function ThreadHeader({ page, counts, shown, collapsedCount, scroller, on
   const subject = op && typeof op.sub === 'string' ? decodeEntities(op.sub) : '';
   const highlighted = page.highlightedId;
 
+  const collapseLabel = collapsedCount > 0 ? `Collapse (${collapsedCount})` : 'Collapse';
+
   const jumpFromBox = () => {
     const no = readPostNumber(page.numberBoxText);
     if (no === null || !page.postIndex.has(no)) return;
@@ -121,6 +126,13 @@ export function ThreadHeader({ page, counts, shown, collapsedCount, scroller, on
     downloadTextFile(exportThreadMarkdown(posts, boardId, threadNo), `${boardId}-${threadNo}.md`, 'text/markdown');
   };
 
+  // A snapshot by hand: the thread as loaded now replaces any snapshot of it.
+  const saveSnapshot = () => {
+    if (!boardId || threadNo === null || posts.length === 0) return;
+    useArchiveStore.getState().saveSnapshot({ boardId, threadNo, posts, bumpLimit });
+    showToast('Snapshot saved to Archives', { label: 'Open', run: () => void navigate('/archives') });
+  };
+
   return (
     <div
       ref={headerRef}
@@ -130,7 +142,7 @@ export function ThreadHeader({ page, counts, shown, collapsedCount, scroller, on
       style={headerVisible ? undefined : { transform: 'translateY(-108%)', opacity: 0.95 }}
     >
       <div ref={firstRowRef} className="flex flex-wrap items-center gap-x-2 gap-y-1">
-        <Link to={boardPath(boardId)} className="flex items-center text-sm font-semibold text-[var(--accent)]">
+        <Link to={boardPath(boardId)} className={`flex items-center text-sm font-semibold ${TONES.accent.text}`}>
           <HeaderIcon name="chevronLeft" />/{boardId}/
         </Link>
         <h1 className={`min-w-0 truncate text-sm font-semibold ${narrow ? 'min-w-[6rem] flex-1 basis-0' : 'max-w-full'}`} data-testid="thread-title">
@@ -140,13 +152,13 @@ export function ThreadHeader({ page, counts, shown, collapsedCount, scroller, on
             subject || `Thread No.${threadNo ?? ''}`
           )}
         </h1>
-        <span className="text-xs text-zinc-500">
-          {shown.posts} posts · {shown.files} files{shown.removed > 0 ? ` · ${shown.removed} hidden` : ''}
+        <span className={`text-xs ${TONES.muted.text}`}>
+          {countText(shown.posts, 'post')} · {countText(shown.files, 'file')}{shown.removed > 0 ? ` · ${shown.removed} hidden` : ''}
         </span>
         {estimate ? (
           <span
-            className="rounded px-1.5 py-0.5 text-[11px] font-semibold"
-            style={{ color: estimate.color, backgroundColor: `${estimate.color}20` }}
+            className={`rounded px-1.5 py-0.5 text-[11px] font-semibold ${TONES[lifetimeToneName(estimate.label)].text}`}
+            style={{ backgroundColor: `${estimate.color}20` }}
             title={`${pct}% to bump limit (${bumpLimit}) — est. ${estimate.time} remaining`}
             data-testid="lifetime-badge"
           >
@@ -156,7 +168,7 @@ export function ThreadHeader({ page, counts, shown, collapsedCount, scroller, on
         {autoSave && snapshotHeld && isDying(posts.length, bumpLimit) ? (
           <button
             type="button"
-            className="rounded bg-emerald-600/15 px-1.5 py-0.5 text-[11px] font-semibold text-emerald-600 hover:bg-emerald-600/25"
+            className={`rounded px-1.5 py-0.5 text-[11px] font-semibold ${tone('savedBadge')} hover:bg-emerald-600/25`}
             title="Open local archive snapshots"
             onClick={() => void navigate('/archives')}
           >
@@ -166,35 +178,44 @@ export function ThreadHeader({ page, counts, shown, collapsedCount, scroller, on
         {highlighted !== null ? (
           <button
             type="button"
-            className="flex items-center gap-1 rounded-full bg-[var(--accent)] px-2 py-0.5 font-mono text-[11px] text-white"
+            className={`flex items-center gap-1 rounded-full px-2 py-0.5 font-mono text-[11px] ${tone('onAccent')}`}
             title="Click to clear highlight"
             data-testid="highlighted-id-chip"
             onClick={() => page.setHighlightedId(null)}
           >
-            ID:{highlighted} · {shown.perPosterId.get(highlighted) ?? 0} posts
+            ID:{highlighted} · {countText(shown.perPosterId.get(highlighted) ?? 0, 'post')}
             <HeaderIcon name="cross" className="h-3 w-3" />
           </button>
         ) : null}
         <div className="ml-auto flex flex-wrap items-center gap-0.5">
           <HeaderButton label={page.watched ? 'Stop watching' : 'Watch thread'} tinted={page.watched} pressed={page.watched} onClick={toggleWatch}>
-            <HeaderIcon name="eye" filled={page.watched} />
+            <HeaderIcon name="bell" filled={page.watched} />
           </HeaderButton>
           <HeaderButton label="Refresh" onClick={page.refreshNow}>
             <HeaderIcon name="refresh" />
           </HeaderButton>
           <HeaderButton label="Go to post" tinted={page.numberBoxOpen} expanded={page.numberBoxOpen} onClick={() => page.setNumberBoxOpen(!page.numberBoxOpen)}>
-            <HeaderIcon name="magnifier" />
+            <HeaderIcon name="postNumber" />
           </HeaderButton>
           {page.marker !== null ? (
             <HeaderButton label={page.hideRead ? 'Show all posts' : 'Hide read posts'} tinted={page.hideRead} pressed={page.hideRead} onClick={() => page.setHideRead(!page.hideRead)}>
-              <HeaderIcon name={page.hideRead ? 'eyeOff' : 'eye'} />
+              <HeaderIcon name="eyeOff" />
             </HeaderButton>
           ) : null}
           <HeaderButton label={page.reversed ? 'Newest first (flipped)' : 'Oldest first'} tinted={page.reversed} pressed={page.reversed} onClick={() => page.setReversed(!page.reversed)}>
             <HeaderIcon name="order" />
           </HeaderButton>
-          <button type="button" className={iconButton(page.autoCollapse)} title="Auto-collapse low-signal replies" aria-pressed={page.autoCollapse} onClick={() => page.setAutoCollapse(!page.autoCollapse)}>
-            {collapsedCount > 0 ? `Collapse (${collapsedCount})` : 'Collapse'}
+          {/* In a narrow header the word gives way and the icon stays, still named by it. */}
+          <button
+            type="button"
+            className={iconButton(page.autoCollapse)}
+            title="Auto-collapse low-signal replies"
+            aria-label={collapseLabel}
+            aria-pressed={page.autoCollapse}
+            onClick={() => page.setAutoCollapse(!page.autoCollapse)}
+          >
+            <HeaderIcon name="collapse" />
+            {narrow ? null : collapseLabel}
           </button>
           {highlighted !== null ? (
             <HeaderButton label="View poster timeline" onClick={() => page.setTimelinePoster(highlighted)}>
@@ -202,7 +223,10 @@ export function ThreadHeader({ page, counts, shown, collapsedCount, scroller, on
             </HeaderButton>
           ) : null}
           <HeaderButton label="Export thread as Markdown" onClick={exportMarkdown}>
-            <HeaderIcon name="download" />
+            <HeaderIcon name="markdown" className="h-4 w-5" />
+          </HeaderButton>
+          <HeaderButton label="Save snapshot" onClick={saveSnapshot}>
+            <HeaderIcon name="archive" />
           </HeaderButton>
           {narrow ? (
             <SelectMenu
@@ -226,7 +250,7 @@ export function ThreadHeader({ page, counts, shown, collapsedCount, scroller, on
                   <button
                     key={m.value}
                     type="button"
-                    className={`px-2 py-0.5 text-xs ${on ? 'bg-[var(--accent)] text-white' : 'text-zinc-700 hover:bg-zinc-100 dark:text-zinc-300 dark:hover:bg-zinc-800'} ${off ? 'cursor-not-allowed opacity-40' : ''}`}
+                    className={`px-2 py-0.5 text-xs ${on ? tone('onAccent') : `${TONES.control.text} hover:bg-zinc-100 dark:hover:bg-zinc-800`} ${off ? 'cursor-not-allowed opacity-40' : ''}`}
                     aria-pressed={on}
                     aria-disabled={off || undefined}
                     title={off ? GALLERY_OFF_TITLE : undefined}
@@ -261,13 +285,13 @@ export function ThreadHeader({ page, counts, shown, collapsedCount, scroller, on
               }
             }}
           />
-          <button type="button" className="rounded-md bg-[var(--accent)] px-3 py-1 text-sm text-white" onClick={jumpFromBox}>
+          <button type="button" className={`rounded-md px-3 py-1 text-sm ${tone('onAccent')}`} onClick={jumpFromBox}>
             Go
           </button>
         </div>
       ) : null}
       <SearchInput value={searchText} onChange={setSearchText} placeholder="Search in thread..." inputRef={searchRef} />
-      {narrow ? null : <p className="text-[11px] text-zinc-500">Reader keys: J/K next-prev, U unread, [ quoted post, ] first reply</p>}
+      {narrow ? null : <p className={`text-[11px] ${TONES.muted.text}`}>Reader keys: J/K next-prev, U unread, [ quoted post, ] first reply</p>}
       <div className="flex flex-wrap gap-1" data-testid="quick-filters">
         {narrow ? (
           <SelectMenu

@@ -16,6 +16,7 @@ import { hasTim } from './postList';
 import { rowRenders } from './rowRenders';
 import { mountedRows, nextMountedRows, ROW_WINDOW, spanIndices, type RowSpan, type RowWindowLimits } from './rowWindow';
 import { estimateRowHeight, type ThreadRow } from './threadRows';
+import { TONES, tone } from '../../core/theme/textTones';
 
 export interface PostRowContext {
   boardId: string;
@@ -42,7 +43,7 @@ function Divider() {
   return (
     <div className="flex items-center gap-2 py-1" data-testid="new-posts-divider">
       <div className="h-px flex-1 bg-[var(--accent)] opacity-40" />
-      <span className="text-xs text-[var(--accent)]">New posts</span>
+      <span className={`text-xs ${TONES.accent.text}`}>New posts</span>
       <div className="h-px flex-1 bg-[var(--accent)] opacity-40" />
     </div>
   );
@@ -67,11 +68,11 @@ const CollapsedRow = memo(function CollapsedRow({
       onClick={onSelect ? () => onSelect(no) : undefined}
       className={`flex items-center gap-3 rounded-md border px-3 py-2 text-sm ${selected ? 'border-[var(--accent)]' : 'border-zinc-200 dark:border-zinc-800'}`}
     >
-      <span className="font-mono text-xs text-zinc-500">No.{no}</span>
-      <span className="flex-1 truncate text-zinc-500">Low-signal reply collapsed</span>
+      <span className={`font-mono text-xs ${TONES.muted.text}`}>No.{no}</span>
+      <span className={`flex-1 truncate ${TONES.muted.text}`}>Low-signal reply collapsed</span>
       <button
         type="button"
-        className="rounded-full bg-[var(--accent)] px-2 py-0.5 text-xs text-white"
+        className={`rounded-full px-2 py-0.5 text-xs ${tone('onAccent')}`}
         onClick={(e) => {
           e.stopPropagation();
           onExpand(no);
@@ -79,6 +80,44 @@ const CollapsedRow = memo(function CollapsedRow({
       >
         Expand
       </button>
+    </div>
+  );
+});
+
+/** A hidden reply's line in its place: quotes to it land here, and "Show" opens it until the next load. */
+const HiddenRow = memo(function HiddenRow({
+  no,
+  selected,
+  onSelect,
+  onShow,
+}: {
+  no: number;
+  selected: boolean;
+  onSelect?: (no: number) => void;
+  onShow: (no: number) => void;
+}) {
+  return (
+    <div
+      id={`p${no}`}
+      data-testid="hidden-post-row"
+      data-selected={selected || undefined}
+      onClick={onSelect ? () => onSelect(no) : undefined}
+      className={`flex items-center gap-2 rounded-md border border-dashed px-3 py-1.5 text-sm ${TONES.muted.text} ${selected ? 'border-[var(--accent)]' : 'border-zinc-300 dark:border-zinc-700'}`}
+    >
+      <span className="font-mono text-xs">No.{no}</span>
+      <span className="min-w-0 flex-1 truncate">
+        Post hidden —{' '}
+        <button
+          type="button"
+          className={`font-medium ${TONES.accent.text} underline-offset-2 hover:underline`}
+          onClick={(e) => {
+            e.stopPropagation();
+            onShow(no);
+          }}
+        >
+          Show
+        </button>
+      </span>
     </div>
   );
 });
@@ -95,6 +134,9 @@ interface PostRowProps {
 const PostRow = memo(function PostRow({ row, ctx, highlighted, selected, virtual }: PostRowProps) {
   if (__DW_TEST_HOOKS__) rowRenders.count++;
   const { post } = row;
+  if (row.hidden) {
+    return <HiddenRow no={post.no} selected={selected} onSelect={virtual ? undefined : ctx.select} onShow={ctx.expand} />;
+  }
   if (row.collapsed) {
     return <CollapsedRow no={post.no} selected={selected} onSelect={virtual ? undefined : ctx.select} onExpand={ctx.expand} />;
   }
@@ -129,6 +171,7 @@ function samePostRow(a: PostRowProps, b: PostRowProps): boolean {
   return (
     a.row.post === b.row.post &&
     a.row.collapsed === b.row.collapsed &&
+    a.row.hidden === b.row.hidden &&
     a.highlighted === b.highlighted &&
     a.selected === b.selected &&
     a.virtual === b.virtual &&
@@ -307,7 +350,7 @@ export function MediaGallery({ media, blur }: { media: readonly MediaItem[]; blu
   );
 }
 
-export function CompactList({ posts, ctx }: { posts: readonly Post[]; ctx: PostRowContext }) {
+export function CompactList({ posts, hidden, ctx }: { posts: readonly Post[]; hidden: ReadonlySet<number>; ctx: PostRowContext }) {
   return (
     <div className="flex flex-col text-xs" data-testid="thread-compact">
       {posts.map((post) => {
@@ -327,10 +370,18 @@ export function CompactList({ posts, ctx }: { posts: readonly Post[]; ctx: PostR
                   : 'hover:bg-zinc-100 dark:hover:bg-zinc-900'
             }`}
           >
-            <span className="font-mono text-zinc-500">{post.no}</span>
-            <span className="text-[var(--accent)]">{post.name === 'Anonymous' ? '' : (post.name ?? '')}</span>
-            <span className="min-w-0 flex-1 truncate">{htmlToText(post.com ?? '').slice(0, 200)}</span>
-            {hasTim(post) ? <span className="text-zinc-500">[file]</span> : null}
+            <span className={`font-mono ${TONES.muted.text}`}>{post.no}</span>
+            <span className={TONES.accent.text}>{post.name === 'Anonymous' ? '' : (post.name ?? '')}</span>
+            {hidden.has(post.no) ? (
+              <span className={`min-w-0 flex-1 truncate italic ${TONES.muted.text}`} data-testid="hidden-post-row">
+                Post hidden
+              </span>
+            ) : (
+              <>
+                <span className="min-w-0 flex-1 truncate">{htmlToText(post.com ?? '').slice(0, 200)}</span>
+                {hasTim(post) ? <span className={TONES.muted.text}>[file]</span> : null}
+              </>
+            )}
           </div>
         );
       })}

@@ -197,7 +197,7 @@ describe('thread header', () => {
     await open(thread(3, (no) => (no === OP ? { sub: 'Tea &amp; cake', tim: 1, ext: '.png' } : {})));
     const { watchlist } = await stores();
     expect(screen.getByTestId('thread-title').textContent).toBe('Tea & cake');
-    expect(screen.getByText('3 posts · 1 files')).toBeTruthy();
+    expect(screen.getByText('3 posts · 1 file')).toBeTruthy();
     expect(screen.getByRole('link', { name: '/g/' }).getAttribute('href')).toBe('/board/g');
 
     fireEvent.click(button('Watch thread'));
@@ -331,9 +331,9 @@ describe('thread header', () => {
     expect(document.getElementById(`p${OP}`)).not.toBeNull();
     expect(document.getElementById(`p${OP + 2}`)).toBeNull();
     expect(screen.queryByTestId('op-removed-notice')).toBeNull();
-    expect(screen.getByText('3 posts · 1 files · 1 hidden')).toBeTruthy();
+    expect(screen.getByText('3 posts · 1 file · 1 hidden')).toBeTruthy();
     fireEvent.click(screen.getAllByText('ID:opid')[0]);
-    expect(screen.getByTestId('highlighted-id-chip').textContent).toBe('ID:opid · 1 posts');
+    expect(screen.getByTestId('highlighted-id-chip').textContent).toBe('ID:opid · 1 post');
   });
 
   it('colours the timeline chip only from six hex digits', async () => {

@@ -4,7 +4,7 @@
 import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { useBlockedUsersStore, useHiddenPostsStore } from '../../data/library';
-import { useFiltersStore } from '../../data/filters';
+import { useFiltersStore, useRulesReady } from '../../data/filters';
 import type { Post } from '../../data/api';
 import { postHasFile } from '../../data/api';
 import { EmptyState } from '../../core/controls/EmptyState';
@@ -37,6 +37,8 @@ import { useThreadNavigation, type RowScroller } from './useThreadNavigation';
 import { useAfterNextPaint } from '../../core/hooks/useAfterNextPaint';
 import { usePreparedSearchTexts } from './usePreparedSearchTexts';
 import { useThreadPage } from './useThreadPage';
+import { TONES, tone } from '../../core/theme/textTones';
+import { countText } from '../../core/countText';
 
 const NO_SEARCH_INDEX: ReadonlyMap<Post, string> = new Map();
 
@@ -74,9 +76,9 @@ function LoadingSkeleton() {
 /** A grey line above the list telling what it leaves out, with the link that brings it back. */
 function ListNotice({ text, action, onAction, testId }: { text: string; action: string; onAction(): void; testId?: string }) {
   return (
-    <div className="mb-3 rounded-md bg-zinc-100 px-3 py-2 text-sm text-zinc-600 dark:bg-zinc-900 dark:text-zinc-400" data-testid={testId}>
+    <div className={`mb-3 rounded-md px-3 py-2 text-sm ${tone('notice')}`} data-testid={testId}>
       {text}{' '}
-      <button type="button" className="text-[var(--accent)] underline" onClick={onAction}>
+      <button type="button" className={`${TONES.noticeLink.text} underline`} onClick={onAction}>
         {action}
       </button>
     </div>
@@ -93,6 +95,7 @@ export function ThreadView() {
   const reduceMotion = useSettingsStore((s) => s.reduceMotion);
 
   const filters = useFiltersStore((s) => s.filters);
+  const rulesReady = useRulesReady(filters);
   const hiddenList = useHiddenPostsStore((s) => s.hiddenPosts);
   const blockedList = useBlockedUsersStore((s) => s.blocked);
   const hiddenNos = useMemo(() => hiddenNosOf(hiddenList, boardId), [hiddenList, boardId]);
@@ -107,10 +110,15 @@ export function ThreadView() {
     [posts, filters, hiddenNos, blockedIds, page.hideRead, marker, searchText, searchIndex, page.opShown],
   );
   const shown = useMemo(() => shownCounts(posts, visibility.shownPosts, postHasFile), [posts, visibility]);
-  const counts = useMemo(() => quickFilterCounts(visibility.visiblePosts, replyMap), [visibility, replyMap]);
+  // A hidden post's line stands only in the "All" view, and no chip counts it.
+  const unhidden = useMemo(
+    () => (visibility.placeholderNos.size ? visibility.visiblePosts.filter((p) => !visibility.placeholderNos.has(p.no)) : visibility.visiblePosts),
+    [visibility],
+  );
+  const counts = useMemo(() => quickFilterCounts(unhidden, replyMap), [unhidden, replyMap]);
   const displayed = useMemo(
-    () => displayedPostsOf(visibility.visiblePosts, page.quickFilter, page.reversed, replyMap),
-    [visibility, page.quickFilter, page.reversed, replyMap],
+    () => displayedPostsOf(page.quickFilter === 'all' ? visibility.visiblePosts : unhidden, page.quickFilter, page.reversed, replyMap),
+    [visibility, unhidden, page.quickFilter, page.reversed, replyMap],
   );
   const opNo = posts[0]?.no ?? null;
   const collapsed = useMemo(
@@ -127,9 +135,15 @@ export function ThreadView() {
       }),
     [displayed, page.autoCollapse, page.expanded, visibility, page.flashingPostNo, firstUnreadNo, replyMap, quoteMap, opNo],
   );
+  // A hidden reply stands as a placeholder until its "Show" opens it for this load.
+  const placeholders = useMemo(() => {
+    const set = new Set<number>();
+    for (const no of visibility.placeholderNos) if (!page.expanded.has(no)) set.add(no);
+    return set;
+  }, [visibility, page.expanded]);
   const rows = useMemo(
-    () => buildThreadRows(displayed, collapsed, page.newPostCount, firstUnreadNo),
-    [displayed, collapsed, page.newPostCount, firstUnreadNo],
+    () => buildThreadRows(displayed, collapsed, page.newPostCount, firstUnreadNo, placeholders),
+    [displayed, collapsed, page.newPostCount, firstUnreadNo, placeholders],
   );
   const rowIndex = useMemo(() => rowIndexOf(rows), [rows]);
   const virtual = isVirtualised(page.viewMode, rows.length);
@@ -216,7 +230,7 @@ export function ThreadView() {
 
   const listEmpty = displayed.length === 0;
   let area: React.ReactNode;
-  if (!page.hasHydrated || (thread.isLoading && listEmpty && !page.stale)) area = <LoadingSkeleton />;
+  if (!page.hasHydrated || !rulesReady || (thread.isLoading && listEmpty && !page.stale)) area = <LoadingSkeleton />;
   else if (thread.error)
     area = <EmptyState tone="error" title="Could not load this thread" {...statedFailureState(thread.error)} actionLabel="Retry" onAction={page.refreshNow} />;
   else if (page.viewMode !== 'gallery' && listEmpty && !thread.isRefreshing && !page.stale)
@@ -227,7 +241,7 @@ export function ThreadView() {
     ) : (
       <MediaGallery media={page.media.items} blur={page.mediaBlur} />
     );
-  else if (page.viewMode === 'compact') area = <CompactList posts={displayed} ctx={ctx} />;
+  else if (page.viewMode === 'compact') area = <CompactList posts={displayed} hidden={placeholders} ctx={ctx} />;
   else if (virtual) area = <VirtualPostList rows={rows} ctx={ctx} scrollRef={scrollRef} virtualizerRef={virtualizerRef} scrollPaddingStart={headerHeight} />;
   else area = <PlainPostList rows={rows} ctx={ctx} />;
 
@@ -268,23 +282,11 @@ export function ThreadView() {
         data-testid="thread-scroll"
         data-shown-search={searchText}
       >
-        {page.newPostCount > 0 ? (
-          <button
-            type="button"
-            className="sticky top-[88px] z-10 mx-auto mb-2 block rounded-full bg-[var(--accent)] px-4 py-1.5 text-sm text-white shadow"
-            onClick={() => {
-              page.setNewPostCount(0);
-              if (lastNo !== undefined) scrollToPost(lastNo, 'end');
-            }}
-          >
-            {newPostNoticeText(page.newPostCount)}
-          </button>
-        ) : null}
         {showBanner ? (
-          <div className="mb-3 flex items-center gap-3 text-sm">
+          <div className="mb-3 flex flex-wrap items-center gap-x-3 gap-y-1 text-sm" data-testid="unread-banner">
             <button
               type="button"
-              className="rounded-md bg-[var(--accent)] px-3 py-1 text-white"
+              className={`max-w-full rounded-md px-3 py-1 text-left ${tone('onAccent')}`}
               onClick={() => {
                 scrollToPost(firstUnreadNo ?? marker!, 'start');
                 page.clearMarker();
@@ -292,7 +294,7 @@ export function ThreadView() {
             >
               {firstUnreadNo !== null ? `Jump to first unread (#${firstUnreadNo})` : `Resume from post #${marker}`}
             </button>
-            <span className="text-zinc-500">{countAfter(posts, marker!)} new posts since last visit</span>
+            <span className={TONES.muted.text}>{countText(countAfter(posts, marker!), 'new post')} since last visit</span>
           </div>
         ) : null}
         {visibility.removedOp ? (
@@ -303,10 +305,25 @@ export function ThreadView() {
         ) : null}
         {area}
       </div>
+      {page.newPostCount > 0 ? (
+        // A bar of its own under the list, not over it: the list gives it the room, so it hides no post.
+        <div className="flex shrink-0 justify-center border-t border-zinc-200 bg-white px-4 py-1.5 dark:border-zinc-800 dark:bg-zinc-950" data-testid="new-posts-bar">
+          <button
+            type="button"
+            className={`rounded-full px-4 py-1 text-sm ${tone('onAccent')}`}
+            onClick={() => {
+              page.setNewPostCount(0);
+              if (lastNo !== undefined) scrollToPost(lastNo, 'end');
+            }}
+          >
+            {newPostNoticeText(page.newPostCount)}
+          </button>
+        </div>
+      ) : null}
       {thread.isRefreshing && !listEmpty ? (
         // Beside the scroll buttons when they show, so it never covers them.
         <div
-          className={`fixed bottom-4 z-20 rounded-full bg-zinc-800 px-3 py-1 text-xs text-white shadow ${scrollButtons ? 'right-[4.5rem]' : 'right-4'}`}
+          className={`fixed bottom-4 z-20 rounded-full px-3 py-1 text-xs ${tone('statusPill')} shadow ${scrollButtons ? 'right-[4.5rem]' : 'right-4'}`}
           data-testid="refreshing-pill"
         >
           Refreshing thread...

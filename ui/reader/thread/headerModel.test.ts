@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { TONES, lifetimeToneName, type TextTone } from '../../core/theme/textTones';
 import { boardLinkRoute, bumpLimitPercent, lifetimeEstimate, quotePreviewOf, readPostNumber } from './headerModel';
 
 describe('lifetime estimate', () => {
@@ -18,6 +19,8 @@ describe('lifetime estimate', () => {
   ])('%i posts of 300: %s %s, %i%%', (count, label, time, color, pct) => {
     expect(lifetimeEstimate(count, 300, true)).toEqual({ label, time, color });
     expect(bumpLimitPercent(count, 300)).toBe(pct);
+    // The badge's text tone was checked for contrast on this very background.
+    expect((TONES[lifetimeToneName(label)] as TextTone).bg).toBe(`bg-[${color}20]`);
   });
 
   it('gives none while turned off or for a thread without posts', () => {

@@ -47,7 +47,7 @@ describe('the visibility pass', () => {
 
   it.each<[string, Partial<VisibilityInput>, number[]]>([
     ['keeps everything by default', {}, [100, 101, 112, 103, 104]],
-    ['drops hidden posts, the opening post too', { hiddenNos: new Set([OP, 104]) }, [101, 112, 103]],
+    ['drops a hidden opening post; a hidden reply keeps its place', { hiddenNos: new Set([OP, 104]) }, [101, 112, 103, 104]],
     ['drops blocked poster IDs', { blockedIds: new Set(['abc']) }, [100, 112, 103, 104]],
     ['drops posts a hide rule matches', { filters: [rule('h', 'hide', 'spam')] }, [100, 101, 112, 104]],
     ['hides read replies but never the opening post', { hideRead: true, marker: 104 }, [100, 112]],
@@ -57,6 +57,21 @@ describe('the visibility pass', () => {
     ['a space is searched untrimmed', { searchText: ' ' }, [101, 112, 103, 104]],
   ])('%s', (_, over, expected) => {
     expect(nos(visibility(thread, over).visiblePosts)).toEqual(expected);
+  });
+
+  // A hidden reply stays listed as a one-line placeholder (not counted as shown) unless something else takes it out.
+  it.each<[string, Partial<VisibilityInput>, number[], number[]]>([
+    ['a hidden reply', { hiddenNos: new Set([112]) }, [112], [100, 101, 103, 104]],
+    ['a hidden opening post leaves no placeholder', { hiddenNos: new Set([OP]) }, [], [101, 112, 103, 104]],
+    ['a hidden reply of a blocked poster', { hiddenNos: new Set([101]), blockedIds: new Set(['abc']) }, [], [100, 112, 103, 104]],
+    ['a hidden reply a hide rule matches', { hiddenNos: new Set([103]), filters: [rule('h', 'hide', 'spam')] }, [], [100, 101, 112, 104]],
+    ['a hidden reply already read, with hide-read on', { hiddenNos: new Set([112]), hideRead: true, marker: 112 }, [], [100, 101, 103, 104]],
+    ['a hidden reply while searching (its text is not searched)', { hiddenNos: new Set([104]), searchText: 'space' }, [], [100, 101, 112, 103]],
+  ])('placeholders: %s', (_, over, placeholders, shown) => {
+    const v = visibility(thread, over);
+    expect([...v.placeholderNos]).toEqual(placeholders);
+    expect(nos(v.shownPosts)).toEqual(shown);
+    for (const no of placeholders) expect(nos(v.visiblePosts)).toContain(no);
   });
 
   it('records highlights before a hide rule or the search drops the post, and counts hidden reads before the search', () => {

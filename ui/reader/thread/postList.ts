@@ -42,6 +42,8 @@ export interface Visibility {
   shownPosts: Post[];
   /** Why the opening post is left out, or null while it is shown. */
   removedOp: OpRemoval | null;
+  /** Hidden replies listed as a one-line placeholder in their place (in `visiblePosts`, not in `shownPosts`). */
+  placeholderNos: Set<number>;
 }
 
 /** The hidden post numbers of one board, for set look-ups. */
@@ -96,8 +98,17 @@ export function computeVisibility(input: VisibilityInput): Visibility {
   const highlightReasonMap = new Map<number, readonly FilterRule[]>();
   let hiddenReadCount = 0;
   let removedOp: OpRemoval | null = null;
+  const placeholderNos = new Set<number>();
   for (const post of posts) {
     const removal = removalOf(post, input, highlightedPostNos, highlightReasonMap);
+    if (removal === 'hidden' && isReply(post)) {
+      // A hidden reply keeps a line in its place (quotes to it still land there); the search finds none of its text.
+      if (hideRead && marker !== null && post.no <= marker) continue;
+      if (needle) continue;
+      placeholderNos.add(post.no);
+      visiblePosts.push(post);
+      continue;
+    }
     if (removal) {
       if (isReply(post)) continue;
       if (!input.opShown) {
@@ -113,7 +124,7 @@ export function computeVisibility(input: VisibilityInput): Visibility {
     if (needle && !searchHaystack(post, searchIndex).includes(needle)) continue;
     visiblePosts.push(post);
   }
-  return { visiblePosts, highlightedPostNos, highlightReasonMap, hiddenReadCount, shownPosts, removedOp };
+  return { visiblePosts, highlightedPostNos, highlightReasonMap, hiddenReadCount, shownPosts, removedOp, placeholderNos };
 }
 
 /** The tests that take a post out of the thread, in their order; a highlight is recorded on the way. */
@@ -123,15 +134,18 @@ function removalOf(
   highlightedPostNos: Set<number>,
   highlightReasonMap: Map<number, readonly FilterRule[]>,
 ): OpRemoval | null {
-  if (hiddenNos.has(post.no)) return 'hidden';
+  const hidden = hiddenNos.has(post.no);
+  // A hidden post whose poster is blocked or that a hide rule takes out leaves no placeholder either.
+  if (hidden && !isReply(post)) return 'hidden';
   if (post.id && blockedIds.has(post.id)) return 'blocked';
-  if (filters.length === 0) return null;
+  if (filters.length === 0) return hidden ? 'hidden' : null;
   const evaluation = evaluateFilters(post, filters);
   if (evaluation.highlight) {
     highlightedPostNos.add(post.no);
     highlightReasonMap.set(post.no, evaluation.highlightMatches);
   }
-  return evaluation.hide ? 'filtered' : null;
+  if (evaluation.hide) return 'filtered';
+  return hidden ? 'hidden' : null;
 }
 
 /** What the header counts of the thread as shown: its posts, their files, the posts left out, posts per poster ID. */

@@ -4,24 +4,30 @@ import type { Post } from '../../data/api';
 
 export type ThreadRow =
   | { kind: 'divider'; id: string }
-  | { kind: 'post'; id: string; post: Post; index: number; collapsed: boolean };
+  | { kind: 'post'; id: string; post: Post; index: number; collapsed: boolean; hidden?: boolean };
 
 /** Longer Posts lists are virtualised. */
 export const VIRTUALIZE_ABOVE_ROWS = 140;
 
-export const ESTIMATED_ROW_HEIGHT = { divider: 28, collapsed: 58, open: 206 } as const;
+export const ESTIMATED_ROW_HEIGHT = { divider: 28, collapsed: 58, hidden: 40, open: 206 } as const;
+
+const NONE: ReadonlySet<number> = new Set();
 
 export function buildThreadRows(
   displayed: readonly Post[],
   collapsed: ReadonlySet<number>,
   newPostCount: number,
   firstUnreadNo: number | null,
+  /** Hidden posts that stand as a one-line placeholder. */
+  placeholders: ReadonlySet<number> = NONE,
 ): ThreadRow[] {
   const dividerAt = newPostCount > 0 && firstUnreadNo !== null ? firstUnreadNo : null;
   const rows: ThreadRow[] = [];
   displayed.forEach((post, index) => {
     if (post.no === dividerAt) rows.push({ kind: 'divider', id: `divider-${post.no}` });
-    rows.push({ kind: 'post', id: `post-${post.no}`, post, index, collapsed: collapsed.has(post.no) });
+    const row: ThreadRow = { kind: 'post', id: `post-${post.no}`, post, index, collapsed: collapsed.has(post.no) };
+    if (placeholders.has(post.no)) row.hidden = true;
+    rows.push(row);
   });
   return rows;
 }
@@ -42,5 +48,6 @@ export function isVirtualised(viewMode: string, rowCount: number): boolean {
 export function estimateRowHeight(row: ThreadRow | undefined): number {
   if (!row) return ESTIMATED_ROW_HEIGHT.open;
   if (row.kind === 'divider') return ESTIMATED_ROW_HEIGHT.divider;
+  if (row.hidden) return ESTIMATED_ROW_HEIGHT.hidden;
   return row.collapsed ? ESTIMATED_ROW_HEIGHT.collapsed : ESTIMATED_ROW_HEIGHT.open;
 }

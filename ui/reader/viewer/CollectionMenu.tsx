@@ -58,7 +58,7 @@ export function CollectionMenu({ collections, saveTo, createAndSave }: Collectio
         <button
           type="button"
           role="menuitem"
-          className="mt-1 w-full rounded border-t border-white/10 px-2 py-1 text-left text-[var(--accent)] hover:bg-white/10"
+          className="mt-1 w-full rounded border-t border-white/10 px-2 py-1 text-left text-[var(--accent-text)] hover:bg-white/10"
           onClick={() => setNaming(true)}
         >
           New collection…

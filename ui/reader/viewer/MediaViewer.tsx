@@ -16,12 +16,19 @@ import { useViewerSaving } from './useViewerSaving';
 import { useViewerZoom } from './useViewerZoom';
 import { viewerKeyAction } from './viewerKeys';
 import { restartVideo } from '../../core/media/restartVideo';
-import { cycleCompareTarget } from './viewState';
+import { cycleCompareTarget, drawnSize, type Size } from './viewState';
 import { ViewerInfoPanel } from './ViewerInfoPanel';
 import { MediaComparePane, PdfFrameView, StepButton } from './ViewerStageParts';
 import { ViewerToolbar, type ViewerMenu } from './ViewerToolbar';
+import { useModalFocus } from '../../core/hooks/useModalFocus';
 
 const OPEN_ANIMATION_MS = 260;
+const FADE_MS = 200;
+
+/** The room the stage gives a picture or a video: 90 % of the window's width, 85 % of its height. */
+function stageRoom(): Size {
+  return { width: 0.9 * window.innerWidth, height: 0.85 * window.innerHeight };
+}
 
 // What the viewer rehearses its layer with (see below): two pictures without addresses, so nothing is fetched.
 const REHEARSAL_ITEMS: MediaItem[] = [1, 2].map((no) => ({ url: '', thumbnailUrl: '', type: 'image', post: { no, resto: 1, ext: '.jpg' }, boardId: '', filename: '' }));
@@ -117,10 +124,42 @@ export function MediaViewer() {
   useEffect(() => {
     if (currentSettled) loadNeighbours();
   }, [currentSettled, loadNeighbours]);
+  // The picture's own size, once its full image has loaded (until then the size the post announced).
+  const [loadedSize, setLoadedSize] = useState<(Size & { index: number }) | null>(null);
   const onFullLoad = (e: SyntheticEvent<HTMLImageElement>) => {
     fullImage.onLoad(e);
+    const { naturalWidth: width, naturalHeight: height } = e.currentTarget;
+    if (width > 0 && height > 0 && (loadedSize?.index !== currentIndex || loadedSize.width !== width || loadedSize.height !== height)) {
+      setLoadedSize({ index: currentIndex, width, height });
+    }
     loadNeighbours();
   };
+
+  // The stage's room (90 % by 85 % of the window), followed while the viewer is open.
+  const [room, setRoom] = useState<Size>(() => stageRoom());
+  useEffect(() => {
+    if (!isOpen) return;
+    const onResize = () => setRoom(stageRoom());
+    onResize();
+    window.addEventListener('resize', onResize);
+    return () => window.removeEventListener('resize', onResize);
+  }, [isOpen]);
+
+  // Once the layer has faded in, the page beneath is hidden: nothing of it can show through, take focus
+  // or be read out by a screen reader while the viewer is up. It shows again as the viewer closes.
+  useEffect(() => {
+    if (!isOpen || !shown) return;
+    const page = document.querySelector<HTMLElement>('[data-page-root]');
+    if (!page) return;
+    const timer = window.setTimeout(() => page.style.setProperty('visibility', 'hidden'), reduceMotion ? 0 : FADE_MS);
+    return () => {
+      window.clearTimeout(timer);
+      page.style.removeProperty('visibility');
+    };
+  }, [isOpen, shown, reduceMotion]);
+  // A modal dialog: focus stays inside while it is open and goes back to the thumbnail that opened it
+  // (after the page beneath is shown again: the effects end in this order).
+  useModalFocus(layerRef, isOpen && !!item);
 
   // A video opened from a thumbnail grows out of it.
   const animate = isOpen && !!openOrigin && !reduceMotion && type === 'video';
@@ -245,6 +284,16 @@ export function MediaViewer() {
         : { transform: 'none', transition: `transform ${OPEN_ANIMATION_MS}ms cubic-bezier(0.2, 0.75, 0.2, 1)` };
   }
 
+  // Drawn at their own size where it fits (never enlarged), else shrunk to fit; the zoom label counts from there.
+  const announced = { width: item.width, height: item.height };
+  const natural = isPicture && loadedSize?.index === currentIndex ? loadedSize : announced;
+  const drawn = drawnSize(natural, room, view.fit);
+  const placed: CSSProperties | null = drawn
+    ? { left: '50%', top: '50%', width: drawn.width, height: drawn.height, marginLeft: -drawn.width / 2, marginTop: -drawn.height / 2 }
+    : null;
+  const pictureClass = placed ? 'absolute select-none max-w-none' : 'absolute inset-0 h-full w-full select-none';
+  const videoSize = type === 'video' ? drawnSize(announced, room, 'fit') : null;
+
   let display: ReactNode;
   if (compareMode && compareItem) {
     display = (
@@ -266,6 +315,7 @@ export function MediaViewer() {
         autoPlay={autoplayVideos}
         muted={!withAudio}
         className="max-h-[85vh] max-w-[90vw]"
+        style={videoSize ? { width: videoSize.width, height: videoSize.height } : undefined}
       />
     );
   } else {
@@ -288,8 +338,8 @@ export function MediaViewer() {
             draggable={false}
             onDoubleClick={view.onDoubleClick}
             onClick={() => pausedGif && setGifPlaying(true)}
-            className="absolute inset-0 h-full w-full select-none"
-            style={view.transform}
+            className={pictureClass}
+            style={{ ...view.transform, ...placed }}
           />
         ) : (
           !layerFull && <ShimmerBlock className="absolute inset-0" />
@@ -304,8 +354,8 @@ export function MediaViewer() {
             onLoad={onFullLoad}
             onError={fullImage.onError}
             onDoubleClick={base ? undefined : view.onDoubleClick}
-            className={`${fade ? 'viewer-full-in pointer-events-none ' : ''}absolute inset-0 h-full w-full select-none`}
-            style={layerFull ? view.transform : { ...view.transform, visibility: 'hidden' }}
+            className={`${fade ? 'viewer-full-in pointer-events-none ' : ''}${pictureClass}`}
+            style={layerFull ? { ...view.transform, ...placed } : { ...view.transform, ...placed, visibility: 'hidden' }}
           />
         )}
         {pausedGif && (
@@ -334,9 +384,12 @@ export function MediaViewer() {
         ref={layerRef}
         // Opaque, so nothing of the page beneath is legible (even a few percent of it reads on a dark screen);
         // no backdrop blur is relied on, since the web view may draw none. The whole layer fades in on open.
-        className="fixed inset-0 z-50 flex items-center justify-center bg-black text-zinc-100"
-        style={rehearsal ? { visibility: 'hidden', opacity: 0 } : { opacity: shown ? 1 : 0, transition: 'opacity 200ms' }}
+        // A layer of its own for the compositor: without it the web view draws the panes' scroll bars over it.
+        className="fixed inset-0 z-50 flex items-center justify-center bg-black text-zinc-100 outline-none"
+        style={rehearsal ? { visibility: 'hidden', opacity: 0 } : { opacity: shown ? 1 : 0, transition: `opacity ${FADE_MS}ms`, willChange: 'opacity' }}
         role={rehearsal ? undefined : 'dialog'}
+        aria-modal={rehearsal ? undefined : true}
+        tabIndex={-1}
         aria-hidden={rehearsal || undefined}
         aria-label="Media viewer"
         onClick={onLayerClick}
@@ -376,7 +429,7 @@ export function MediaViewer() {
           <div className="absolute inset-x-0 bottom-16 text-center text-sm text-zinc-300">Compare mode</div>
         ) : isPicture ? (
           <div className="absolute bottom-16 left-4 rounded bg-white/10 px-2 py-1 text-xs" data-testid="media-zoom">
-            {Math.round(view.zoom * 100)}%
+            {Math.round(view.zoom * (drawn?.scale ?? 1) * 100)}%
           </div>
         ) : null}
 

@@ -45,11 +45,12 @@ export function ViewerToolbar(props: ViewerToolbarProps) {
   const { saved, downloadState, copied } = saving;
 
   return (
-    <div className="absolute inset-x-0 top-0 z-10 flex items-center gap-3 bg-gradient-to-b from-black/80 to-transparent p-3">
+    // In a narrow window or at a large text size the buttons wrap to a second row; the file line keeps its own room.
+    <div className="absolute inset-x-0 top-0 z-10 flex flex-wrap items-center gap-x-3 gap-y-2 bg-gradient-to-b from-black/80 to-transparent p-3">
       <BarButton title="Close" onClick={props.close}>
         ✕
       </BarButton>
-      <div className="flex min-w-0 flex-1 items-center gap-3 text-sm" data-testid="media-file-line">
+      <div className="flex min-w-[min(22rem,100%)] flex-1 items-center gap-3 overflow-hidden text-sm" data-testid="media-file-line">
         <span className="truncate">
           {item.filename ?? ''}
           {post.ext ?? ''}
@@ -91,7 +92,7 @@ export function ViewerToolbar(props: ViewerToolbarProps) {
       )}
       <BarButton
         title={downloadState === 'queued' ? 'Added to Downloads' : 'Download'}
-        className={downloadState === 'queued' ? 'text-[var(--accent)]' : ''}
+        className={downloadState === 'queued' ? 'text-[var(--accent-text)]' : ''}
         onClick={saving.download}
       >
         ⤓

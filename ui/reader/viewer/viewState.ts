@@ -32,3 +32,25 @@ export function stripWindow(scrollLeft: number, viewWidth: number, count: number
   const end = Math.min(count, Math.ceil((scrollLeft + viewWidth) / pitch) + overscan);
   return { first, end: Math.max(first, end) };
 }
+
+export interface Size {
+  width: number;
+  height: number;
+}
+
+const isSize = (s: Partial<Size> | null | undefined): s is Size =>
+  !!s && Number.isFinite(s.width) && Number.isFinite(s.height) && (s.width as number) > 0 && (s.height as number) > 0;
+
+/**
+ * How large a picture or video of `natural` size is drawn in a `box` before
+ * any zoom: "fit" shows all of it and never enlarges it (a small picture keeps
+ * its own size), "fill" covers the box. `scale` is drawn over natural, so
+ * the zoom label can say what 100% really is. Null when either size is unknown.
+ */
+export function drawnSize(natural: Partial<Size> | null | undefined, box: Partial<Size> | null | undefined, fit: 'fit' | 'fill'): (Size & { scale: number }) | null {
+  if (!isSize(natural) || !isSize(box)) return null;
+  const ratio = fit === 'fit'
+    ? Math.min(1, box.width / natural.width, box.height / natural.height)
+    : Math.max(box.width / natural.width, box.height / natural.height);
+  return { width: natural.width * ratio, height: natural.height * ratio, scale: ratio };
+}

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { MediaItem } from '../../data/thread';
 import { downloadKindOf, mediaSaveName, reverseSearchUrl, sanitizeMediaName } from './mediaNames';
-import { cycleCompareTarget, stripWindow, wheelZoom, zoomIn, zoomOut } from './viewState';
+import { cycleCompareTarget, drawnSize, stripWindow, wheelZoom, zoomIn, zoomOut } from './viewState';
 import { viewerKeyAction } from './viewerKeys';
 
 function target(html: string): Element {
@@ -156,5 +156,21 @@ describe('download names', () => {
   it('percent-encodes the whole media address for a reverse search', () => {
     const url = reverseSearchUrl('saucenao', 'http://127.0.0.1:1/a b/c.jpg?x=1&y');
     expect(url).toBe('https://saucenao.com/search.php?url=http%3A%2F%2F127.0.0.1%3A1%2Fa%20b%2Fc.jpg%3Fx%3D1%26y');
+  });
+});
+
+describe('the drawn size of a picture or video', () => {
+  const room = { width: 1260, height: 765 };
+  it.each<[string, { width?: number; height?: number } | null, 'fit' | 'fill', [number, number, number] | null]>([
+    ['a small GIF keeps its own size in fit', { width: 449, height: 236 }, 'fit', [449, 236, 1]],
+    ['a 640x360 video keeps its size', { width: 640, height: 360 }, 'fit', [640, 360, 1]],
+    ['a wide picture shrinks to the width', { width: 2520, height: 765 }, 'fit', [1260, 382.5, 0.5]],
+    ['a tall picture shrinks to the height', { width: 765, height: 1530 }, 'fit', [382.5, 765, 0.5]],
+    ['fill covers the room, enlarging a small one', { width: 630, height: 300 }, 'fill', [1606.5, 765, 2.55]],
+    ['an unknown size gives none', { width: 0, height: 300 }, 'fit', null],
+    ['no size gives none', null, 'fit', null],
+  ])('%s', (_, natural, fit, expected) => {
+    const got = drawnSize(natural, room, fit);
+    expect(got && [got.width, got.height, Math.round(got.scale * 1000) / 1000]).toEqual(expected);
   });
 });

@@ -50,6 +50,12 @@ export function AddRuleRow({ draft, onChange }: { draft: RuleDraft; onChange: (n
         <input
           value={draft.pattern}
           onChange={(e) => edit({ pattern: e.target.value })}
+          onKeyDown={(e) => {
+            // Enter adds the rule, as the Add button does (not while an input method composes).
+            if (e.key !== 'Enter' || e.nativeEvent.isComposing) return;
+            e.preventDefault();
+            add();
+          }}
           placeholder={placeholderFor(draft.type)}
           aria-label="New rule pattern"
           aria-invalid={error ? true : undefined}

@@ -4,6 +4,7 @@ import { useFiltersStore } from '../../../data/filters';
 import { buttonStyles } from '../rows';
 import { formatDateTime } from '../settingsTexts';
 import { fieldClass } from './fieldStyles';
+import { countText } from '../../../core/countText';
 
 const small = 'rounded-lg px-2 py-1 text-[10px]';
 
@@ -37,11 +38,11 @@ export function FilterProfiles() {
                 <p className="flex items-center gap-2 text-xs">
                   <span className="truncate">{p.name}</span>
                   {p.id === activeProfileId ? (
-                    <span className="rounded-full bg-[color-mix(in_oklab,var(--accent)_15%,transparent)] px-1.5 text-[10px] text-[var(--accent)]">Active</span>
+                    <span className="rounded-full bg-[color-mix(in_oklab,var(--accent)_15%,transparent)] px-1.5 text-[10px] text-[var(--accent-text)]">Active</span>
                   ) : null}
                 </p>
                 <p className="text-[10px] text-zinc-400">
-                  {p.filters.length} rules · updated {formatDateTime(p.updatedAt)}
+                  {countText(p.filters.length, 'rule')} · updated {formatDateTime(p.updatedAt)}
                 </p>
               </div>
               <button type="button" onClick={() => store().loadProfile(p.id)} className={`${small} bg-zinc-100 text-zinc-600 hover:bg-zinc-200 dark:bg-zinc-800 dark:text-zinc-300`}>

@@ -68,6 +68,36 @@ describe('adding a rule', () => {
   });
 });
 
+describe('adding a rule with Enter', () => {
+  const press = (key: string, extra: Record<string, unknown> = {}) =>
+    act(async () => void fireEvent.keyDown(newPattern(), { key, ...extra }));
+
+  it('Enter in the pattern field adds the rule as Add does; nothing for a blank field or another key', async () => {
+    const { filters } = await renderSettings({ only });
+    await type(newPattern(), '   ');
+    await press('Enter');
+    expect(filters.getState().filters).toEqual([]);
+    await type(newPattern(), ' spam ');
+    await press('a');
+    expect(filters.getState().filters).toEqual([]);
+    await press('Enter', { isComposing: true });
+    expect(filters.getState().filters).toEqual([]);
+    await press('Enter');
+    expect(filters.getState().filters).toMatchObject([{ type: 'keyword', action: 'hide', pattern: 'spam' }]);
+    expect(newPattern().value).toBe('');
+  });
+
+  it('a refused regex keeps its text and shows why, on Enter too', async () => {
+    const { filters } = await renderSettings({ only });
+    await choose('New rule type', 'Regex');
+    await type(newPattern(), 'a(b');
+    await press('Enter');
+    expect(filters.getState().filters).toEqual([]);
+    expect(newPattern().value).toBe('a(b');
+    expect(section('Filters').getByText(/^Invalid regular expression/)).toBeTruthy();
+  });
+});
+
 describe('editing a listed rule', () => {
   it('keeps the text being typed while the store holds it trimmed', async () => {
     const { filters } = await renderSettings(withRules([rule('r1', { pattern: 'foo' })]));
@@ -134,7 +164,7 @@ describe('profiles', () => {
     expect([made.name, made.filters.map((r) => r.id), filters.getState().activeProfileId]).toEqual(['Profile 3', ['r1'], made.id]);
     const row = document.querySelector(`[data-filter-profile="${made.id}"]`)!;
     expect(row.textContent).toContain('Active');
-    expect(row.textContent).toContain('1 rules · updated');
+    expect(row.textContent).toContain('1 rule · updated');
     await click(row.querySelector('button:last-of-type') as HTMLElement);
     expect(filters.getState().activeProfileId).toBeNull();
     expect(filters.getState().filters.map((r) => r.id)).toEqual(['r1']);

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import type { FilterAction, FilterRule, FilterType } from '../../../data/filters';
-import { useFiltersStore } from '../../../data/filters';
+import { filterRuleRefusal, useFiltersStore } from '../../../data/filters';
 import { SelectMenu } from '../../../core/controls/SelectMenu';
 import { ToggleSwitch, buttonStyles } from '../rows';
 import { errorClass, fieldClass } from './fieldStyles';
@@ -32,6 +32,9 @@ export function RuleCard({ rule }: { rule: FilterRule }) {
     if (stored !== undefined) setText((typed) => (typed.trim() === stored ? typed : stored));
   };
   const summary = describeFilterRule(rule);
+  // A stored rule that cannot run (it came so from a backup or a sync pack)
+  // is kept, matches nothing, and says why.
+  const shown = error ?? filterRuleRefusal(rule);
 
   return (
     <div className="rounded-xl border border-zinc-200 p-3 dark:border-zinc-800" data-filter-rule={rule.id}>
@@ -53,7 +56,7 @@ export function RuleCard({ rule }: { rule: FilterRule }) {
             update({ pattern: e.target.value });
           }}
           aria-label={`Pattern of ${summary}`}
-          aria-invalid={error ? true : undefined}
+          aria-invalid={shown ? true : undefined}
           className={`${fieldClass} flex-1`}
         />
         {usesCase(rule.type) ? (
@@ -63,7 +66,7 @@ export function RuleCard({ rule }: { rule: FilterRule }) {
           </label>
         ) : null}
       </div>
-      {error ? <p className={errorClass}>{error}</p> : null}
+      {shown ? <p className={errorClass}>{shown}</p> : null}
     </div>
   );
 }

@@ -1,6 +1,7 @@
 import { useBookmarksStore, useHiddenPostsStore, useHistoryStore, useStatsSummary } from '../../../data/library';
 import { persistKeys } from '../../../core/persist/persistKeys';
 import { SettingRow, SettingsSection, ToggleSwitch, buttonStyles } from '../rows';
+import { countText } from '../../../core/countText';
 
 /** The page's reload, replaceable in tests. */
 export const pageReload = { run: () => window.location.reload() };
@@ -27,7 +28,7 @@ export function DataSection() {
 
   return (
     <SettingsSection title="Data">
-      <SettingRow label={`History (${historyCount} entries)`}>
+      <SettingRow label={`History (${countText(historyCount, 'entry', 'entries')})`}>
         <button type="button" onClick={clearHistory} className={buttonStyles.red}>
           Clear History
         </button>
@@ -48,7 +49,7 @@ export function DataSection() {
       <SettingRow label="Stats Tracking">
         <ToggleSwitch checked={stats.trackingEnabled} onChange={stats.setTrackingEnabled} label="Stats Tracking" />
       </SettingRow>
-      <SettingRow label={`Stats (${threadsViewed} threads viewed)`}>
+      <SettingRow label={`Stats (${countText(threadsViewed, 'thread')} viewed)`}>
         <button
           type="button"
           onClick={stats.resetStats}

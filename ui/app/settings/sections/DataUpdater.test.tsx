@@ -28,7 +28,7 @@ describe('data section', () => {
         [persistKeys.hiddenPosts]: { hiddenPosts: [hidden(1), hidden(2)] },
       },
     });
-    expect(screen.getByText('History (1 entries)')).toBeTruthy();
+    expect(screen.getByText('History (1 entry)')).toBeTruthy();
     expect(screen.getByText('Bookmarks (1)')).toBeTruthy();
     expect(screen.getByText('Manage in Bookmarks tab')).toBeTruthy();
     expect(screen.getByText('Hidden Posts (2)')).toBeTruthy();
@@ -62,7 +62,7 @@ describe('data section', () => {
     expect(stats.getState().currentSessionStartedAt).not.toBeNull();
     expect(button('Reset Stats').disabled).toBe(false);
     act(() => stats.getState().trackThreadView('g'));
-    expect(screen.getByText('Stats (1 threads viewed)')).toBeTruthy();
+    expect(screen.getByText('Stats (1 thread viewed)')).toBeTruthy();
     const before = summaries.mock.calls.length;
     act(() => void vi.advanceTimersByTime(10_000));
     act(() => void vi.advanceTimersByTime(10_000));

@@ -1,7 +1,5 @@
 import { useState } from 'react';
-import { useFiltersStore } from '../../../data/filters';
-// Patterns typed here are checked by the linear-time regex engine at once.
-import '../../../data/filters/linearRegexReady';
+import { useFiltersStore, usePatternEngine } from '../../../data/filters';
 import { AddRuleRow, emptyDraft, type RuleDraft } from '../filters/AddRuleRow';
 import { FilterProfiles } from '../filters/FilterProfiles';
 import { RuleCard } from '../filters/RuleCard';
@@ -12,6 +10,10 @@ export function FiltersSection() {
   const rules = useFiltersStore((s) => s.filters);
   const clearAll = useFiltersStore((s) => s.clearAll);
   const [draft, setDraft] = useState<RuleDraft>(emptyDraft);
+  // Patterns typed here are checked by the linear-time engine, which comes
+  // with the page's first look at its filters (a chunk of its own); the rule
+  // cards show their reasons once it is there.
+  usePatternEngine();
   const empty = rules.length === 0;
   return (
     <SettingsSection title="Filters">

@@ -5,7 +5,7 @@ import type { SettingsState } from '../../../core/settings/settingsStore';
 
 function CheckGlyph() {
   return (
-    <svg viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={2} strokeLinecap="round" strokeLinejoin="round" aria-hidden className="h-5 w-5 text-[var(--accent)]">
+    <svg viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={2} strokeLinecap="round" strokeLinejoin="round" aria-hidden className="h-5 w-5 text-[var(--accent-text)]">
       <path d="M5 12.5l4.5 4.5L19 7.5" />
     </svg>
   );

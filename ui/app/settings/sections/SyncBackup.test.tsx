@@ -76,7 +76,7 @@ describe('cross-device sync', () => {
     const { filters } = await renderSettings({ seed: SEED });
     const file = json({ version: 1, bookmarks: [bookmark('a', 7), { postNo: 1 }], filters: [] });
     await chooseFile('Sync pack file', file);
-    expect(status('Cross-device Sync')).toBe('Synced 1 bookmarks, 0 filters, and 0 archive records. Skipped 1 malformed record.');
+    expect(status('Cross-device Sync')).toBe('Synced 1 bookmark, 0 filters, and 0 archive records. Skipped 1 malformed record.');
     expect(fileInput('Sync pack file').value).toBe('');
     expect(filters.getState().filters).toEqual([]);
     await act(async () => void filters.getState().addFilter({ enabled: true, type: 'keyword', action: 'hide', pattern: 'again' }));

@@ -8,13 +8,19 @@
 // Messages out: { type: 'ready' }
 //               { type: 'result', job: number, index: number, hits: boolean[] }
 //                 (one per search, in order, as soon as it has run; hits follow its indices)
-export function regexWorkerMain(post: (message: unknown) => void): (message: any) => void {
-  let compiled: (RegExp | null)[] = [];
+//
+// `compile` makes a pattern's matcher (the page's worker passes the
+// linear-time engine's); without it the patterns run on RegExp with "i".
+export function regexWorkerMain(
+  post: (message: unknown) => void,
+  compile?: (source: string) => { test(text: string): boolean } | null,
+): (message: any) => void {
+  let compiled: ({ test(text: string): boolean } | null)[] = [];
   return (message) => {
     if (message?.type === 'compile') {
       compiled = (message.patterns as string[]).map((source) => {
         try {
-          return new RegExp(source, 'i');
+          return compile ? compile(source) : new RegExp(source, 'i');
         } catch {
           return null;
         }

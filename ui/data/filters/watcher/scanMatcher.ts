@@ -51,11 +51,14 @@ export interface ScanMatcher {
   close(): void;
 }
 
-function inlineMatcher(patterns: string[]): ScanMatcher {
+/** Makes a pattern's matcher, or null for one that cannot run. */
+export type PatternCompiler = (source: string) => { test(text: string): boolean } | null;
+
+function inlineMatcher(patterns: string[], compile?: PatternCompiler): ScanMatcher {
   let results: boolean[][] = [];
   const handle = regexWorkerMain((m: any) => {
     if (m.type === 'result') results[m.index] = m.hits;
-  });
+  }, compile);
   handle({ type: 'compile', patterns });
   const testAll = async (texts: string[], tests: MatchTest[]) => {
     results = [];
@@ -77,9 +80,13 @@ interface Pending {
   fail(): void;
 }
 
-export function openScanMatcher(patterns: string[], budgetMs: number = MATCH_BUDGET_MS): ScanMatcher {
+/**
+ * `compile` is used where the patterns run in place (no worker); a worker
+ * brings its own.
+ */
+export function openScanMatcher(patterns: string[], budgetMs: number = MATCH_BUDGET_MS, compile?: PatternCompiler): ScanMatcher {
   const make = factory === undefined ? defaultFactory() : factory;
-  if (!make) return inlineMatcher(patterns);
+  if (!make) return inlineMatcher(patterns, compile);
 
   let worker: MatchWorker | null = null;
   let ready: Promise<boolean> | null = null;
