@@ -36,4 +36,7 @@ run "media viewer open: a click on a thread's thumbnail to the picture and to th
 run "memory: total PSS with the 3,000-post thread open at its middle, ours vs the bare WebKitGTK host showing its posts as a static page (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" "${XVFB[@]}" node bench/memory/pss-thread.mjs
 run "memory: PSS left behind by opening 20 threads one after another, on the board's catalog before and after (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" "${XVFB[@]}" node bench/memory/pss-threads-opened.mjs
 run "media viewer: 100 steps to the full image vs a plain page of the host; web process memory after 500 vs 10 steps (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" "${XVFB[@]}" node bench/reader/viewer-steps.mjs
+run "built-in proxy: opening the 3,000-post thread through it vs through the proxy fixture, side by side (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" "${XVFB[@]}" node bench/proxy/thread-open.mjs
+run "built-in proxy: each engine's translation per post vs JSON.parse in Node of the same bytes (and vs a native parse)" node bench/proxy/translate-vs-json-parse.mjs "$TEST_BUILD"
+run "built-in proxy: the answer cache filled with more than 32 MiB holds at most 32 MiB" bash -c "cmake --build '$TEST_BUILD' --target bench_proxy_cache >/dev/null && '$TEST_BUILD/bench/bench_proxy_cache'"
 exit $status

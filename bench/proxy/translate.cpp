@@ -2,9 +2,16 @@
 // engine's own shape, translated into 4chan's shape, per post, against a
 // plain JSON parse of the same bytes (goal: at most 3 times the parse).
 //   cmake --build build/test --target bench_proxy_translate && build/test/bench/bench_proxy_translate
+// With --emit DIR it also writes each engine's bytes to DIR/<engine>.json and
+// its times to DIR/times.json, for bench/proxy/translate-vs-json-parse.mjs,
+// which holds them against Node's JSON.parse of the same bytes.
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -79,6 +86,12 @@ double best_ms(F&& f) {
   return best;
 }
 
+struct Row {
+  std::string name;
+  double parse_ms, translate_ms;
+};
+std::vector<Row> rows;
+
 void report(const char* name, const SiteContext& site, const Request& req, const std::vector<Answer>& answers,
             const std::string& json_bytes) {
   std::size_t sink = 0;
@@ -86,22 +99,37 @@ void report(const char* name, const SiteContext& site, const Request& req, const
   const double tr = best_ms([&] { sink += translate(site, req, answers).json.size(); });
   std::printf("%-10s parse %7.2f ms  translate %7.2f ms  %6.2f us/post  ratio %.2f (goal <= 3)%s\n", name, parse, tr,
               tr * 1000 / posts, tr / parse, sink ? "" : " ");
+  rows.push_back({name, parse, tr});
+}
+
+void emit(const std::string& dir, const std::map<std::string, const std::string*>& bytes) {
+  for (const auto& [name, b] : bytes) std::ofstream(dir + "/" + name + ".json", std::ios::binary) << *b;
+  json times = json::object();
+  for (const auto& r : rows) times[r.name] = {{"parse_ms", r.parse_ms}, {"translate_ms", r.translate_ms}, {"posts", posts}};
+  std::ofstream(dir + "/times.json") << times.dump(1);
 }
 
 }  // namespace
 
-int main() {
-  SiteContext eightkun{Source::eightkun, "https://8kun.test", "https://media.8kun.test", {}, ""};
+int main(int argc, char** argv) {
   const std::string v = vichan_thread();
+  SiteContext eightkun{Source::eightkun, "https://8kun.test", "https://media.8kun.test", {}, ""};
   report("8kun", eightkun, Request{RequestKind::thread, "b", 1000}, {Answer{200, v, ""}}, v);
-  SiteContext kohl{Source::kohlchan, "https://kohlchan.test", "", {}, ""};
+  SiteContext lain{Source::lainchan, "https://lainchan.test", "", {}, ""};
+  report("lainchan", lain, Request{RequestKind::thread, "b", 1000}, {Answer{200, v, ""}}, v);
   const std::string l = lynxchan_thread();
-  report("kohlchan", kohl, Request{RequestKind::thread, "a", 1000}, {Answer{200, l, ""}}, l);
+  SiteContext endc{Source::endchan, "https://endchan.test", "", {}, ""};
+  report("endchan", endc, Request{RequestKind::thread, "a", 1000}, {Answer{200, l, ""}}, l);
+  SiteContext kohl{Source::kohlchan, "https://kohlchan.test", "", {}, ""};
+  const std::string wrapped = "{\"status\":\"ok\",\"data\":" + l + "}";
+  report("kohlchan", kohl, Request{RequestKind::thread, "a", 1000}, {Answer{200, wrapped, ""}}, wrapped);
   SiteContext twochan{Source::twochan, "", "", {{"may", "https://may.2chan.test"}}, "https://proxy.test/api/img/2chan"};
   const std::string page = "<html><body><div class=\"thre\" data-res=\"1000\"><span class=\"cno\">No.1000</span><blockquote>op</blockquote></div></body></html>";
   const std::string f = futaba_replies();
   report("2chan", twochan, Request{RequestKind::thread, "b", 1000}, {Answer{200, page, ""}, Answer{200, f, ""}}, f);
   SiteContext fourchan{Source::fourchan, "https://a.4cdn.test", "", {}, ""};
   report("4chan", fourchan, Request{RequestKind::thread, "b", 1000}, {Answer{200, v, ""}}, v);
+  if (argc == 3 && std::string_view(argv[1]) == "--emit")
+    emit(argv[2], {{"8kun", &v}, {"lainchan", &v}, {"endchan", &l}, {"kohlchan", &wrapped}, {"2chan", &f}, {"4chan", &v}});
   return 0;
 }

@@ -76,7 +76,11 @@ RouteResult read_route(std::string_view method, std::string_view target) {
     return {r, 0, {}};
   }
   bool reading = method == "GET" || method == "HEAD";
-  if (rel.substr(0, 4) == "img/") {
+  // "img/" is the relay, but a board may be called img too (2chan's is): its
+  // catalog and threads name no relay site, since none is called
+  // "catalog.json" or "thread".
+  const bool board_called_img = rel == "img/catalog.json" || rel.substr(0, 11) == "img/thread/";
+  if (rel.substr(0, 4) == "img/" && !board_called_img) {
     if (!reading) return refuse(405, "The relay answers GET.");
     std::string_view after = target.substr(kBase.size() + 4);  // query kept with the path
     std::size_t slash = after.find('/');

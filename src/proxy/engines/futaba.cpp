@@ -125,6 +125,37 @@ void write_media(JsonWriter& w, const SiteContext& site, const FutabaBoard& b, c
   w.field("archive_thumb_url", relay(site, b, thumb ? *thumb : src));
 }
 
+// futaba quotes a post by a green line of its number alone (">No.123"); a
+// line naming a post of this thread becomes a quote link to it. Other green
+// lines, and numbers the thread does not hold, stay quoted text.
+std::string link_post_quotes(std::string com, const std::vector<std::int64_t>& posts) {
+  static constexpr std::string_view open = "<span class=\"quote\">&gt;No.";
+  static constexpr std::string_view close = "</span>";
+  std::string out;
+  std::size_t from = 0;
+  for (std::size_t at = com.find(open); at != std::string::npos; at = com.find(open, from)) {
+    std::size_t i = at + open.size(), j = i;
+    while (j < com.size() && digit(com[j]) && j - i < 16) ++j;
+    std::size_t k = j;
+    while (k < com.size() && com[k] == ' ') ++k;
+    std::int64_t no = 0;
+    const bool whole = j > i && std::string_view(com).substr(k, close.size()) == close &&
+                       std::from_chars(com.data() + i, com.data() + j, no).ec == std::errc{};
+    if (!whole || !std::binary_search(posts.begin(), posts.end(), no)) {
+      out.append(com, from, i - from);
+      from = i;
+      continue;
+    }
+    out.append(com, from, at - from);
+    const std::string n = std::to_string(no);
+    out += "<a href=\"#p" + n + "\" class=\"quotelink\">&gt;&gt;" + n + "</a>";
+    from = k + close.size();
+  }
+  if (from == 0) return com;
+  out.append(com, from, std::string::npos);
+  return out;
+}
+
 std::optional<std::int64_t> int_attr(const xmlNode* n, const char* key) {
   const auto v = html::attr(n, key);
   if (!v) return std::nullopt;
@@ -335,10 +366,13 @@ Translation futaba_thread(const SiteContext& site, const Request& req, const Ans
   if (!op.name.empty()) w.field("name", op.name);
   if (!op.sub.empty()) w.field("sub", op.sub);
   if (const std::string id = futaba_id(op.date); !id.empty()) w.field("id", id);
+  std::vector<std::int64_t> numbers{op.no};
+  for (const auto& r : replies) numbers.push_back(r.no);
+  std::sort(numbers.begin(), numbers.end());
   if (quote) {
     CommentWriter cw(MarkupContext{req.board, thread, false});
     html::write_comment(quote, cw);
-    w.field("com", cw.finish());
+    w.field("com", link_post_quotes(cw.finish(), numbers));
   }
   if (op.src) write_media(w, site, *b, *op.src, op.thumb, std::nullopt, std::nullopt, op.fsize, op.tn_w, op.tn_h);
   w.field("replies", static_cast<std::int64_t>(replies.size()));
@@ -363,7 +397,8 @@ Translation futaba_thread(const SiteContext& site, const Request& req, const Ans
       if (v.starts_with("ID:")) v.remove_prefix(3);
       w.field("id", v);
     }
-    if (const auto* com = str(p, "com")) w.field("com", translate_comment(*com, MarkupContext{req.board, thread, false}));
+    if (const auto* com = str(p, "com"))
+      w.field("com", link_post_quotes(translate_comment(*com, MarkupContext{req.board, thread, false}), numbers));
     if (has_file(p)) {
       if (const auto src = site_path(*str(p, "src"))) {
         std::optional<std::string> thumb;

@@ -49,6 +49,12 @@ TEST(ProxyRoute, ReadsEachAnswerOfTheProtocolAndRefusesTheRest) {
       {"GET", "/api/g/thread/1.json.json?mode=minimal", 400},
       {"GET", "/api/g/res/1.json?mode=minimal", 404},
       {"GET", "/api/img/8kun/file_store/a.png", 0, RouteKind::Relay},
+      // 2chan's board img is a board like any other, not the relay.
+      {"GET", "/api/img/catalog.json?mode=minimal&source=2chan", 0, RouteKind::Catalog, "2chan", false, "img"},
+      {"GET", "/api/img/thread/1201430039.json?mode=minimal&source=2chan", 0, RouteKind::Thread, "2chan", false, "img",
+       1201430039},
+      {"GET", "/api/img/thread/12a.json?mode=minimal&source=2chan", 400},
+      {"GET", "/api/img/2chan/img/b/src/1.jpg", 0, RouteKind::Relay},
       {"POST", "/api/img/8kun/file_store/a.png", 405},
       {"POST", "/api/boards.json?mode=minimal", 405},
       {"GET", "/other/boards.json?mode=minimal", 404},

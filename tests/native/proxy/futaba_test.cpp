@@ -71,6 +71,20 @@ TEST(Futaba, ThreadFromPageAndReplies) {
   EXPECT_FALSE(p[2].contains("tim"));
 }
 
+TEST(Futaba, PostNumberQuotesOfTheThreadBecomeQuoteLinks) {
+  const std::string replies = R"({"dielong":"Sat, 01 Jun 2024 00:00:00 GMT","res":{
+    "1234568":{"com":"<font color=\"#789922\">&gt;No.1234567</font><br>そうだね","now":"24/05/30(木)01:05:00","name":"x","ext":"","src":"","thumb":""},
+    "1234569":{"com":"<font color=\"#789922\">&gt;No.1234568 </font><br><font color=\"#789922\">&gt;No.999</font><br><font color=\"#789922\">&gt;No.1234567 それ</font>","now":"24/05/30(木)01:06:00","name":"x","ext":"","src":"","thumb":""}}})";
+  const json j = ok_json(thread_of(to_cp932(page_utf8), replies));
+  const auto& p = j["posts"];
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_EQ(p[1]["com"], "<a href=\"#p1234567\" class=\"quotelink\">&gt;&gt;1234567</a><br>そうだね");
+  // A number the thread does not hold, and a line that says more than the number, stay quoted text.
+  EXPECT_EQ(p[2]["com"],
+            "<a href=\"#p1234568\" class=\"quotelink\">&gt;&gt;1234568</a><br><span class=\"quote\">&gt;No.999</span><br>"
+            "<span class=\"quote\">&gt;No.1234567 それ</span>");
+}
+
 TEST(Futaba, BoardOnASecondServerUsesThatServer) {
   const json j = ok_json(thread_of(to_cp932(page_utf8), replies_json, "img"));
   EXPECT_EQ(j["posts"][0]["archive_file_url"], "https://proxy.test/api/img/2chan/img/b/src/1717000000000.jpg");
