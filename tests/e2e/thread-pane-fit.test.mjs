@@ -51,6 +51,22 @@ const OVERLAPS = `
   return { bad, headerShare: header ? Math.round((header.height / pane.height) * 100) : 0, scrollBar: list.offsetWidth - list.clientWidth };
 `;
 
+// Waits (bounded) until the header, the thread map and the scroll buttons
+// stand still: on a busy machine the header's folding and the map's placing
+// may still be under way when the posts are first there.
+const GEOMETRY = `
+  const r = (s) => { const e = document.querySelector(s); if (!e) return null; const b = e.getBoundingClientRect(); return [b.x, b.y, b.width, b.height].map(Math.round).join(','); };
+  return [r('[data-testid=thread-header]'), r('[data-testid=thread-minimap] [title="Thread map"]'), r('[data-testid=scroll-buttons]')].join('|');`;
+async function settledLayout(session, timeout = 5000) {
+  let last = await session.execute(GEOMETRY);
+  for (const end = Date.now() + timeout; Date.now() < end; ) {
+    await sleep(250);
+    const now = await session.execute(GEOMETRY);
+    if (now === last) return;
+    last = now;
+  }
+}
+
 // Scrolls the list down in small steps, as a wheel would, so the header hides.
 const SCROLL_LIST = `
   const [by, done] = arguments;
@@ -85,6 +101,7 @@ for (const { width, height, scale, themes } of CASES) {
         await session.waitFor('return document.querySelectorAll("[data-testid=thread-rows] article").length >= 2', { timeout: 30000 });
         await session.waitFor('return !!document.querySelector("[data-testid=thread-minimap]") && !!document.querySelector("[data-testid=scroll-buttons]")');
         await sleep(600);
+        await settledLayout(session);
         const name = `thread-fit-${width}x${height}-scale${scale * 100}-${theme}`;
         await saveShot(session, name);
         // In the shortest pane at 1.5 the header leaves the map no room of its own: it gives way.
