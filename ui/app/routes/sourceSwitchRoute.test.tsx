@@ -1,5 +1,6 @@
 import { act, render } from '@testing-library/react';
-import { MemoryRouter, useLocation, useNavigate, type NavigateFunction } from 'react-router';
+import { Suspense, useLayoutEffect } from 'react';
+import { MemoryRouter, Route, Routes, useLocation, useNavigate, type NavigateFunction } from 'react-router';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Board } from '../../data/api';
 import { fakePlatform, flushPlatform } from '../../test/fakePlatform';
@@ -17,7 +18,7 @@ const lists: Record<string, Board[] | 'fail'> = {
 };
 
 /** The hook under a router at `path`, the settings loaded with NSFW on; answers the location as it moves. */
-async function mountAt(path: string, stored: Record<string, unknown> = {}) {
+async function mountAt(path: string, stored: Record<string, unknown> = {}, { slowThread = false } = {}) {
   vi.resetModules();
   fakePlatform.reset();
   fakePlatform.seed(SETTINGS, JSON.stringify({ state: { showNsfw: true, selectedSource: '4chan', ...stored }, version: 0 }));
@@ -34,16 +35,31 @@ async function mountAt(path: string, stored: Record<string, unknown> = {}) {
   const { useSettingsStore } = await import('../../core/settings/settingsStore');
   const seen: string[] = [];
   let navigate: NavigateFunction = () => {};
+  // A thread view whose code is still loading: the router keeps the page it
+  // had on screen until the view is ready, while its history has moved on.
+  const threadView = { ready: !slowThread, done: () => {} };
+  const threadLoaded = new Promise<void>((r) => (threadView.done = () => ((threadView.ready = true), r())));
+  function ThreadView() {
+    if (!threadView.ready) throw threadLoaded;
+    return null;
+  }
   function Probe() {
     useSourceSwitchRoute();
     const location = useLocation();
     navigate = useNavigate();
-    seen.push(location.pathname);
+    // What is on screen: a render the router holds back is not.
+    useLayoutEffect(() => void seen.push(location.pathname), [location]);
     return null;
   }
   render(
     <MemoryRouter initialEntries={['/', path]} initialIndex={1}>
       <Probe />
+      <Suspense fallback={null}>
+        <Routes>
+          <Route path="/board/:board/thread/:thread" element={<ThreadView />} />
+          <Route path="*" element={null} />
+        </Routes>
+      </Suspense>
     </MemoryRouter>,
   );
   await act(() => flushPlatform());
@@ -53,6 +69,7 @@ async function mountAt(path: string, stored: Record<string, unknown> = {}) {
     go: (to: string) => act(async () => void navigate(to)),
     gate,
     release: () => release(),
+    threadLoaded: () => act(async () => threadView.done()),
     choose: async (id: string) => {
       await act(async () => chooseSource(id));
       await act(() => flushPlatform());
@@ -115,6 +132,16 @@ describe('a source switch on a board page', () => {
     moved.release();
     await act(() => flushPlatform());
     expect(moved.path()).toBe('/bookmarks');
+  });
+
+  it('drops a thread opened just before the switch whose view had not yet loaded', async () => {
+    const page = await mountAt('/board/g', {}, { slowThread: true });
+    await page.go('/board/g/thread/123');
+    expect(page.path()).toBe('/board/g'); // still on screen while the thread view loads
+    await page.choose('lainchan');
+    await page.threadLoaded();
+    await act(() => flushPlatform());
+    expect(page.path()).toBe('/board/g');
   });
 
   it('leaves other pages alone, and the stored source arriving is no switch', async () => {

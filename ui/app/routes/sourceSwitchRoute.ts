@@ -4,8 +4,8 @@
 // the same board's catalog (its thread dropped: thread numbers belong to one
 // source) when the list has that board, else with Home. A list that fails to
 // load sends the user Home too, where its error is shown with a Retry.
-import { useEffect, useRef } from 'react';
-import { useLocation, useNavigate } from 'react-router';
+import { useContext, useEffect, useRef } from 'react';
+import { UNSAFE_NavigationContext, useLocation, useNavigate } from 'react-router';
 import { useBoardStore } from '../../data/thread';
 import type { Board } from '../../data/api';
 import { useSettingsStore } from '../../core/settings/settingsStore';
@@ -43,6 +43,13 @@ export function useSourceSwitchRoute(): void {
   navigate.current = navigateTo;
   const pathname = useRef(location.pathname);
   pathname.current = location.pathname;
+  // Where the history is, which runs ahead of the location on screen while a
+  // move waits for its view's code (the router keeps the old page meanwhile):
+  // a thread opened just before the switch is where the user is.
+  // Both the browser's history and the in-memory one carry their location.
+  const history = useRef<Partial<{ location: { pathname: string } }>>({});
+  history.current = useContext(UNSAFE_NavigationContext).navigator as typeof history.current;
+  const whereNow = useRef(() => history.current.location?.pathname ?? pathname.current);
   // The source the page was last shown with; null until the settings have
   // loaded (the stored source arriving is no switch).
   const shownSource = useRef<string | null>(null);
@@ -52,7 +59,7 @@ export function useSourceSwitchRoute(): void {
     const before = shownSource.current;
     shownSource.current = source;
     if (before === null || before === source) return;
-    const switchedAt = pathname.current;
+    const switchedAt = whereNow.current();
     if (boardOfPath(switchedAt) === null) return;
 
     let done = false;
@@ -62,7 +69,7 @@ export function useSourceSwitchRoute(): void {
       done = true;
       unsubscribe();
       // The user has gone elsewhere meanwhile: that choice stands.
-      if (pathname.current !== switchedAt) return;
+      if (whereNow.current() !== switchedAt) return;
       const next = pathAfterSwitch(switchedAt, { boards: s.boards, error: s.boardsError });
       if (next !== null) void navigate.current(next, { replace: true });
     };
