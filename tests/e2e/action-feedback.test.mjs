@@ -25,17 +25,10 @@ async function openThread(session) {
 
 async function rightClick(session, css) {
   const box = await session.execute(`const e = document.querySelector('${css}'); e.scrollIntoView({ block: 'center' }); const r = e.getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + Math.min(r.height / 2, 20))]`);
-  await session.actions([
-    {
-      type: 'pointer',
-      id: 'mouse',
-      parameters: { pointerType: 'mouse' },
-      actions: [
-        { type: 'pointerMove', x: box[0], y: box[1], origin: 'viewport', duration: 0 },
-        { type: 'pointerDown', button: 2 },
-        { type: 'pointerUp', button: 2 },
-      ],
-    },
+  await session.mouse([
+    { type: 'pointerMove', x: box[0], y: box[1], origin: 'viewport', duration: 0 },
+    { type: 'pointerDown', button: 2 },
+    { type: 'pointerUp', button: 2 },
   ]);
   await session.waitFor('return !!document.querySelector("[data-testid=context-menu]")');
 }

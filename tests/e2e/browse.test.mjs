@@ -42,36 +42,22 @@ async function click(session, css) {
 
 async function dragBy(session, css, dx) {
   const box = await session.execute(`const r = document.querySelector('${css}').getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]`);
-  await session.actions([
-    {
-      type: 'pointer',
-      id: 'mouse',
-      parameters: { pointerType: 'mouse' },
-      actions: [
-        { type: 'pointerMove', x: box[0], y: box[1], origin: 'viewport', duration: 0 },
-        { type: 'pointerDown', button: 0 },
-        { type: 'pointerMove', x: box[0] + Math.round(dx / 2), y: box[1], origin: 'viewport', duration: 50 },
-        { type: 'pointerMove', x: box[0] + dx, y: box[1], origin: 'viewport', duration: 50 },
-        { type: 'pointerUp', button: 0 },
-      ],
-    },
+  await session.mouse([
+    { type: 'pointerMove', x: box[0], y: box[1], origin: 'viewport', duration: 0 },
+    { type: 'pointerDown', button: 0 },
+    { type: 'pointerMove', x: box[0] + Math.round(dx / 2), y: box[1], origin: 'viewport', duration: 50 },
+    { type: 'pointerMove', x: box[0] + dx, y: box[1], origin: 'viewport', duration: 50 },
+    { type: 'pointerUp', button: 0 },
   ]);
   await session.releaseActions();
 }
 
 async function rightClick(session, css) {
   const box = await session.execute(`const e = document.querySelector('${css}'); e.scrollIntoView({ block: 'center' }); const r = e.getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]`);
-  await session.actions([
-    {
-      type: 'pointer',
-      id: 'mouse',
-      parameters: { pointerType: 'mouse' },
-      actions: [
-        { type: 'pointerMove', x: box[0], y: box[1], origin: 'viewport', duration: 0 },
-        { type: 'pointerDown', button: 2 },
-        { type: 'pointerUp', button: 2 },
-      ],
-    },
+  await session.mouse([
+    { type: 'pointerMove', x: box[0], y: box[1], origin: 'viewport', duration: 0 },
+    { type: 'pointerDown', button: 2 },
+    { type: 'pointerUp', button: 2 },
   ]);
   await session.releaseActions();
 }

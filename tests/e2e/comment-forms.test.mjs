@@ -41,7 +41,7 @@ async function pointAt(session, css) {
     `const e = document.querySelector(${JSON.stringify(css)}); e.scrollIntoView({ block: 'center' });
      const r = e.getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`,
   );
-  await session.actions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', origin: 'viewport', x, y, duration: 0 }] }]);
+  await session.mouse([{ type: 'pointerMove', origin: 'viewport', x, y, duration: 0 }]);
   await session.releaseActions();
 }
 

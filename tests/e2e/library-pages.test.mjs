@@ -48,14 +48,7 @@ async function hoverAndClick(session, rowCss, buttonCss) {
     `const r = document.querySelector(${JSON.stringify(rowCss)}).getBoundingClientRect();
      return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];`,
   );
-  await session.actions([
-    {
-      type: 'pointer',
-      id: 'mouse',
-      parameters: { pointerType: 'mouse' },
-      actions: [{ type: 'pointerMove', origin: 'viewport', x, y, duration: 0 }],
-    },
-  ]);
+  await session.mouse([{ type: 'pointerMove', origin: 'viewport', x, y, duration: 0 }]);
   await session.releaseActions();
   await session.click(await session.find(`${rowCss} ${buttonCss}`));
 }

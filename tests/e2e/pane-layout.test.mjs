@@ -189,19 +189,12 @@ test('a drag that starts one pixel beside the divider moves it and selects no te
     for (const [side, dx] of [['right', -200], ['left', 150]]) {
       const before = await session.execute('return document.querySelector("[data-testid=catalog-pane]").getBoundingClientRect().width');
       const [x, y] = await session.execute(POINT_BESIDE, side);
-      await session.actions([
-        {
-          type: 'pointer',
-          id: 'mouse',
-          parameters: { pointerType: 'mouse' },
-          actions: [
-            { type: 'pointerMove', x, y, origin: 'viewport', duration: 0 },
-            { type: 'pointerDown', button: 0 },
-            { type: 'pointerMove', x: x + Math.round(dx / 2), y: y + 150, origin: 'viewport', duration: 60 },
-            { type: 'pointerMove', x: x + dx, y: y + 300, origin: 'viewport', duration: 60 },
-            { type: 'pointerUp', button: 0 },
-          ],
-        },
+      await session.mouse([
+        { type: 'pointerMove', x, y, origin: 'viewport', duration: 0 },
+        { type: 'pointerDown', button: 0 },
+        { type: 'pointerMove', x: x + Math.round(dx / 2), y: y + 150, origin: 'viewport', duration: 60 },
+        { type: 'pointerMove', x: x + dx, y: y + 300, origin: 'viewport', duration: 60 },
+        { type: 'pointerUp', button: 0 },
       ]);
       await session.releaseActions();
       await sleep(300);

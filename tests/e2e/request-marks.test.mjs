@@ -70,7 +70,7 @@ test('a thread opened while its hover prefetch is held up sends its own request 
     await session.execute(`document.querySelector('${card}').scrollIntoView({ block: 'center' }); return true`);
     await sleep(300);
     const box = await session.execute(`const r = document.querySelector('${card}').getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]`);
-    await session.actions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', x: box[0], y: box[1], origin: 'viewport', duration: 0 }] }]);
+    await session.mouse([{ type: 'pointerMove', x: box[0], y: box[1], origin: 'viewport', duration: 0 }]);
     const threadLog = async () => (await upstreamLog('proxy')).filter((e) => e.path === path);
     for (let i = 0; i < 200 && (await threadLog()).length === 0; i++) await sleep(50);
     const hovered = await threadLog();

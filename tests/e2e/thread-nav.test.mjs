@@ -134,17 +134,10 @@ test('the poster timeline opens from an ID chip and closes on a click outside it
     await saveShot(session, 'thread-poster-timeline');
 
     const clickAt = (x, y) =>
-      session.actions([
-        {
-          type: 'pointer',
-          id: 'mouse',
-          parameters: { pointerType: 'mouse' },
-          actions: [
-            { type: 'pointerMove', x, y, origin: 'viewport' },
-            { type: 'pointerDown', button: 0 },
-            { type: 'pointerUp', button: 0 },
-          ],
-        },
+      session.mouse([
+        { type: 'pointerMove', x, y, origin: 'viewport' },
+        { type: 'pointerDown', button: 0 },
+        { type: 'pointerUp', button: 0 },
       ]);
     // Inside the panel: it stays.
     const title = await session.execute('const r = document.querySelector("[role=dialog] h2").getBoundingClientRect(); return { x: Math.round(r.left + 4), y: Math.round(r.top + r.height / 2) }');

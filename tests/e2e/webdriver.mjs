@@ -46,6 +46,8 @@ export class WebDriverSession {
   text(el) { return this.cmd('GET', `/element/${el}/text`); }
   sendKeysTo(el, text) { return this.cmd('POST', `/element/${el}/value`, { text }); }
   actions(actions) { return this.cmd('POST', '/actions', { actions }); }
+  // Runs pointer steps (pointerMove, pointerDown, ...) with the mouse.
+  mouse(steps) { return this.actions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: steps }]); }
   releaseActions() { return this.cmd('DELETE', '/actions'); }
   close() { return call(this.base, 'DELETE', `/session/${this.id}`).catch(() => {}); }
   // Switches into the frame of the element found by css (W3C: the element reference as found).
