@@ -346,11 +346,32 @@ export function nativeEquivalent(tree: Node): string | null {
 /** Whether a node is the dot repeated any number of times, none included: .* */
 const isDotStar = (n: Node) => n.t === 'rep' && n.min === 0 && n.max === Infinity && n.body.t === 'char' && n.body.src === '.';
 
+const LINE_ENDS = ['\n', '\r', '\u2028', '\u2029'];
+
+/** Whether some character test of the node takes a line end. */
+function takesLineEnd(node: Node): boolean {
+  switch (node.t) {
+    case 'char': {
+      const one = new RegExp(`^(?:${nativeChar(node)})$`, 'u');
+      return LINE_ENDS.some((c) => one.test(c));
+    }
+    case 'assert':
+      return false;
+    case 'cat':
+    case 'alt':
+      return node.items.some(takesLineEnd);
+    case 'rep':
+      return node.max > 0 && takesLineEnd(node.body);
+  }
+}
+
 /**
  * For a pattern of fixed pieces joined by .* (a.*b.*c, ^error.*disk full$),
  * the pieces, each a source as nativeEquivalent gives it and with one way
  * through (so its match ends where it must); null for any other pattern.
- * Such a pattern matches where the pieces stand in order on one line.
+ * Such a pattern matches where the pieces stand in order on one line. No
+ * piece may take a line end (a\s.*b): such a piece may have to be the second
+ * match of it on a line, the one that runs on into the next.
  */
 export function dotChain(tree: Node): string[] | null {
   if (tree.t !== 'cat') return null;
@@ -368,6 +389,7 @@ export function dotChain(tree: Node): string[] | null {
     // ^ only at the start of the first piece, $ only at the end of the last.
     if (part.some((n, j) => n.t === 'assert' && ((n.kind === 'bol' && (k > 0 || j > 0)) || (n.kind === 'eol' && (k < parts.length - 1 || j < part.length - 1))))) return null;
     if (part.some((n) => n.t === 'rep' && n.min !== n.max) || part.some((n) => n.t === 'alt')) return null;
+    if (part.some(takesLineEnd)) return null;
     const source = nativeEquivalent({ t: 'cat', items: part });
     if (source === null || source.includes('|')) return null;
     pieces.push(source);
