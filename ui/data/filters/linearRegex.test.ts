@@ -127,6 +127,10 @@ describe('a JavaScript pattern keeps its meaning on the linear-time engine', () 
     ['line.*separators'],
     ['^Ω.*cat'],
     ['tab.*space$'],
+    ['Green.*Text'],
+    ['n.*PNG'],
+    ['i.*PNG$'],
+    ['e.*x.*t'],
     ['a\\s.*b'],
     ['\\S\\s.*b'],
     // Quantifier-free, run as JavaScript reads it.
