@@ -11,7 +11,8 @@ import { performance } from 'node:perf_hooks';
 import { createBoardData, pageModuleServer, origins, roundsArg, ui } from '../lib/page-modules.mjs';
 
 const rounds = roundsArg(30);
-const server = await pageModuleServer();
+// The rooms linked as the page's build links them.
+const server = await pageModuleServer({ faces: true });
 
 /** 50 rules of every type and both actions, half of them drawn from the thread so that some match. */
 function mixedRules(posts) {

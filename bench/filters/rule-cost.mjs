@@ -13,7 +13,8 @@ import { performance } from 'node:perf_hooks';
 import { createBoardData, pageModuleServer, origins, roundsArg, ui } from '../lib/page-modules.mjs';
 
 const rounds = roundsArg(15);
-const server = await pageModuleServer();
+// The rooms linked as the page's build links them.
+const server = await pageModuleServer({ faces: true });
 
 const KEYWORD = { type: 'keyword', pattern: 'linux' };
 const PATTERNS = [

@@ -33,11 +33,23 @@ export function roundsArg(fallback) {
 }
 
 // A vite server in middleware mode; load modules with server.ssrLoadModule.
-export async function pageModuleServer({ plugins = [] } = {}) {
+// With `faces`, a named import of a data room's face (data/<room>/index.ts)
+// is read as the imports of the modules behind it, as the page's build reads
+// it (ui/build/roomFaces.ts): a module then links to what it uses, not to its
+// whole room, and calls it without the face's re-export in between.
+export async function pageModuleServer({ plugins = [], faces = false } = {}) {
   // vite is the page's own dependency, so it is resolved from ui/.
   const vitePath = createRequire(resolve(ui, 'package.json')).resolve('vite');
   const { createServer } = await import(pathToFileURL(vitePath).href);
-  return createServer({
+  // The build's step is TypeScript, loaded through this server once it is up.
+  let readFaces = null;
+  const roomFaces = {
+    name: 'bench-room-faces',
+    transform(code, id) {
+      return readFaces ? readFaces.transform.call(this, code, id) : null;
+    },
+  };
+  const server = await createServer({
     configFile: false,
     root: ui,
     logLevel: 'error',
@@ -54,8 +66,10 @@ export async function pageModuleServer({ plugins = [] } = {}) {
         ipcOrigin: cfg.scheme.ipcOrigin,
       }),
     },
-    plugins,
+    plugins: faces ? [roomFaces, ...plugins] : plugins,
   });
+  if (faces) readFaces = (await server.ssrLoadModule(resolve(ui, 'build/roomFaces.ts'))).roomFaces();
+  return server;
 }
 
 /** A vite plugin that serves `stubPath` wherever the page imports core/platformService. */

@@ -15,6 +15,8 @@ const texts = [
   'two cats, not at the start: cats',
   'call 555-0123 or 12345678, ref A1b2C3 at 09:30',
   'foo at the start, NUL \0 inside, x\u{1F600}y and \u{1F600}\u{1F600}',
+  // A piece that may hold a line end, found first on the line before the one it ends.
+  'a a\nb',
   // Between the halves of a pair JavaScript finds \B, and nothing else.
   'a\u{1F600}a',
   '\u{1F600}',
@@ -125,6 +127,12 @@ describe('a JavaScript pattern keeps its meaning on the linear-time engine', () 
     ['line.*separators'],
     ['^Ω.*cat'],
     ['tab.*space$'],
+    ['Green.*Text'],
+    ['n.*PNG'],
+    ['i.*PNG$'],
+    ['e.*x.*t'],
+    ['a\\s.*b'],
+    ['\\S\\s.*b'],
     // Quantifier-free, run as JavaScript reads it.
     ['https?://\\S+'],
     ['\\d{3}-\\d{4}'],
@@ -209,6 +217,9 @@ describe('patterns the page\'s RegExp answers alone', () => {
     ['a.*(?:b|cd).*e', null],
     ['a.+b', null],
     ['a.*$.*b', null],
+    // A piece that may hold a line end: where it ends is not where the first match of it does.
+    ['a\\s.*b', null],
+    ['a.*[^x]b', null],
   ])('%s as pieces on one line -> %j', (pattern, pieces) => {
     expect(dotChain(parsePattern(pattern))).toEqual(pieces);
   });

@@ -346,11 +346,32 @@ export function nativeEquivalent(tree: Node): string | null {
 /** Whether a node is the dot repeated any number of times, none included: .* */
 const isDotStar = (n: Node) => n.t === 'rep' && n.min === 0 && n.max === Infinity && n.body.t === 'char' && n.body.src === '.';
 
+const LINE_ENDS = ['\n', '\r', '\u2028', '\u2029'];
+
+/** Whether some character test of the node takes a line end. */
+function takesLineEnd(node: Node): boolean {
+  switch (node.t) {
+    case 'char': {
+      const one = new RegExp(`^(?:${nativeChar(node)})$`, 'u');
+      return LINE_ENDS.some((c) => one.test(c));
+    }
+    case 'assert':
+      return false;
+    case 'cat':
+    case 'alt':
+      return node.items.some(takesLineEnd);
+    case 'rep':
+      return node.max > 0 && takesLineEnd(node.body);
+  }
+}
+
 /**
  * For a pattern of fixed pieces joined by .* (a.*b.*c, ^error.*disk full$),
  * the pieces, each a source as nativeEquivalent gives it and with one way
  * through (so its match ends where it must); null for any other pattern.
- * Such a pattern matches where the pieces stand in order on one line.
+ * Such a pattern matches where the pieces stand in order on one line. No
+ * piece may take a line end (a\s.*b): such a piece may have to be the second
+ * match of it on a line, the one that runs on into the next.
  */
 export function dotChain(tree: Node): string[] | null {
   if (tree.t !== 'cat') return null;
@@ -368,6 +389,7 @@ export function dotChain(tree: Node): string[] | null {
     // ^ only at the start of the first piece, $ only at the end of the last.
     if (part.some((n, j) => n.t === 'assert' && ((n.kind === 'bol' && (k > 0 || j > 0)) || (n.kind === 'eol' && (k < parts.length - 1 || j < part.length - 1))))) return null;
     if (part.some((n) => n.t === 'rep' && n.min !== n.max) || part.some((n) => n.t === 'alt')) return null;
+    if (part.some(takesLineEnd)) return null;
     const source = nativeEquivalent({ t: 'cat', items: part });
     if (source === null || source.includes('|')) return null;
     pieces.push(source);
@@ -375,33 +397,38 @@ export function dotChain(tree: Node): string[] | null {
   return pieces;
 }
 
-const LINE_END = /[\n\r\u2028\u2029]/g;
+/** Any character but a line end. */
+const ON_LINE = '[^\\n\\r\\u2028\\u2029]';
+/** Where a line starts, without the m flag: at the start or after a line end. */
+const LINE_START = '(?:^|(?<=[\\n\\r\\u2028\\u2029]))';
 
-/** Whether the pieces stand in this order on one line of the text, apart or side by side. */
-function chainHolds(pieces: RegExp[], text: string): boolean {
-  let pos = 0;
-  restart: for (;;) {
-    let from = pos;
-    for (let k = 0; k < pieces.length; k++) {
-      const piece = pieces[k];
-      piece.lastIndex = from;
-      const found = piece.exec(text);
-      if (found === null) return false;
-      if (k > 0) {
-        // The gap must hold no line end; past the last one in it, start again.
-        let lineEnd = -1;
-        LINE_END.lastIndex = from;
-        for (let m = LINE_END.exec(text); m !== null && m.index < found.index; m = LINE_END.exec(text)) lineEnd = m.index;
-        if (lineEnd >= 0) {
-          pos = lineEnd + 1;
-          continue restart;
-        }
-      }
-      // A piece that matched empty (only ^ or $ left) would not move on: it has tests, so it does not.
-      from = found.index + found[0].length;
-    }
-    return true;
-  }
+/**
+ * For a pattern that dotChain reads as pieces, one RegExp that finds the
+ * pieces in order on one line, or null for another pattern. It is tried
+ * where a line starts only, and takes the first match of each piece on the
+ * line past the one before: a lookahead finds it, and the backreference to
+ * what the lookahead took moves on past it, never to give it back (a
+ * lookahead is not tried again). As no piece takes a line end, the first
+ * match of a piece is the best one, so nothing is missed; and a line is read
+ * once for each piece, so a text costs its length times the pieces' tests,
+ * whatever it holds. The m flag finds the line starts fastest, where no
+ * piece ends with $ (which the flag would read as a line's end).
+ */
+export function chainRegExp(tree: Node, caseSensitive: boolean): RegExp | null {
+  const pieces = dotChain(tree);
+  if (pieces === null || tree.t !== 'cat') return null;
+  const items = tree.items.filter((n) => !isDotStar(n));
+  const last = items[items.length - 1];
+  // A first piece with ^ starts the text, so it needs no other line.
+  const atStart = pieces[0].startsWith('^');
+  const atEnd = last.t === 'assert' && last.kind === 'eol';
+  const body = pieces
+    .map((piece, k) => (k < pieces.length - 1 ? `(?=(${ON_LINE}*?${piece}))\\${k + 1}` : `(?=${ON_LINE}*?${piece})`))
+    .join('');
+  const flags = caseSensitive ? 'u' : 'iu';
+  if (atStart) return new RegExp(`^${body}`, flags);
+  if (atEnd) return new RegExp(`${LINE_START}${body}`, flags);
+  return new RegExp(`^${body}`, `m${flags}`);
 }
 
 /** The most pieces asked for. */
@@ -532,12 +559,10 @@ export function compileLinearRegex(pattern: string, caseSensitive: boolean): Mat
     const test = emptyBetweenHalves(tree) ? (text: string) => SURROGATE_PAIR.test(text) || full(text) : full;
     const literals = caseSensitive ? literalTexts(tree) : null;
     const exact = literals ? null : nativeEquivalent(tree);
-    const chain = literals || exact !== null ? null : dotChain(tree);
+    const chain = literals || exact !== null ? null : chainRegExp(tree, caseSensitive);
     if (chain !== null) {
-      const jsFlags = caseSensitive ? 'gu' : 'giu';
-      const pieces = chain.map((piece) => new RegExp(piece, jsFlags));
       const required = requiredTexts(tree, caseSensitive);
-      return { test: (text) => chainHolds(pieces, text), ...(required.length > 0 && { required }) };
+      return { test: (text) => chain.test(text), ...(required.length > 0 && { required }) };
     }
     if (exact !== null) {
       const jsFlags = caseSensitive ? 'u' : 'iu';
