@@ -1,0 +1,174 @@
+// The slowest keystroke in the two searches: the thread's "Search in thread..."
+// on the long thread of /g/ (3,000 posts) and the catalog's search on /g/
+// (150 cards), each against the plain page filtering the same texts
+// ("/__bench/plain-search/thread/..." and "/__bench/plain-catalog/g/catalog"),
+// in alternating rounds. A round opens the page (from the idle page, as a link
+// would), waits for its rows (the catalog: 100 cards or more), then two
+// seconds, and types "kettle" and erases it one character at a time: 12
+// keystrokes. A keystroke sets the field's value through the input element's
+// native value setter and dispatches a bubbling input event; its time runs
+// from just before the set to the second animation frame after it (the frame
+// that painted the field is over). The next keystroke waits until the list has
+// shown and painted this one's result, then 150 ms. A round's figure is its
+// worst keystroke; each round also gives its median and which keystroke was
+// the worst. The split of a keystroke: "event" the input event's own work
+// (React's render and commit of the field), "frame 1" from there to the first
+// animation frame, "frame 2" from it to the second.
+// Goal: the worst keystroke of every round within 50 ms.
+//   xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/reader/search-keystroke-worst.mjs [--rounds N] [--only thread|catalog] [--no-plain]
+import { readFileSync } from 'node:fs';
+import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
+import { compositingEnv } from '../lib/scroll-frames.mjs';
+import { appOrigin, median, openIdlePage, roundsFrom, sleep, timedNavigation } from '../lib/host-page.mjs';
+
+const ROUNDS = roundsFrom(5);
+const onlyArg = process.argv.indexOf('--only');
+const ONLY = onlyArg >= 0 ? process.argv[onlyArg + 1] : null;
+const PLAIN = !process.argv.includes('--no-plain');
+// --no-wait: the next keystroke follows once this one's field has painted, without waiting for its result.
+// --load: each round loads the page anew at its path, in place of navigating inside the page.
+const FULL_LOAD = process.argv.includes('--load');
+const SPLIT = process.argv.includes('--split');
+const WAIT = !process.argv.includes('--no-wait');
+const gapArg = process.argv.indexOf('--gap');
+const settleArg = process.argv.indexOf('--settle');
+const SETTLE = settleArg >= 0 ? Number(process.argv[settleArg + 1]) : 2000;
+const GAP = gapArg >= 0 ? Number(process.argv[gapArg + 1]) : 150;
+const WORD = 'kettle';
+const texts = [...Array.from({ length: WORD.length }, (_, i) => WORD.slice(0, i + 1)), ...Array.from({ length: WORD.length }, (_, i) => WORD.slice(0, WORD.length - 1 - i))];
+const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+
+const searches = {
+  thread: {
+    title: 'thread search (/g/ thread 100010000, 3,000 posts)',
+    ours: { path: '/board/g/thread/100010000', ready: '[data-testid=thread-rows] [data-post-no]', min: 1, input: 'input[placeholder="Search in thread..."]', shown: '[data-testid=thread-scroll]' },
+    plain: { path: '/__bench/plain-search/thread/g/100010000', ready: '[data-testid=plain-search][data-ready]', min: 1, input: '[data-testid=plain-search-input]', shown: '[data-testid=plain-search]' },
+  },
+  catalog: {
+    title: 'catalog search (/g/, 150 cards)',
+    ours: { path: '/board/g', ready: '[data-testid=catalog-body] [data-thread]', min: 100, input: '[data-testid=catalog-header] input[type=text]', shown: '[data-testid=catalog-body]' },
+    plain: { path: '/__bench/plain-catalog/g/catalog', ready: '[data-testid=plain-catalog][data-ready]', min: 1, input: '[data-testid=plain-catalog-input]', shown: '[data-testid=plain-catalog]' },
+  },
+};
+
+/**
+ * One keystroke: ms from just before the value is set to the second animation
+ * frame after it, with its split; then waits for its result painted. With
+ * `split` a timing-only callback is asked for in the frame before the set, and
+ * a task after the first frame: "paint 1" is the first frame's rendering (from
+ * its animation callbacks to the task after it), "to frame 2" the wait for the
+ * next frame, "frame 2 callbacks" what runs in the second frame's animation
+ * callbacks ahead of the probe's own (the list's hand-off).
+ */
+function keystroke(session, v, text) {
+  return session.executeAsync(
+    `const [inputSel, shownSel, text, wait, split] = arguments;
+    const done = arguments[arguments.length - 1];
+    const input = document.querySelector(inputSel);
+    const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+    let t0 = 0;
+    let a2 = null;
+    let after1 = null;
+    const go = () => {
+      t0 = performance.now();
+      setValue.call(input, text);
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+      event = performance.now() - t0;
+      requestAnimationFrame(() => {
+        raf1 = performance.now() - t0;
+        if (split) setTimeout(() => { after1 = performance.now() - t0; }, 0);
+        requestAnimationFrame(() => { field = performance.now() - t0; });
+      });
+      requestAnimationFrame(check);
+    };
+    let event = null;
+    let raf1 = null;
+    let field = null;
+    const figures = (result) => ({
+      field, event, frame1: raf1 - event, frame2: field - raf1, result,
+      paint1: split ? after1 - raf1 : 0, toFrame2: split ? a2 - after1 : 0, callbacks2: split ? field - a2 : 0,
+    });
+    const check = () => {
+      const el = document.querySelector(shownSel);
+      if (field !== null && !wait) return done(figures(0));
+      if (field !== null && el && el.getAttribute('data-shown-search') === text) {
+        return requestAnimationFrame(() => setTimeout(() => done(figures(performance.now() - t0)), 0));
+      }
+      if (performance.now() - t0 > 20000) return done({ error: 'never shown: ' + JSON.stringify(text) });
+      requestAnimationFrame(check);
+    };
+    if (!split) return go();
+    // The timing callbacks go first in each frame: asked for a frame ahead of the page's.
+    requestAnimationFrame(() => {
+      requestAnimationFrame(() => requestAnimationFrame(() => { a2 = performance.now() - t0; }));
+      setTimeout(go, 0);
+    });`,
+    v.input,
+    v.shown,
+    text,
+    WAIT,
+    SPLIT,
+  );
+}
+
+async function round(session, v) {
+  if (process.env.DW_BENCH_VERBOSE) console.error('round', v.path);
+  if (FULL_LOAD) {
+    // The page loaded anew at the path: its scripts start cold.
+    await session.get(`${appOrigin}${v.path}`);
+    await session.waitFor(`return document.querySelectorAll(${JSON.stringify(v.ready)}).length >= ${v.min}`, { timeout: 60000 });
+  } else {
+    await timedNavigation(session, '/__bench/idle', '[data-testid=bench-idle]');
+    await timedNavigation(session, v.path, v.ready, v.min);
+  }
+  await sleep(SETTLE);
+  const keys = [];
+  for (const text of texts) {
+    const r = await keystroke(session, v, text);
+    if (r.error) throw new Error(r.error);
+    keys.push(r);
+    if (GAP) await sleep(GAP);
+  }
+  const worstAt = keys.reduce((w, k, i) => (k.field > keys[w].field ? i : w), 0);
+  return { keys, worst: keys[worstAt].field, worstAt, median: median(keys.map((k) => k.field)) };
+}
+
+const keyName = (i) => `#${i + 1} ${JSON.stringify(texts[i])}`;
+const f0 = (x) => x.toFixed(0);
+
+const fixture = await startFixture();
+// --compositing: the web view composited (software GL), where the end-to-end runs have it off.
+const COMPOSITING = process.argv.includes('--compositing');
+const app = await launchApp({ home: homeWithSettings({ useTriPaneLayout: false }), env: compositingEnv(COMPOSITING) });
+try {
+  const { session } = app;
+  await session.setWindowRect({ width: 1400, height: 900 });
+  await openIdlePage(session);
+  console.log(`typing "${WORD}" and erasing it: ${texts.length} keystrokes a round, ${ROUNDS} rounds${PLAIN ? ' alternating with the plain page' : ''}; load ${load()}`);
+  console.log(`window ${(await session.execute('return [innerWidth, innerHeight].join("x")'))}; ms from the value set to the second animation frame after it`);
+  for (const [name, s] of Object.entries(searches)) {
+    if (ONLY && name !== ONLY) continue;
+    const which = PLAIN ? ['ours', 'plain'] : ['ours'];
+    const results = { ours: [], plain: [] };
+    for (let i = 0; i < ROUNDS; i++) {
+      for (const w of i % 2 ? [...which].reverse() : which) results[w].push(await round(session, s[w]));
+    }
+    console.log(`${s.title}:`);
+    for (const w of which) {
+      const rs = results[w];
+      console.log(`  ${w === 'ours' ? 'ours      ' : 'plain page'}: worst ${rs.map((r) => f0(r.worst)).join(' ')} (median of rounds ${f0(median(rs.map((r) => r.worst)))}); median ${rs.map((r) => f0(r.median)).join(' ')}; worst at ${rs.map((r) => keyName(r.worstAt)).join(', ')}`);
+      const split = (k) => texts.map((_, i) => f0(median(rs.map((r) => r.keys[i][k])))).join(' ');
+      console.log(`    each keystroke, median over rounds: field ${split('field')}`);
+      console.log(`      event ${split('event')} | frame 1 ${split('frame1')} | frame 2 ${split('frame2')} | result ${split('result')}`);
+      if (SPLIT) console.log(`      frame 2 = paint 1 ${split('paint1')} | to frame 2 ${split('toFrame2')} | frame 2 callbacks ${split('callbacks2')}`);
+    }
+    if (PLAIN) {
+      const r = median(results.ours.map((x) => x.worst)) / median(results.plain.map((x) => x.worst));
+      console.log(`  ratio ours ÷ plain, worst keystroke (medians over rounds): ${r.toFixed(2)} (goal: ours within 50 ms in every round)`);
+    }
+  }
+  console.log(`load at the end ${load()}`);
+} finally {
+  await app.close();
+  await fixture.stop();
+}
