@@ -16,6 +16,7 @@
 // animation frame, "frame 2" from it to the second.
 // Goal: the worst keystroke of every round within 50 ms.
 //   xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/reader/search-keystroke-worst.mjs [--rounds N] [--only thread|catalog] [--no-plain]
+//     [--baseline path/to/driftwell] [--split] [--load] [--compositing] [--no-wait] [--gap MS] [--settle MS]
 import { readFileSync } from 'node:fs';
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
 import { compositingEnv } from '../lib/scroll-frames.mjs';
@@ -136,39 +137,55 @@ async function round(session, v) {
 const keyName = (i) => `#${i + 1} ${JSON.stringify(texts[i])}`;
 const f0 = (x) => x.toFixed(0);
 
-const fixture = await startFixture();
+// --baseline PATH: another build of the host (its driftwell executable, with web-extensions/ beside it)
+// typed into in the same rounds, alternating with this one: before and after a change, side by side.
+const baseArg = process.argv.indexOf('--baseline');
+const BASELINE = baseArg >= 0 ? process.argv[baseArg + 1] : null;
 // --compositing: the web view composited (software GL), where the end-to-end runs have it off.
 const COMPOSITING = process.argv.includes('--compositing');
-const app = await launchApp({ home: homeWithSettings({ useTriPaneLayout: false }), env: compositingEnv(COMPOSITING) });
+
+async function openApp(binary) {
+  const app = await launchApp({ home: homeWithSettings({ useTriPaneLayout: false }), env: compositingEnv(COMPOSITING), ...(binary ? { binary } : {}) });
+  await app.session.setWindowRect({ width: 1400, height: 900 });
+  await openIdlePage(app.session);
+  return app;
+}
+
+const fixture = await startFixture();
+const apps = [];
 try {
+  const app = await openApp(null);
+  apps.push(app);
+  const base = BASELINE ? await openApp(BASELINE) : null;
+  if (base) apps.push(base);
   const { session } = app;
-  await session.setWindowRect({ width: 1400, height: 900 });
-  await openIdlePage(session);
-  console.log(`typing "${WORD}" and erasing it: ${texts.length} keystrokes a round, ${ROUNDS} rounds${PLAIN ? ' alternating with the plain page' : ''}; load ${load()}`);
-  console.log(`window ${(await session.execute('return [innerWidth, innerHeight].join("x")'))}; ms from the value set to the second animation frame after it`);
+  const variants = [['ours', app.session], ...(base ? [['baseline', base.session]] : []), ...(PLAIN ? [['plain', app.session]] : [])];
+  console.log(`typing "${WORD}" and erasing it: ${texts.length} keystrokes a round, ${ROUNDS} rounds of ${variants.map(([w]) => w).join(', ')}, alternating${COMPOSITING ? ', compositing on' : ''}; load ${load()}`);
+  console.log(`window ${await session.execute('return [innerWidth, innerHeight].join("x")')}; ms from the value set to the second animation frame after it`);
+  const label = { ours: 'ours      ', baseline: 'baseline  ', plain: 'plain page' };
   for (const [name, s] of Object.entries(searches)) {
     if (ONLY && name !== ONLY) continue;
-    const which = PLAIN ? ['ours', 'plain'] : ['ours'];
-    const results = { ours: [], plain: [] };
+    const results = Object.fromEntries(variants.map(([w]) => [w, []]));
     for (let i = 0; i < ROUNDS; i++) {
-      for (const w of i % 2 ? [...which].reverse() : which) results[w].push(await round(session, s[w]));
+      for (const [w, sess] of i % 2 ? [...variants].reverse() : variants) results[w].push(await round(sess, s[w === 'plain' ? 'plain' : 'ours']));
     }
     console.log(`${s.title}:`);
-    for (const w of which) {
+    for (const [w] of variants) {
       const rs = results[w];
-      console.log(`  ${w === 'ours' ? 'ours      ' : 'plain page'}: worst ${rs.map((r) => f0(r.worst)).join(' ')} (median of rounds ${f0(median(rs.map((r) => r.worst)))}); median ${rs.map((r) => f0(r.median)).join(' ')}; worst at ${rs.map((r) => keyName(r.worstAt)).join(', ')}`);
+      console.log(`  ${label[w]}: worst ${rs.map((r) => f0(r.worst)).join(' ')} (median of rounds ${f0(median(rs.map((r) => r.worst)))}); median ${rs.map((r) => f0(r.median)).join(' ')}; worst at ${rs.map((r) => keyName(r.worstAt)).join(', ')}`);
       const split = (k) => texts.map((_, i) => f0(median(rs.map((r) => r.keys[i][k])))).join(' ');
       console.log(`    each keystroke, median over rounds: field ${split('field')}`);
       console.log(`      event ${split('event')} | frame 1 ${split('frame1')} | frame 2 ${split('frame2')} | result ${split('result')}`);
       if (SPLIT) console.log(`      frame 2 = paint 1 ${split('paint1')} | to frame 2 ${split('toFrame2')} | frame 2 callbacks ${split('callbacks2')}`);
     }
-    if (PLAIN) {
-      const r = median(results.ours.map((x) => x.worst)) / median(results.plain.map((x) => x.worst));
-      console.log(`  ratio ours ÷ plain, worst keystroke (medians over rounds): ${r.toFixed(2)} (goal: ours within 50 ms in every round)`);
+    const worstOf = (w) => median(results[w].map((x) => x.worst));
+    const medianOf = (w) => median(results[w].map((x) => x.median));
+    for (const [w] of variants.slice(1)) {
+      console.log(`  ratio ours ÷ ${w}: worst keystroke ${(worstOf('ours') / worstOf(w)).toFixed(2)}, median keystroke ${(medianOf('ours') / medianOf(w)).toFixed(2)} (medians over rounds; goal: ours within 50 ms in every round)`);
     }
   }
   console.log(`load at the end ${load()}`);
 } finally {
-  await app.close();
+  for (const a of apps) await a.close();
   await fixture.stop();
 }

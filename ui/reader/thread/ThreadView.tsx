@@ -1,7 +1,7 @@
 // The thread page: the header over the list, the notices, the list area in
 // the chosen view mode, the thread map, the scroll buttons and the poster
 // timeline.
-import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { useBlockedUsersStore, useHiddenPostsStore } from '../../data/library';
 import { useFiltersStore, useRulesReady } from '../../data/filters';
@@ -34,9 +34,9 @@ import { CompactList, MediaGallery, PlainPostList, VirtualPostList, type PostRow
 import { buildThreadRows, isVirtualised, rowIndexOf } from './threadRows';
 import { countAfter, newPostNoticeText } from './threadModel';
 import { useThreadNavigation, type RowScroller } from './useThreadNavigation';
-import { useAfterNextPaint } from '../../core/hooks/useAfterNextPaint';
 import { usePreparedSearchTexts } from './usePreparedSearchTexts';
 import { useThreadPage } from './useThreadPage';
+import { useListSearchText } from './useListSearchText';
 import { TONES, tone } from '../../core/theme/textTones';
 import { countText } from '../../core/countText';
 
@@ -91,7 +91,7 @@ export function ThreadView() {
   const { posts, replyMap, quoteMap } = thread;
   // The field shows each keystroke at once; the list takes the text up once that frame has painted,
   // and follows with the latest text when it can.
-  const searchText = useDeferredValue(useAfterNextPaint(thread.searchText));
+  const searchText = useListSearchText();
   const reduceMotion = useSettingsStore((s) => s.reduceMotion);
 
   const filters = useFiltersStore((s) => s.filters);
