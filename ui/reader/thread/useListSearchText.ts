@@ -33,8 +33,7 @@ export function useListSearchText(): string {
       unsubscribe();
       if (frame !== null) cancelAnimationFrame(frame);
     };
-    // Subscribed once: the text set later comes through the subscription.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- subscribed once, at mount: every later text comes through the subscription
   }, []);
   return text;
 }
