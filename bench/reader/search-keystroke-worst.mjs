@@ -19,7 +19,7 @@
 //     [--baseline path/to/driftwell] [--split] [--load] [--compositing] [--no-wait] [--gap MS] [--settle MS]
 import { readFileSync } from 'node:fs';
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
-import { compositingEnv } from '../lib/scroll-frames.mjs';
+import { compositingEnv, groupCpuMs } from '../lib/scroll-frames.mjs';
 import { appOrigin, median, openIdlePage, roundsFrom, sleep, timedNavigation } from '../lib/host-page.mjs';
 
 const ROUNDS = roundsFrom(5);
@@ -112,7 +112,7 @@ function keystroke(session, v, text) {
   );
 }
 
-async function round(session, v) {
+async function round({ session, group }, v) {
   if (process.env.DW_BENCH_VERBOSE) console.error('round', v.path);
   if (FULL_LOAD) {
     // The page loaded anew at the path: its scripts start cold.
@@ -124,14 +124,17 @@ async function round(session, v) {
   }
   await sleep(SETTLE);
   const keys = [];
+  const cpu0 = groupCpuMs(group);
   for (const text of texts) {
     const r = await keystroke(session, v, text);
     if (r.error) throw new Error(r.error);
     keys.push(r);
     if (GAP) await sleep(GAP);
   }
+  // What the app's processes used over the keystrokes (their results and the pauses included), per keystroke.
+  const cpu = (groupCpuMs(group) - cpu0) / texts.length;
   const worstAt = keys.reduce((w, k, i) => (k.field > keys[w].field ? i : w), 0);
-  return { keys, worst: keys[worstAt].field, worstAt, median: median(keys.map((k) => k.field)) };
+  return { keys, worst: keys[worstAt].field, worstAt, median: median(keys.map((k) => k.field)), cpu };
 }
 
 const keyName = (i) => `#${i + 1} ${JSON.stringify(texts[i])}`;
@@ -159,7 +162,7 @@ try {
   const base = BASELINE ? await openApp(BASELINE) : null;
   if (base) apps.push(base);
   const { session } = app;
-  const variants = [['ours', app.session], ...(base ? [['baseline', base.session]] : []), ...(PLAIN ? [['plain', app.session]] : [])];
+  const variants = [['ours', app], ...(base ? [['baseline', base]] : []), ...(PLAIN ? [['plain', app]] : [])];
   console.log(`typing "${WORD}" and erasing it: ${texts.length} keystrokes a round, ${ROUNDS} rounds of ${variants.map(([w]) => w).join(', ')}, alternating${COMPOSITING ? ', compositing on' : ''}; load ${load()}`);
   console.log(`window ${await session.execute('return [innerWidth, innerHeight].join("x")')}; ms from the value set to the second animation frame after it`);
   const label = { ours: 'ours      ', baseline: 'baseline  ', plain: 'plain page' };
@@ -172,7 +175,7 @@ try {
     console.log(`${s.title}:`);
     for (const [w] of variants) {
       const rs = results[w];
-      console.log(`  ${label[w]}: worst ${rs.map((r) => f0(r.worst)).join(' ')} (median of rounds ${f0(median(rs.map((r) => r.worst)))}); median ${rs.map((r) => f0(r.median)).join(' ')}; worst at ${rs.map((r) => keyName(r.worstAt)).join(', ')}`);
+      console.log(`  ${label[w]}: worst ${rs.map((r) => f0(r.worst)).join(' ')} (median of rounds ${f0(median(rs.map((r) => r.worst)))}); median ${rs.map((r) => f0(r.median)).join(' ')}; worst at ${rs.map((r) => keyName(r.worstAt)).join(', ')}; CPU per keystroke ${f0(median(rs.map((r) => r.cpu)))}`);
       const split = (k) => texts.map((_, i) => f0(median(rs.map((r) => r.keys[i][k])))).join(' ');
       console.log(`    each keystroke, median over rounds: field ${split('field')}`);
       console.log(`      event ${split('event')} | frame 1 ${split('frame1')} | frame 2 ${split('frame2')} | result ${split('result')}`);
@@ -181,7 +184,7 @@ try {
     const worstOf = (w) => median(results[w].map((x) => x.worst));
     const medianOf = (w) => median(results[w].map((x) => x.median));
     for (const [w] of variants.slice(1)) {
-      console.log(`  ratio ours ÷ ${w}: worst keystroke ${(worstOf('ours') / worstOf(w)).toFixed(2)}, median keystroke ${(medianOf('ours') / medianOf(w)).toFixed(2)} (medians over rounds; goal: ours within 50 ms in every round)`);
+      console.log(`  ratio ours ÷ ${w}: worst keystroke ${(worstOf('ours') / worstOf(w)).toFixed(2)}, median keystroke ${(medianOf('ours') / medianOf(w)).toFixed(2)}, CPU per keystroke ${(median(results.ours.map((x) => x.cpu)) / median(results[w].map((x) => x.cpu))).toFixed(2)} (medians over rounds; goal: ours within 50 ms in every round)`);
     }
   }
   console.log(`load at the end ${load()}`);

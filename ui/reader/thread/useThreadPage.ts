@@ -30,7 +30,7 @@ export function eventTargetsThread(event: Event): boolean {
   return target === undefined || target === 'thread' || target === 'global';
 }
 
-/** The thread store less the search text: a keystroke re-renders the search field, not the page (the list takes the text up with useListSearchText). */
+/** The thread store less the search text: a keystroke re-renders the search field, not the page (the list takes the text up after the field's frame). */
 function withoutSearchText(s: ThreadState): Omit<ThreadState, 'searchText'> {
   const rest: Partial<ThreadState> = { ...s };
   delete rest.searchText;
