@@ -16,7 +16,7 @@
 // animation frame, "frame 2" from it to the second.
 // Goal: the worst keystroke of every round within 50 ms.
 //   xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/reader/search-keystroke-worst.mjs [--rounds N] [--only thread|catalog] [--no-plain]
-//     [--baseline path/to/driftwell] [--split] [--load] [--compositing] [--no-wait] [--gap MS] [--settle MS]
+//     [--baseline path/to/driftwell] [--split] [--load] [--compositing] [--style CSS] [--no-wait] [--gap MS] [--settle MS]
 import { readFileSync } from 'node:fs';
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
 import { compositingEnv, groupCpuMs } from '../lib/scroll-frames.mjs';
@@ -147,10 +147,15 @@ const BASELINE = baseArg >= 0 ? process.argv[baseArg + 1] : null;
 // --compositing: the web view composited (software GL), where the end-to-end runs have it off.
 const COMPOSITING = process.argv.includes('--compositing');
 
+// --style CSS: a style sheet set into the page for the whole run, to see what a piece of it costs.
+const styleArg = process.argv.indexOf('--style');
+const STYLE = styleArg >= 0 ? process.argv[styleArg + 1] : null;
+
 async function openApp(binary) {
   const app = await launchApp({ home: homeWithSettings({ useTriPaneLayout: false }), env: compositingEnv(COMPOSITING), ...(binary ? { binary } : {}) });
   await app.session.setWindowRect({ width: 1400, height: 900 });
   await openIdlePage(app.session);
+  if (STYLE) await app.session.execute(`const s = document.createElement('style'); s.textContent = arguments[0]; document.head.append(s); return true;`, STYLE);
   return app;
 }
 
