@@ -28,6 +28,7 @@ run "home scroll: frames while a script scrolls Home with every 4chan board vs a
 run "thread page: the 3,000-post thread vs a plain list of its comments; rows re-rendered by a refresh (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" "${XVFB[@]}" node bench/reader/thread-page.mjs
 run "thread scroll: frames while a script scrolls the 3,000-post thread vs the plain list, compositing off and on (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" "${XVFB[@]}" node bench/reader/thread-scroll.mjs
 run "searches: a keystroke to the field and the result painted, the thread's and the catalog's search vs plain pages filtering the same texts (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" "${XVFB[@]}" node bench/reader/search-keystroke.mjs
+run "searches, the slowest keystroke: \"kettle\" typed and erased at 1400x900, each round's worst keystroke to the field painted, the thread's and the catalog's search vs the plain pages (real host, Xvfb)" env DW_TEST_BUILD="$TEST_BUILD" "${XVFB[@]}" node bench/reader/search-keystroke-worst.mjs
 run "snapshots: a history save to disk with 25 snapshots of 3,000 posts stored vs none (real host, Xvfb)" "${XVFB[@]}" node bench/library/snapshot-store-cost.mjs
 run "saved searches: one scan of 20 searches over 10 catalogs vs fetching and parsing them (real host, Xvfb)" "${XVFB[@]}" node bench/library/saved-search-scan.mjs
 run "page size: the product page's files in Brotli as the host embeds them, all files and the main chunk" node bench/page/page-size.mjs

@@ -1,5 +1,6 @@
 import { memo, type CSSProperties, type Ref } from 'react';
 import { SearchInput } from '../../core/controls/SearchInput';
+import { useBoardStore } from '../../data/thread';
 import { SelectMenu } from '../../core/controls/SelectMenu';
 import type { BoardViewMode } from '../../core/settings/normalizers';
 import { useBoxSmallerThan } from '../../core/hooks/useBoxSmallerThan';
@@ -17,8 +18,6 @@ export interface CatalogHeaderProps {
   mode: BoardViewMode;
   textOnlyMode: boolean;
   onMode(value: BoardViewMode): void;
-  searchText: string;
-  onSearch(text: string): void;
   onRefresh(): void;
   searchRef: Ref<HTMLInputElement>;
   headerRef: Ref<HTMLDivElement>;
@@ -72,11 +71,18 @@ export function CatalogHeader(p: CatalogHeaderProps) {
           <HeaderControls sortOption={p.sortOption} onSort={p.onSort} mode={p.mode} textOnlyMode={p.textOnlyMode} onMode={p.onMode} folded={folded} />
         </div>
         <div className="mt-3">
-          <SearchInput value={p.searchText} onChange={p.onSearch} placeholder={`Search /${p.boardId}/...`} inputRef={p.searchRef} />
+          <CatalogSearchField boardId={p.boardId} inputRef={p.searchRef} />
         </div>
       </div>
     </div>
   );
+}
+
+/** The search field: the one part of the catalog that a keystroke re-renders. */
+function CatalogSearchField({ boardId, inputRef }: { boardId: string; inputRef: Ref<HTMLInputElement> }) {
+  const searchText = useBoardStore((s) => s.searchText);
+  const setSearchText = useBoardStore((s) => s.setSearchText);
+  return <SearchInput value={searchText} onChange={setSearchText} placeholder={`Search /${boardId}/...`} inputRef={inputRef} />;
 }
 
 const sortMenuOptions = catalogSortOptions.map((o) => ({ ...o }));

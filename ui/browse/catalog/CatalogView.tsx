@@ -8,7 +8,7 @@ import { failureState } from '../../core/errors/plainFailure';
 import { normalizeBoardViewMode } from '../../core/settings/normalizers';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { REFRESH_EVENT, SEARCH_EVENT, isMeantFor } from '../../core/viewEvents';
-import { useAfterNextPaint } from '../../core/hooks/useAfterNextPaint';
+import { useStoreValueAfterNextPaint } from '../../core/hooks/useAfterNextPaint';
 import { useCatalogScrollElement } from '../layout/scrollPane';
 import { CatalogHeader } from './CatalogHeader';
 import { applyFilterRules, catalogBodyState, effectiveViewMode } from './catalogRows';
@@ -18,6 +18,8 @@ import { usePaneColumns } from './catalogGrids';
 import { useCatalogHeader } from './useCatalogHeader';
 import { useCatalogRequestAtEntry } from './useCatalogRequestAtEntry';
 import { useCatalogCardKeys } from './catalogKeys';
+
+const searchTextOf = (s: { searchText: string }) => s.searchText;
 
 /** One board's catalog: header, then the threads in the chosen mode, or its loading, error or empty state. */
 export function CatalogView() {
@@ -34,7 +36,6 @@ export function CatalogView() {
   const store = useBoardStore(
     useShallow((s) => ({
       threads: s.threads,
-      searchText: s.searchText,
       sortOption: s.sortOption,
       viewMode: s.viewMode,
       isLoading: s.isLoading,
@@ -44,7 +45,7 @@ export function CatalogView() {
       boards: s.boards,
     })),
   );
-  const { fetchCatalog, setSearchText, setSortOption, setViewMode } = useBoardStore.getState();
+  const { fetchCatalog, setSortOption, setViewMode } = useBoardStore.getState();
   const filters = useFiltersStore((s) => s.filters);
   const rulesReady = useRulesReady(filters);
   const { hasHydrated, showNsfw, source, textOnlyMode } = settings;
@@ -85,10 +86,11 @@ export function CatalogView() {
   // tells which of them match, and the cards that do not are hidden in place: a keystroke
   // re-renders only the cards it hides or brings back, and a card brought back is already built
   // with its picture loaded. The cards (and the count and the empty panel with them) take the
-  // text up once the keystroke's frame has painted the field: that frame then lays out and
+  // text up once the keystroke's frame has painted the field: a keystroke re-renders the field
+  // alone (this view does not read the search text from the store), that frame lays out and
   // paints the field alone, and the grid's new layout and its repaint of the pane come in the
   // frame after.
-  const searchText = useAfterNextPaint(store.searchText);
+  const searchText = useStoreValueAfterNextPaint(useBoardStore, searchTextOf, 'sync');
   const sorted = useMemo(() => filterCatalog(store.threads, '', store.sortOption), [store.threads, store.sortOption]);
   const shown = useMemo(() => applyFilterRules(sorted, filters), [sorted, filters]);
   const matches = useMemo(() => catalogSearchMatches(shown.threads, searchText), [shown, searchText]);
@@ -117,8 +119,6 @@ export function CatalogView() {
         mode={mode}
         textOnlyMode={textOnlyMode}
         onMode={setViewMode}
-        searchText={store.searchText}
-        onSearch={setSearchText}
         onRefresh={refresh}
         searchRef={searchRef}
         headerRef={headerRef}

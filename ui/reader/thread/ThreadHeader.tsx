@@ -2,7 +2,7 @@
 // size, the lifetime badge, the thread's actions and view switches, the
 // post-number box, the search with its quick filters, and the bump-limit bar.
 // It hides while the reader scrolls down and comes back on scrolling up.
-import { useEffect, useLayoutEffect, useRef, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useRef, type ReactNode, type RefObject } from 'react';
 import { Link, useNavigate } from 'react-router';
 import { useThreadStore, decodeEntities } from '../../data/thread';
 import { useWatchlistStore, useArchiveStore } from '../../data/library';
@@ -63,6 +63,13 @@ function HeaderButton({ label, tinted = false, pressed, expanded, onClick, child
   );
 }
 
+/** The search field: the one part of the page that a keystroke re-renders. */
+function ThreadSearchField({ inputRef }: { inputRef: RefObject<HTMLInputElement | null> }) {
+  const searchText = useThreadStore((s) => s.searchText);
+  const setSearchText = useThreadStore((s) => s.setSearchText);
+  return <SearchInput value={searchText} onChange={setSearchText} placeholder="Search in thread..." inputRef={inputRef} />;
+}
+
 export interface ThreadHeaderProps {
   page: ThreadPage;
   counts: QuickFilterCounts;
@@ -80,8 +87,6 @@ export function ThreadHeader({ page, counts, shown, collapsedCount, scroller, on
   const navigate = useNavigate();
   const showLifetime = useSettingsStore((s) => s.showThreadLifetime);
   const autoSave = useSettingsStore((s) => s.autoSaveDyingThreads);
-  const searchText = useThreadStore((s) => s.searchText);
-  const setSearchText = useThreadStore((s) => s.setSearchText);
   const threadKey = `${boardId}/${threadNo}`;
   // Only a snapshot the store really holds is announced, not one the ratio merely calls for.
   const snapshotHeld = useArchiveStore((s) => s.snapshots.some((a) => a.id === threadKey));
@@ -290,7 +295,7 @@ export function ThreadHeader({ page, counts, shown, collapsedCount, scroller, on
           </button>
         </div>
       ) : null}
-      <SearchInput value={searchText} onChange={setSearchText} placeholder="Search in thread..." inputRef={searchRef} />
+      <ThreadSearchField inputRef={searchRef} />
       {narrow ? null : <p className={`text-[11px] ${TONES.muted.text}`}>Reader keys: J/K next-prev, U unread, [ quoted post, ] first reply</p>}
       <div className="flex flex-wrap gap-1" data-testid="quick-filters">
         {narrow ? (

@@ -1,7 +1,7 @@
 // The thread page: the header over the list, the notices, the list area in
 // the chosen view mode, the thread map, the scroll buttons and the poster
 // timeline.
-import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { useNavigate } from 'react-router';
 import { useBlockedUsersStore, useHiddenPostsStore } from '../../data/library';
 import { useFiltersStore, useRulesReady } from '../../data/filters';
@@ -34,13 +34,15 @@ import { CompactList, MediaGallery, PlainPostList, VirtualPostList, type PostRow
 import { buildThreadRows, isVirtualised, rowIndexOf } from './threadRows';
 import { countAfter, newPostNoticeText } from './threadModel';
 import { useThreadNavigation, type RowScroller } from './useThreadNavigation';
-import { useAfterNextPaint } from '../../core/hooks/useAfterNextPaint';
 import { usePreparedSearchTexts } from './usePreparedSearchTexts';
 import { useThreadPage } from './useThreadPage';
+import { useThreadStore } from '../../data/thread';
+import { useStoreValueAfterNextPaint } from '../../core/hooks/useAfterNextPaint';
 import { TONES, tone } from '../../core/theme/textTones';
 import { countText } from '../../core/countText';
 
 const NO_SEARCH_INDEX: ReadonlyMap<Post, string> = new Map();
+const searchTextOf = (s: { searchText: string }) => s.searchText;
 
 /**
  * The list's right padding: the posts end left of the thread map and the
@@ -89,9 +91,10 @@ export function ThreadView() {
   const page = useThreadPage();
   const { thread, boardId, marker, firstUnreadNo } = page;
   const { posts, replyMap, quoteMap } = thread;
-  // The field shows each keystroke at once; the list takes the text up once that frame has painted,
-  // and follows with the latest text when it can.
-  const searchText = useDeferredValue(useAfterNextPaint(thread.searchText));
+  // A keystroke re-renders the search field alone (the page reads the store less the search
+  // text). The list takes the text up once that frame has painted, as a transition: it is
+  // filtered and its rows built between frames, and it follows with the latest text when it can.
+  const searchText = useStoreValueAfterNextPaint(useThreadStore, searchTextOf, 'transition');
   const reduceMotion = useSettingsStore((s) => s.reduceMotion);
 
   const filters = useFiltersStore((s) => s.filters);

@@ -3,7 +3,8 @@
 // entry, the watched mark, the view count and the dying-thread snapshot.
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { useParams } from 'react-router';
-import { useBoardStore, useThreadStore } from '../../data/thread';
+import { useShallow } from 'zustand/react/shallow';
+import { useBoardStore, useThreadStore, type ThreadState } from '../../data/thread';
 import { historyEntryFor, useHistoryStore, useStatsStore, useWatchlistStore, useArchiveStore } from '../../data/library';
 import { normalizeThreadViewMode, type ThreadViewMode } from '../../core/settings/normalizers';
 import { useSettingsStore } from '../../core/settings/settingsStore';
@@ -29,6 +30,13 @@ export function eventTargetsThread(event: Event): boolean {
   return target === undefined || target === 'thread' || target === 'global';
 }
 
+/** The thread store less the search text: a keystroke re-renders the search field, not the page (the list takes the text up after the field's frame). */
+function withoutSearchText(s: ThreadState): Omit<ThreadState, 'searchText'> {
+  const rest: Partial<ThreadState> = { ...s };
+  delete rest.searchText;
+  return rest as Omit<ThreadState, 'searchText'>;
+}
+
 const lastReadOf = (boardId: string, threadNo: number) => useHistoryStore.getState().getEntry(boardId, threadNo)?.lastReadPostNo || null;
 const historyLoaded = () => useHistoryStore.hydration.phase() !== 'pending';
 
@@ -52,7 +60,7 @@ export function useThreadPage() {
   const autoSaveDyingThreads = useSettingsStore((s) => s.autoSaveDyingThreads);
   const textOnlyMode = useSettingsStore((s) => s.textOnlyMode);
 
-  const thread = useThreadStore();
+  const thread = useThreadStore(useShallow(withoutSearchText));
   const boards = useBoardStore((s) => s.boards);
   const watched = useWatchlistStore((s) => routeOk && s.threads.some((t) => t.id === routeKey));
 
