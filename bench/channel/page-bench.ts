@@ -79,7 +79,19 @@ async function bulkLayers(url: string) {
   return { message, bridge: performance.now() - t1, bytes: Math.min(bytes, whole.byteLength) };
 }
 
+// The built-in proxy's access token, asked for as the page asks for it.
+async function proxyToken(origin: string): Promise<string> {
+  const r = await bridgeFetch(`${origin}/api/auth/token`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ deviceId: 'channel-bench' }),
+  });
+  return ((await r.json()) as { token: string }).token;
+}
+
 (window as unknown as { __dwChannelBench: unknown }).__dwChannelBench = {
+  proxyToken,
+  relayedBody: (url: string, token: string) => timedBody((u) => bridgeFetch(u, { headers: { 'X-App-Token': token } }), url),
   bulkLayers,
   bridgeBody: (url: string) => timedBody(bridgeFetch, url),
   webViewBody: (url: string) => timedBody((u) => window.fetch(u), url),

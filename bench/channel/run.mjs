@@ -18,15 +18,12 @@
 // profile's proxy port, which the HTTP scope of that build admits.
 import { execFile } from 'node:child_process';
 import { createServer } from 'node:http';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { createRequire } from 'node:module';
-import { tmpdir } from 'node:os';
-import { dirname, join, resolve } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { buildPageBundle, checksum, median } from './page-bundle.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const repo = resolve(here, '..', '..');
-const ui = resolve(repo, 'ui');
 const arg = (name, fallback) => {
   const i = process.argv.indexOf(name);
   return i > 0 ? Number(process.argv[i + 1]) : fallback;
@@ -41,33 +38,7 @@ const { launchApp } = await import(resolve(repo, 'tests/e2e/harness.mjs'));
 const cfg = resolveConfig('demo');
 
 // 1. The page-side code, bundled from the bridge's sources.
-const vitePath = createRequire(resolve(ui, 'package.json')).resolve('vite');
-const { build } = await import(pathToFileURL(vitePath).href);
-const out = mkdtempSync(join(tmpdir(), 'dw-channel-bench-'));
-await build({
-  configFile: false,
-  root: ui,
-  logLevel: 'error',
-  define: {
-    __DW_CONFIG__: JSON.stringify({
-      profile: cfg.profile,
-      identity: cfg.identity,
-      hosts: Object.fromEntries(Object.entries(cfg.hosts).map(([k, v]) => [k, v.origin])),
-      translateEndpoint: cfg.translateEndpoint,
-      appOrigin: cfg.scheme.appOrigin,
-      ipcOrigin: cfg.scheme.ipcOrigin,
-    }),
-  },
-  build: {
-    outDir: out,
-    emptyOutDir: true,
-    minify: false,
-    lib: { entry: resolve(here, 'page-bench.ts'), formats: ['iife'], name: 'dwChannelBench', fileName: () => 'bench.js' },
-  },
-});
-const bundle = readFileSync(join(out, 'bench.js'), 'utf8');
-if (process.env.DW_BENCH_KEEP) writeFileSync(process.env.DW_BENCH_KEEP, bundle);
-rmSync(out, { recursive: true, force: true });
+const bundle = await buildPageBundle(cfg);
 
 // 2. The loopback server: bodies with a length.
 const pattern = (size) => {
@@ -120,10 +91,6 @@ async function curlManyMs() {
   return ms;
 }
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 const percentile = (xs, p) => {
   const s = [...xs].sort((a, b) => a - b);
   return s[Math.min(s.length - 1, Math.ceil((p / 100) * s.length) - 1)];
@@ -214,9 +181,3 @@ try {
   server.close();
 }
 
-// The page computes the same sum over what it received.
-function checksum(bytes) {
-  let sum = 0;
-  for (let i = 0; i < bytes.length; i++) sum = (sum + bytes[i] * ((i % 7) + 1)) % 1000000007;
-  return sum;
-}

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Channel benchmark under its own Xvfb: the page's fetch against curl, the web
 # view's own fetch and libcurl alone, the small-command round trip, then the
-# transport probe (custom-scheme reply against a script message handler's reply).
+# transport probe (custom-scheme reply against a script message handler's reply),
+# then the built-in proxy's media relay against curl (relay.mjs).
 # Usage: bench/channel/run.sh [test build dir] [rounds]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -14,3 +15,4 @@ cc -O2 -o "$OUT/probe" bench/channel/transport_probe.c $(pkg-config --cflags --l
 DW_CURL_MANY="$OUT/curl_many" xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/channel/run.mjs --rounds "$ROUNDS"
 echo "transport probe (16 MiB, ms; kinds: what the page received):"
 NO_AT_BRIDGE=1 xvfb-run -a -s "-noreset -screen 0 1400x900x24" "$OUT/probe" "$ROUNDS"
+xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/channel/relay.mjs --rounds "$ROUNDS"
