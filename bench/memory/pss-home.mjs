@@ -5,7 +5,7 @@
 // environment and with our web-view settings (BARE_LIKE_OURS), alternating
 // rounds after one untimed round of each.
 //
-//   xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/memory/pss-home.mjs [--rounds N] [--pictures] [--react]
+//   xvfb-run -a -s "-noreset -screen 0 1400x900x24" node bench/memory/pss-home.mjs [--rounds N] [--pictures] [--react] [--fixture-proxy]
 // --pictures gives each board of the plain page its picture as Home shows it
 // (the thumbnail of the first opening post with a live file in the board's
 // catalog, from the same image host, loaded lazily, in a grid of cards of
@@ -14,6 +14,10 @@
 // board list drawn by React alone (bench/memory/react-list-page.mjs), and
 // prints it against the plain page and ours against it: the part of the gap
 // that any page running React pays, and the part that is ours.
+// Our host answers the page's proxy requests itself, as the product does
+// (DW_BUILTIN_PROXY=1, at the product's pacing), so that its UI process holds
+// the proxy's cache and transfers as the product's does; --fixture-proxy has
+// it read the fixture's proxy instead, another process that is not counted.
 // DW_TEST_BUILD names the test build (default build/test), DW_HOST_BINARY
 // another build of the host; DW_FIXTURE_BASE_PORT the fixture's ports the
 // build was made for. Our host runs without the automation driver, so
@@ -34,6 +38,7 @@ const ourBinary = process.env.DW_HOST_BINARY || join(build, 'driftwell');
 const rounds = Number(process.argv[process.argv.indexOf('--rounds') + 1]) || 5;
 const withPictures = process.argv.includes('--pictures');
 const withReact = process.argv.includes('--react');
+const ourEnv = process.argv.includes('--fixture-proxy') ? {} : { DW_BUILTIN_PROXY: '1' };
 // Home fetches its boards and previews, then sits idle: sampled after this.
 const SETTLE_MS = Number(process.env.DW_BENCH_SETTLE_MS || 8000);
 
@@ -81,7 +86,7 @@ try {
   const ours = [];
   const base = [];
   const react = [];
-  const runOurs = async () => ours.push(await sample('ours', ourBinary, []));
+  const runOurs = async () => ours.push(await sample('ours', ourBinary, [], ourEnv));
   const runBase = async () => base.push(await sample('bare', baseline, [plain], BARE_LIKE_OURS));
   const runReact = async () => react.push(await sample('react', baseline, [reactPage], BARE_LIKE_OURS));
   const sides = withReact ? [runOurs, runBase, runReact] : [runOurs, runBase];
@@ -91,7 +96,8 @@ try {
   for (let round = 0; round < rounds; round++) {
     for (const run of round % 2 === 0 ? sides : [...sides].reverse()) await run();
   }
-  report(`total PSS at Home, ours vs the bare host showing a plain page of the boards${withPictures ? ' with their pictures' : ''}`, ours, base, 1.1);
+  const proxy = ourEnv.DW_BUILTIN_PROXY ? 'with the built-in proxy' : 'reading the fixture proxy';
+  report(`total PSS at Home, ours (${proxy}) vs the bare host showing a plain page of the boards${withPictures ? ' with their pictures' : ''}`, ours, base, 1.1);
   if (withReact) {
     report('the bare host: the board list drawn by React alone vs the plain page', react, base, null, ['react', 'plain']);
     report('ours vs the bare host showing the board list drawn by React alone', ours, react, null, ['ours', 'react']);

@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${1:-build/test}
-ROUNDS=${2:-15}
+ROUNDS=${2:-30}
 PAGE=${3:-ui/dist-demo}
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"; [ -n "${XVFB_PID:-}" ] && kill $XVFB_PID 2>/dev/null || true' EXIT
@@ -30,10 +30,12 @@ done
 export DISPLAY=:$(tr -d '[:space:]' < "$OUT/display") NO_AT_BRIDGE=1 HOME=$OUT XDG_DATA_HOME=$OUT/data XDG_CACHE_HOME=$OUT/cache
 # hyperfine times each whole process, exec to exit at the page's first call,
 # in blocks that alternate ours and the baseline, so a change of load on the
-# machine falls on both.
+# machine falls on both. Short blocks (three runs of each) keep the two sides
+# of a block close in time: with five, a burst of load on the shared machine
+# fell on one side of a block often enough to move the median by 5 %.
 ours="env DW_EXIT_ON_FIRST_CALL=1 timeout 30 $BUILD/driftwell"
 base="timeout 30 $OUT/baseline $PAGE"
-BLOCKS=3
+BLOCKS=$(( (ROUNDS + 2) / 3 ))
 for b in $(seq $BLOCKS); do
   hyperfine --shell=none --style none --warmup 1 --runs $(( (ROUNDS + BLOCKS - 1) / BLOCKS )) \
     --export-json "$OUT/block$b.json" -n ours "$ours" -n baseline "$base" >/dev/null \

@@ -1,6 +1,9 @@
 #include "app/run.h"
 
 #include <pthread.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +24,20 @@ void fatal(const std::string& message) {
 }
 
 namespace {
+
+// glibc gives each thread that allocates while the others hold theirs an
+// arena of its own, up to eight per core, and keeps what each frees for it.
+// The built-in proxy's and libcurl's threads each read whole answers (a
+// catalog is some 400 KB) into theirs, and at Home those freed answers kept
+// about 15 MiB of the process resident in a dozen arenas. Two serve this
+// process's few busy threads: the main loop and one of the workers at a time.
+// A value of the user's (MALLOC_ARENA_MAX) stays.
+void limit_malloc_arenas() {
+#if defined(__GLIBC__)
+  if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 struct ContextJob {
   assets::EmbeddedAssetTable table;
   std::unique_ptr<AppContext> result;
@@ -61,6 +78,7 @@ AppContext build_context_on_thread(assets::EmbeddedAssetTable table) {
 int run(const WindowHostFactory& make_host) {
   try {
     // 0. libcurl's global set-up, before any thread starts.
+    limit_malloc_arenas();
     if (auto error = net::global_init()) fatal(*error);
     // 1. The shell: the window host with its defaults (a fresh run key among them).
     std::string error;

@@ -1,5 +1,7 @@
 #include "proxy/proxy.h"
 
+#include "proxy/answer_cache_policy.h"
+
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -143,6 +145,11 @@ std::size_t Proxy::cache_bytes() {
 std::size_t Proxy::cache_entries() {
   std::lock_guard lock(mu_);
   return cache_.size();
+}
+
+std::size_t Proxy::translations_kept() {
+  std::lock_guard lock(mu_);
+  return translations_.size();
 }
 
 Proxy::CallId Proxy::handle(ProxyRequest request, std::shared_ptr<ResponseSink> sink) {
@@ -291,7 +298,7 @@ void Proxy::fetch_answer(const std::shared_ptr<Exchange>& ex, AnswerQuery query,
       answers.push_back({r.status, r.answer->content_type, r.answer->body ? *r.answer->body : std::string_view()});
       kept.push_back(r.answer);
     }
-    done(translate(query, answers, kept));
+    done(translate(query, answers, kept, keeps_answer(ex->priority, query.kind)));
   };
   if (steps.empty()) return complete();
   for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -327,7 +334,7 @@ Proxy::Translated Proxy::page_translation(const AnswerQuery& query, const Engine
 }
 
 Proxy::Translated Proxy::translate(const AnswerQuery& query, std::span<const StepAnswer> answers,
-                                   const std::vector<std::shared_ptr<const CachedAnswer>>& kept) {
+                                   const std::vector<std::shared_ptr<const CachedAnswer>>& kept, bool keep) {
   std::string key = std::string(query.source) + '|' + std::to_string(static_cast<int>(query.kind)) + '|' +
                     std::string(query.board) + '|' + std::to_string(query.thread);
   std::vector<std::shared_ptr<const std::string>> bodies;
@@ -345,7 +352,7 @@ Proxy::Translated Proxy::translate(const AnswerQuery& query, std::span<const Ste
   }
   if (t.outcome != EngineVerdict::Outcome::Ok) return page_translation(query, t, answers);
   auto json = std::make_shared<const std::string>(std::move(t.json));
-  if (json->size() <= settings_.translation_bytes / 4) {
+  if (keep && json->size() <= settings_.translation_bytes / 4) {
     std::lock_guard lock(mu_);
     if (auto it = translations_.find(key); it != translations_.end()) {
       translation_bytes_ -= it->second.json->size();
@@ -497,7 +504,7 @@ void Proxy::run_job(std::uint64_t job_id) {
         cache_.store(job.url, *again);
         result.answer = again;
       }
-    } else if (!result.failure && result.status == 200) {
+    } else if (!result.failure && result.status == 200 && keeps_answer(job.priority, job.kind)) {
       CachedAnswer kept = *result.answer;
       if (const auto* etag = find_header(sink.head_.headers, "ETag")) kept.etag = *etag;
       if (const auto* lm = find_header(sink.head_.headers, "Last-Modified")) kept.last_modified = *lm;

@@ -88,9 +88,10 @@ class Proxy {
   void stop();
 
   const LocalToken& token() const { return token_; }
-  // For tests and the bench: the cache's bytes and entries.
+  // For tests and the bench: the cache's bytes and entries, and the translations kept.
   std::size_t cache_bytes();
   std::size_t cache_entries();
+  std::size_t translations_kept();
 
  private:
   struct Exchange;
@@ -120,8 +121,9 @@ class Proxy {
                    const std::shared_ptr<const std::string>& body);
   static Translated page_translation(const AnswerQuery& query, const EngineVerdict& verdict,
                                      std::span<const StepAnswer> answers);
+  // `keep`: the translation is kept for the next request with the same answers.
   Translated translate(const AnswerQuery& query, std::span<const StepAnswer> answers,
-                       const std::vector<std::shared_ptr<const CachedAnswer>>& kept);
+                       const std::vector<std::shared_ptr<const CachedAnswer>>& kept, bool keep);
   void start_due(std::vector<std::uint64_t> due);
   LaneRule lane_rule(std::string_view lane) const;
   void wake();

@@ -279,9 +279,12 @@ class GtkWindowHost final : public WindowHost {
     // "index.html" opens the root of the app's origin; any other page is a path below it.
     std::string start = std::string(config::kAppOrigin) + "/";
     if (w.page != "index.html") start += w.page;
+    // The load first: it starts the web process, which then comes up while
+    // the window is realised and mapped (some 10 ms under Xvfb) rather than
+    // after. The view is shown before the page has run, so the page starts visible.
+    webkit_web_view_load_uri(view, start.c_str());
     if (w.visible) gtk_widget_show_all(window);
     if (w.focused) gtk_window_present(GTK_WINDOW(window));
-    webkit_web_view_load_uri(view, start.c_str());
     return {};
   }
 

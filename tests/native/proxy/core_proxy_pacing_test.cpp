@@ -157,6 +157,38 @@ TEST(ProxyPacing, AFourchanThreadIsAskedForNoMoreOftenThanEveryTenSeconds) {
   EXPECT_GT(rig.up.times[2], second_try);
 }
 
+// A catalog read in the background (Home's pictures) is neither kept nor
+// translated for later; what a page asks for itself, and threads whoever
+// asks, are.
+TEST(ProxyPacing, WhatIsKeptFollowsWhoAskedAndForWhat) {
+  struct Case {
+    const char* name;
+    std::string target;
+    bool background;
+    bool joined_by_user;
+    std::size_t kept;
+  };
+  const std::vector<Case> cases = {
+      {"4chan catalog, background", catalog("g"), true, false, 0},
+      {"4chan catalog, page", catalog("g"), false, false, 1},
+      {"4chan catalog, background joined by the page", catalog("g"), true, true, 1},
+      {"other source's catalog, background", other_catalog("x", "lainchan"), true, false, 0},
+      {"other source's catalog, page", other_catalog("x", "lainchan"), false, false, 1},
+      {"4chan thread, background", "/api/g/thread/2.json?mode=minimal", true, false, 1},
+  };
+  for (const auto& c : cases) {
+    ProxyRig rig;
+    rig.get(catalog("busy"), true);  // holds 4chan's lane, so the case's request waits in the queue
+    auto first = rig.get(c.target, c.background);
+    if (c.joined_by_user) rig.get(c.target);
+    rig.settle();
+    EXPECT_EQ(first->status, 200) << c.name;
+    EXPECT_EQ(rig.proxy->cache_entries(), c.kept) << c.name;
+    bool other_source = c.target.find("source=") != std::string::npos;
+    if (other_source) EXPECT_EQ(rig.proxy->translations_kept(), c.kept) << c.name;
+  }
+}
+
 TEST(ProxyPacing, TheCacheKeepsToItsBound) {
   ProxySettings s = rig_settings();
   s.cache_bytes = 64 * 1024;
