@@ -287,9 +287,12 @@ struct CommentWriter::State {
     else emit(" ");
   }
 
-  void text_html(std::string_view s) {
+  // Text as escaped markup. `entities`: the text is HTML, so its entities
+  // stand as written and a '"' needs none; otherwise every '&' and '"' is
+  // escaped.
+  void text(std::string_view s, bool entities) {
     std::string piece;
-    piece.reserve(s.size());
+    piece.reserve(s.size() + 8);
     const auto flush = [&] {
       emit(piece);
       piece.clear();
@@ -298,7 +301,7 @@ struct CommentWriter::State {
       const char c = s[i];
       switch (c) {
         case '&': {
-          const std::size_t n = entity_length(s, i);
+          const std::size_t n = entities ? entity_length(s, i) : 0;
           if (n) {
             piece.append(s.substr(i, n));
             i += n - 1;
@@ -307,34 +310,9 @@ struct CommentWriter::State {
           }
           break;
         }
+        case '"': piece += entities ? "\"" : "&quot;"; break;
         case '<': piece += "&lt;"; break;
         case '>': piece += "&gt;"; break;
-        case '\n':
-          flush();
-          newline();
-          break;
-        case '\r': break;
-        case '\t': piece += ' '; break;
-        default:
-          if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) piece += c;
-      }
-    }
-    flush();
-  }
-
-  void text_plain(std::string_view s) {
-    std::string piece;
-    piece.reserve(s.size() + 8);
-    const auto flush = [&] {
-      emit(piece);
-      piece.clear();
-    };
-    for (const char c : s) {
-      switch (c) {
-        case '&': piece += "&amp;"; break;
-        case '<': piece += "&lt;"; break;
-        case '>': piece += "&gt;"; break;
-        case '"': piece += "&quot;"; break;
         case '\n':
           flush();
           newline();
@@ -453,8 +431,8 @@ CommentWriter::CommentWriter(const MarkupContext& ctx) : s_(new State(ctx)) {}
 CommentWriter::~CommentWriter() { delete s_; }
 void CommentWriter::open(const ElementInfo& e) { s_->open(e); }
 void CommentWriter::close(std::string_view name) { s_->close(name); }
-void CommentWriter::text_html(std::string_view raw) { s_->text_html(raw); }
-void CommentWriter::text_plain(std::string_view text) { s_->text_plain(text); }
+void CommentWriter::text_html(std::string_view raw) { s_->text(raw, true); }
+void CommentWriter::text_plain(std::string_view text) { s_->text(text, false); }
 void CommentWriter::line_break() { s_->line_break(); }
 std::string CommentWriter::finish() { return s_->finish(); }
 
