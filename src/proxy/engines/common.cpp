@@ -121,6 +121,23 @@ std::variant<json, Failure> parse_json(const SiteContext& site, std::string_view
   return doc;
 }
 
+Translation translate_json(const SiteContext& site, std::string_view body, std::size_t reserve, DataOf data_of,
+                           const WriteAnswer& write) {
+  auto parsed = parse_json(site, body);
+  if (auto* f = std::get_if<Failure>(&parsed)) return Translation{{}, std::move(*f)};
+  const json* data = &std::get<json>(parsed);
+  if (data_of) {
+    auto inner = data_of(site, *data);
+    if (auto* f = std::get_if<Failure>(&inner)) return Translation{{}, std::move(*f)};
+    data = std::get<const json*>(inner);
+  }
+  JsonWriter w(reserve);
+  if (const char* what = write(*data, w)) {
+    return Translation{{}, fail(FailureKind::shape, std::string(source_name(site.source)) + " sent " + what + ".")};
+  }
+  return Translation{w.take(), std::nullopt};
+}
+
 const std::string* str(const json& o, const char* key) {
   if (!o.is_object()) return nullptr;
   const auto it = o.find(key);

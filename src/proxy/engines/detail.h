@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,18 @@ bool looks_like_challenge(std::string_view body);
 // Parses a JSON answer: size cap, depth cap before parsing, invalid UTF-8
 // replaced, HTML detected. Never throws.
 std::variant<json, Failure> parse_json(const SiteContext& site, std::string_view body);
+
+class JsonWriter;
+
+// A JSON answer translated: `body` parsed (parse_json), its data taken out of
+// a wrapper by `data_of` (none: the document itself), then written by
+// `write(data, writer)` into a writer of `reserve` bytes, whose text is the
+// translation. `write` returns null, or what the source sent instead of its
+// shape ("a catalog that is not a list of pages"), which fails it.
+using DataOf = std::variant<const json*, Failure> (*)(const SiteContext&, const json&);
+using WriteAnswer = std::function<const char*(const json& data, JsonWriter& w)>;
+Translation translate_json(const SiteContext& site, std::string_view body, std::size_t reserve, DataOf data_of,
+                           const WriteAnswer& write);
 
 // Field access: the value when it has a usable type, none otherwise.
 const std::string* str(const json& o, const char* key);

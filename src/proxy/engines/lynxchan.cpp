@@ -11,12 +11,6 @@ namespace dw::proxy::detail {
 
 namespace {
 
-Translation failed(Failure f) { return Translation{{}, std::move(f)}; }
-
-Translation not_shape(const SiteContext& site, const std::string& what) {
-  return failed(fail(FailureKind::shape, std::string(source_name(site.source)) + " sent " + what + "."));
-}
-
 // The answer's data: a wrapped answer's `data`, or the answer itself.
 std::variant<const json*, Failure> unwrap(const SiteContext& site, const json& doc) {
   if (doc.is_object()) {
@@ -180,133 +174,121 @@ void write_thread_flags(JsonWriter& w, const json& p) {
 }  // namespace
 
 Translation lynxchan_boards(const SiteContext& site, const Answer& a) {
-  auto parsed = parse_json(site, a.body);
-  if (auto* f = std::get_if<Failure>(&parsed)) return failed(std::move(*f));
-  auto data = unwrap(site, std::get<json>(parsed));
-  if (auto* f = std::get_if<Failure>(&data)) return failed(std::move(*f));
-  const json& doc = *std::get<const json*>(data);
-  const json* boards = array(doc, "boards");
-  if (!boards) return not_shape(site, "a board list without boards");
-  JsonWriter w(8192);
-  w.begin_object();
-  w.key("boards");
-  w.begin_array();
-  for (const auto& b : *boards) {
-    const auto* uri = str(b, "boardUri");
-    if (!uri || !valid_board_id(*uri)) continue;
-    bool sfw = false;
-    if (const json* settings = array(b, "specialSettings")) {
-      sfw = std::any_of(settings->begin(), settings->end(), [](const json& s) { return s.is_string() && s == "sfw"; });
-    }
+  return translate_json(site, a.body, 8192, unwrap, [](const json& doc, JsonWriter& w) -> const char* {
+    const json* boards = array(doc, "boards");
+    if (!boards) return "a board list without boards";
     w.begin_object();
-    w.field("board", *uri);
-    const auto* name = str(b, "boardName");
-    w.field("title", name && !name->empty() ? std::string_view(*name) : std::string_view(*uri));
-    // No work-safe mark is no work-safe board.
-    w.field("ws_board", sfw ? 1 : 0);
-    if (const auto* d = str(b, "boardDescription")) w.field("meta_description", *d);
-    if (auto pph = count_field(b, "postsPerHour")) w.field("posts_per_hour", *pph);
+    w.key("boards");
+    w.begin_array();
+    for (const auto& b : *boards) {
+      const auto* uri = str(b, "boardUri");
+      if (!uri || !valid_board_id(*uri)) continue;
+      bool sfw = false;
+      if (const json* settings = array(b, "specialSettings")) {
+        sfw = std::any_of(settings->begin(), settings->end(), [](const json& s) { return s.is_string() && s == "sfw"; });
+      }
+      w.begin_object();
+      w.field("board", *uri);
+      const auto* name = str(b, "boardName");
+      w.field("title", name && !name->empty() ? std::string_view(*name) : std::string_view(*uri));
+      // No work-safe mark is no work-safe board.
+      w.field("ws_board", sfw ? 1 : 0);
+      if (const auto* d = str(b, "boardDescription")) w.field("meta_description", *d);
+      if (auto pph = count_field(b, "postsPerHour")) w.field("posts_per_hour", *pph);
+      w.end_object();
+    }
+    w.end_array();
     w.end_object();
-  }
-  w.end_array();
-  w.end_object();
-  return Translation{w.take(), std::nullopt};
+    return nullptr;
+  });
 }
 
 Translation lynxchan_catalog(const SiteContext& site, const Request& req, const Answer& a) {
-  auto parsed = parse_json(site, a.body);
-  if (auto* f = std::get_if<Failure>(&parsed)) return failed(std::move(*f));
-  auto data = unwrap(site, std::get<json>(parsed));
-  if (auto* f = std::get_if<Failure>(&data)) return failed(std::move(*f));
-  const json& doc = *std::get<const json*>(data);
-  if (!doc.is_array()) return not_shape(site, "a catalog that is not a list of threads");
-  JsonWriter w(a.body.size() + 1024);
-  w.begin_array();
-  w.begin_object();
-  w.field("page", 1);
-  w.key("threads");
-  w.begin_array();
-  for (const auto& t : doc) {
-    const auto no = post_number(t, "threadId");
-    if (!no) continue;
+  return translate_json(site, a.body, a.body.size() + 1024, unwrap, [&](const json& doc, JsonWriter& w) -> const char* {
+    if (!doc.is_array()) return "a catalog that is not a list of threads";
+    w.begin_array();
     w.begin_object();
-    w.field("no", *no);
-    w.field("resto", 0);
-    if (const auto* c = str(t, "creation")) {
-      if (auto s = iso_time(*c)) w.field("time", *s);
-    }
-    if (const auto* sub = str(t, "subject")) w.field("sub", *sub);
-    write_comment(w, t, req.board, static_cast<std::uint64_t>(*no));
-    w.field("replies", count_field(t, "postCount").value_or(0));
-    w.field("images", count_field(t, "fileCount").value_or(0));
-    write_thread_flags(w, t);
-    if (const auto* bump = str(t, "lastBump")) {
-      if (auto s = iso_time(*bump)) w.field("last_modified", *s);
-    }
-    // The catalog names the thumbnail; Kohlchan adds the files themselves.
-    if (file_count(t) > 0) {
-      write_files(w, t, site);
-    } else if (const auto* thumb = str(t, "thumb")) {
-      if (auto path = site_path(*thumb)) {
-        w.field("tim", media_id(*path));
-        w.field("ext", ".jpg");
-        if (*path == "/spoiler.png") w.field("spoiler", 1);
-        w.field("archive_thumb_url", absolute(site, *path));
-        w.field("archive_file_url", absolute(site, *path));
+    w.field("page", 1);
+    w.key("threads");
+    w.begin_array();
+    for (const auto& t : doc) {
+      const auto no = post_number(t, "threadId");
+      if (!no) continue;
+      w.begin_object();
+      w.field("no", *no);
+      w.field("resto", 0);
+      if (const auto* c = str(t, "creation")) {
+        if (auto s = iso_time(*c)) w.field("time", *s);
       }
+      if (const auto* sub = str(t, "subject")) w.field("sub", *sub);
+      write_comment(w, t, req.board, static_cast<std::uint64_t>(*no));
+      w.field("replies", count_field(t, "postCount").value_or(0));
+      w.field("images", count_field(t, "fileCount").value_or(0));
+      write_thread_flags(w, t);
+      if (const auto* bump = str(t, "lastBump")) {
+        if (auto s = iso_time(*bump)) w.field("last_modified", *s);
+      }
+      // The catalog names the thumbnail; Kohlchan adds the files themselves.
+      if (file_count(t) > 0) {
+        write_files(w, t, site);
+      } else if (const auto* thumb = str(t, "thumb")) {
+        if (auto path = site_path(*thumb)) {
+          w.field("tim", media_id(*path));
+          w.field("ext", ".jpg");
+          if (*path == "/spoiler.png") w.field("spoiler", 1);
+          w.field("archive_thumb_url", absolute(site, *path));
+          w.field("archive_file_url", absolute(site, *path));
+        }
+      }
+      w.end_object();
     }
+    w.end_array();
     w.end_object();
-  }
-  w.end_array();
-  w.end_object();
-  w.end_array();
-  return Translation{w.take(), std::nullopt};
+    w.end_array();
+    return nullptr;
+  });
 }
 
 Translation lynxchan_thread(const SiteContext& site, const Request& req, const Answer& a) {
-  auto parsed = parse_json(site, a.body);
-  if (auto* f = std::get_if<Failure>(&parsed)) return failed(std::move(*f));
-  auto data = unwrap(site, std::get<json>(parsed));
-  if (auto* f = std::get_if<Failure>(&data)) return failed(std::move(*f));
-  const json& op = *std::get<const json*>(data);
-  const auto no = post_number(op, "threadId");
-  if (!no) return not_shape(site, "a thread without its opening post");
-  const json* posts = array(op, "posts");
-  const std::uint64_t thread = static_cast<std::uint64_t>(*no);
-  JsonWriter w(a.body.size() + 1024);
-  w.begin_object();
-  w.key("posts");
-  w.begin_array();
-  w.begin_object();
-  w.field("no", *no);
-  w.field("resto", 0);
-  write_common(w, op, site, req.board, thread);
-  write_thread_flags(w, op);
-  std::int64_t replies = 0, images = 0;
-  if (posts) {
-    for (const auto& p : *posts) {
-      if (!post_number(p, "postId")) continue;
-      ++replies;
-      images += static_cast<std::int64_t>(file_count(p));
+  return translate_json(site, a.body, a.body.size() + 1024, unwrap, [&](const json& op, JsonWriter& w) -> const char* {
+    const auto no = post_number(op, "threadId");
+    if (!no) return "a thread without its opening post";
+    const json* posts = array(op, "posts");
+    const std::uint64_t thread = static_cast<std::uint64_t>(*no);
+    w.begin_object();
+    w.key("posts");
+    w.begin_array();
+    w.begin_object();
+    w.field("no", *no);
+    w.field("resto", 0);
+    write_common(w, op, site, req.board, thread);
+    write_thread_flags(w, op);
+    std::int64_t replies = 0, images = 0;
+    if (posts) {
+      for (const auto& p : *posts) {
+        if (!post_number(p, "postId")) continue;
+        ++replies;
+        images += static_cast<std::int64_t>(file_count(p));
+      }
     }
-  }
-  w.field("replies", replies);
-  w.field("images", images);
-  w.end_object();
-  if (posts) {
-    for (const auto& p : *posts) {
-      const auto pno = post_number(p, "postId");
-      if (!pno) continue;
-      w.begin_object();
-      w.field("no", *pno);
-      w.field("resto", *no);
-      write_common(w, p, site, req.board, thread);
-      w.end_object();
+    w.field("replies", replies);
+    w.field("images", images);
+    w.end_object();
+    if (posts) {
+      for (const auto& p : *posts) {
+        const auto pno = post_number(p, "postId");
+        if (!pno) continue;
+        w.begin_object();
+        w.field("no", *pno);
+        w.field("resto", *no);
+        write_common(w, p, site, req.board, thread);
+        w.end_object();
+      }
     }
-  }
-  w.end_array();
-  w.end_object();
-  return Translation{w.take(), std::nullopt};
+    w.end_array();
+    w.end_object();
+    return nullptr;
+  });
 }
 
 }  // namespace dw::proxy::detail
