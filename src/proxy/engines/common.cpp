@@ -222,24 +222,37 @@ std::optional<JsonValue> object(const JsonValue& o, std::string_view key) {
   return v;
 }
 
+namespace {
+
+// Bytes a JSON string literal writes otherwise (1), and bytes past ASCII (2).
+constexpr std::array<std::uint8_t, 256> json_string_stops = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = 1;
+  t['"'] = 1;
+  t['\\'] = 1;
+  for (int c = 0x80; c < 0x100; ++c) t[c] = 2;
+  return t;
+}();
+
+}  // namespace
+
 void append_json_string(std::string& out, std::string_view s) {
   static constexpr char hex[] = "0123456789abcdef";
   out += '"';
+  // Well-formed UTF-8 (nearly all text) is copied in runs with its ASCII;
+  // otherwise each sequence is judged and ill-formed bytes replaced.
+  const std::uint8_t stop_at = valid_utf8(s) ? 1 : 2;
   std::size_t i = 0;
   while (i < s.size()) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-      // A run of plain ASCII in one append.
-      std::size_t j = i + 1;
-      while (j < s.size()) {
-        const unsigned char d = static_cast<unsigned char>(s[j]);
-        if (d < 0x20 || d >= 0x80 || d == '"' || d == '\\') break;
-        ++j;
-      }
-      out.append(s.substr(i, j - i));
-      i = j;
-      continue;
+    std::size_t j = i;
+    while (j < s.size() && (json_string_stops[static_cast<unsigned char>(s[j])] == 0 ||
+                            json_string_stops[static_cast<unsigned char>(s[j])] > stop_at)) {
+      ++j;
     }
+    out.append(s.data() + i, j - i);
+    if (j == s.size()) break;
+    i = j;
+    const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c == '"') { out += "\\\""; ++i; continue; }
     if (c == '\\') { out += "\\\\"; ++i; continue; }
     if (c < 0x20) {

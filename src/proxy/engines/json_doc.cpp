@@ -102,6 +102,7 @@ class Reader {
   JsonDoc::Error run() {
     auto& nodes = doc_.nodes_;
     nodes.reserve(t_.size() / 12 + 16);
+    doc_.members_.reserve(t_.size() / 24 + 16);
     std::vector<std::uint32_t> open;
     for (;;) {
       // A value is due.
@@ -117,6 +118,7 @@ class Reader {
         if (pos_ < t_.size() && t_[pos_] == (c == '{' ? '}' : ']')) {
           ++pos_;
           nodes[index].next = index + 1;
+          nodes[index].begin = static_cast<std::uint32_t>(doc_.members_.size());
         } else {
           open.push_back(index);
           if (c == '{' && !key()) return JsonDoc::Error::invalid;
@@ -140,12 +142,22 @@ class Reader {
         if (d != (top.kind == Kind::object ? '}' : ']')) return JsonDoc::Error::invalid;
         ++top.len;
         top.next = static_cast<std::uint32_t>(nodes.size());
+        if (top.kind == Kind::object) list_members(open.back());
         open.pop_back();
       }
     }
   }
 
  private:
+  // A closed object's members into the document's member list.
+  void list_members(std::uint32_t object) {
+    auto& nodes = doc_.nodes_;
+    auto& members = doc_.members_;
+    nodes[object].begin = static_cast<std::uint32_t>(members.size());
+    const std::uint32_t stop = nodes[object].next;
+    for (std::uint32_t c = object + 1; c < stop; c = nodes[c + 1].next) members.push_back({nodes[c].next, c});
+  }
+
   void skip_space() {
     while (pos_ < t_.size()) {
       const char c = t_[pos_];
@@ -265,16 +277,19 @@ class Reader {
   bool escaped_string(std::size_t start) {
     std::string& out = doc_.decoded_;
     const auto at = static_cast<std::uint32_t>(out.size());
+    bool wide = true;  // the run before the first escape is not known to be ASCII
     const auto plain = [&](std::size_t from, std::size_t to) {
       const std::string_view raw = t_.substr(from, to - from);
-      if (valid_utf8(raw)) out.append(raw);
+      if (!wide || valid_utf8(raw)) out.append(raw);
       else out += repair_utf8(raw);
+      wide = false;
     };
     std::size_t run = start;
     while (pos_ < t_.size()) {
       const char c = t_[pos_];
       const std::uint8_t stop = string_stops[static_cast<unsigned char>(c)];
       if (stop != 1) {
+        wide = wide || stop == 2;
         ++pos_;
         continue;
       }
@@ -342,6 +357,7 @@ JsonDoc JsonDoc::read(std::string_view text, int max_depth) {
   if (doc.error_ != Error::none) {
     doc.nodes_.clear();
     doc.decoded_.clear();
+    doc.members_.clear();
   }
   return doc;
 }
@@ -400,14 +416,16 @@ JsonValue JsonValue::operator[](std::size_t index) const {
 
 JsonValue JsonValue::find(std::string_view key) const {
   if (!is_object()) return {};
-  const auto& nodes = doc_->nodes_;
+  const JsonDoc::Node& object = doc_->nodes_[node_];
+  const JsonDoc::Member* members = doc_->members_.data() + object.begin;
   const std::uint32_t tag = json_key_tag(key);
-  std::uint32_t found = 0;
-  const std::uint32_t stop = nodes[node_].next;
-  for (std::uint32_t c = node_ + 1; c < stop; c = nodes[c + 1].next) {
-    if (nodes[c].next == tag && doc_->text_of(nodes[c]) == key) found = c + 1;
+  // From the last: a repeated key's last value.
+  for (std::uint32_t i = object.len; i-- > 0;) {
+    if (members[i].tag == tag && doc_->text_of(doc_->nodes_[members[i].key]) == key) {
+      return JsonValue(doc_, members[i].key + 1);
+    }
   }
-  return found ? JsonValue(doc_, found) : JsonValue();
+  return JsonValue();
 }
 
 JsonValue::iterator JsonValue::begin() const {

@@ -99,7 +99,9 @@ class JsonDoc {
   JsonDoc() = default;
 
   struct Node {
-    std::uint32_t begin = 0;  // strings, numbers: offset of the text (decoded strings: in `decoded_`)
+    // strings, numbers: offset of the text (decoded strings: in `decoded_`);
+    // objects: of their first member in `members_`
+    std::uint32_t begin = 0;
     std::uint32_t len = 0;    // strings, numbers: length; arrays, objects: elements or members
     std::uint32_t next = 0;   // the node after this value; keys: a tag of the key for quick lookups
     JsonValue::Kind kind = JsonValue::Kind::null;
@@ -110,9 +112,16 @@ class JsonDoc {
     return n.decoded ? std::string_view(decoded_).substr(n.begin, n.len) : text_.substr(n.begin, n.len);
   }
 
+  // An object's members side by side, for lookups: the key's tag and node.
+  struct Member {
+    std::uint32_t tag;
+    std::uint32_t key;
+  };
+
   std::string_view text_;
   std::string decoded_;
   std::vector<Node> nodes_;
+  std::vector<Member> members_;
   Error error_ = Error::invalid;
 };
 

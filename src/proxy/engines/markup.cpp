@@ -8,6 +8,15 @@ namespace dw::proxy {
 
 namespace {
 
+// Character classes of ASCII, as the "C" locale has them: the markup reads
+// the same whatever locale the process runs in.
+constexpr bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_alpha(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+constexpr bool is_alnum(unsigned char c) { return is_alpha(c) || is_digit(c); }
+constexpr bool is_xdigit(unsigned char c) { return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+constexpr char to_lower(unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c); }
+
 enum class Style : std::uint8_t { none, quote, spoiler, bold, italic, code };
 
 constexpr std::size_t max_open_elements = 256;
@@ -39,9 +48,9 @@ const char* style_close(Style s) {
 bool has_class(std::string_view cls, std::string_view token) {
   std::size_t i = 0;
   while (i < cls.size()) {
-    while (i < cls.size() && std::isspace(static_cast<unsigned char>(cls[i]))) ++i;
+    while (i < cls.size() && is_space(static_cast<unsigned char>(cls[i]))) ++i;
     std::size_t j = i;
-    while (j < cls.size() && !std::isspace(static_cast<unsigned char>(cls[j]))) ++j;
+    while (j < cls.size() && !is_space(static_cast<unsigned char>(cls[j]))) ++j;
     if (j > i && cls.substr(i, j - i) == token) return true;
     i = j;
   }
@@ -51,7 +60,7 @@ bool has_class(std::string_view cls, std::string_view token) {
 bool equal_lower(std::string_view a, std::string_view lower) {
   if (a.size() != lower.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != lower[i]) return false;
+    if (to_lower(static_cast<unsigned char>(a[i])) != lower[i]) return false;
   }
   return true;
 }
@@ -91,24 +100,29 @@ std::size_t entity_length(std::string_view s, std::size_t i) {
     if (hex) ++j;
     const std::size_t start = j;
     while (j < s.size() && j - start < 8 &&
-           (hex ? std::isxdigit(static_cast<unsigned char>(s[j])) : std::isdigit(static_cast<unsigned char>(s[j])))) {
+           (hex ? is_xdigit(static_cast<unsigned char>(s[j])) : is_digit(static_cast<unsigned char>(s[j])))) {
       ++j;
     }
     if (j == start || j >= s.size() || s[j] != ';') return 0;
     return j + 1 - i;
   }
   const std::size_t start = j;
-  while (j < s.size() && j - start < 32 && std::isalnum(static_cast<unsigned char>(s[j]))) ++j;
-  if (j == start || j >= s.size() || s[j] != ';' || !std::isalpha(static_cast<unsigned char>(s[start]))) return 0;
+  while (j < s.size() && j - start < 32 && is_alnum(static_cast<unsigned char>(s[j]))) ++j;
+  if (j == start || j >= s.size() || s[j] != ';' || !is_alpha(static_cast<unsigned char>(s[start]))) return 0;
   return j + 1 - i;
 }
 
 bool ascii_alnum(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    if (!is_alnum(static_cast<unsigned char>(c))) return false;
   }
   return true;
+}
+
+// A text byte that needs no escaping and is not dropped.
+constexpr bool plain_text_byte(unsigned char c) {
+  return c >= 0x20 && c != 0x7F && c != '&' && c != '"' && c != '<' && c != '>';
 }
 
 bool all_digits(std::string_view s) {
@@ -130,9 +144,9 @@ std::string percent_decode(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-      const auto hexval = [](char h) { return std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (std::tolower(static_cast<unsigned char>(h)) - 'a' + 10); };
+    if (s[i] == '%' && i + 2 < s.size() && is_xdigit(static_cast<unsigned char>(s[i + 1])) &&
+        is_xdigit(static_cast<unsigned char>(s[i + 2]))) {
+      const auto hexval = [](char h) { return is_digit(static_cast<unsigned char>(h)) ? h - '0' : (to_lower(static_cast<unsigned char>(h)) - 'a' + 10); };
       out += static_cast<char>(hexval(s[i + 1]) * 16 + hexval(s[i + 2]));
       i += 2;
     } else {
@@ -238,6 +252,7 @@ struct CommentWriter::State {
   bool in_anchor = false;
   std::string anchor_href;
   std::string anchor_text;  // escaped HTML
+  std::string piece_;       // text being escaped, kept for its capacity
 
   Style current_style() const {
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
@@ -291,13 +306,19 @@ struct CommentWriter::State {
   // stand as written and a '"' needs none; otherwise every '&' and '"' is
   // escaped.
   void text(std::string_view s, bool entities) {
-    std::string piece;
-    piece.reserve(s.size() + 8);
+    std::string& piece = piece_;
+    piece.clear();
     const auto flush = [&] {
       emit(piece);
       piece.clear();
     };
     for (std::size_t i = 0; i < s.size(); ++i) {
+      // A run of bytes that stand as they are, in one append.
+      std::size_t j = i;
+      while (j < s.size() && plain_text_byte(static_cast<unsigned char>(s[j]))) ++j;
+      piece.append(s.data() + i, j - i);
+      if (j == s.size()) break;
+      i = j;
       const char c = s[i];
       switch (c) {
         case '&': {
@@ -319,8 +340,7 @@ struct CommentWriter::State {
           break;
         case '\r': break;
         case '\t': piece += ' '; break;
-        default:
-          if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) piece += c;
+        default: break;  // other control characters and DEL are dropped
       }
     }
     flush();
@@ -472,10 +492,10 @@ void read_tag(std::string_view tag, CommentWriter& w) {
     ++i;
   }
   const std::size_t name_start = i;
-  while (i < tag.size() && std::isalnum(static_cast<unsigned char>(tag[i])) && i - name_start < 16) ++i;
+  while (i < tag.size() && is_alnum(static_cast<unsigned char>(tag[i])) && i - name_start < 16) ++i;
   if (i == name_start) return;
   std::string name(tag.substr(name_start, i - name_start));
-  for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (auto& c : name) c = to_lower(static_cast<unsigned char>(c));
   if (closing) {
     w.close(name);
     return;
@@ -483,15 +503,15 @@ void read_tag(std::string_view tag, CommentWriter& w) {
   std::string_view cls, color;
   std::string href;
   while (i < tag.size()) {
-    while (i < tag.size() && (std::isspace(static_cast<unsigned char>(tag[i])) || tag[i] == '/')) ++i;
+    while (i < tag.size() && (is_space(static_cast<unsigned char>(tag[i])) || tag[i] == '/')) ++i;
     const std::size_t an = i;
-    while (i < tag.size() && !std::isspace(static_cast<unsigned char>(tag[i])) && tag[i] != '=' && tag[i] != '/') ++i;
+    while (i < tag.size() && !is_space(static_cast<unsigned char>(tag[i])) && tag[i] != '=' && tag[i] != '/') ++i;
     const std::string_view attr = tag.substr(an, i - an);
-    while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+    while (i < tag.size() && is_space(static_cast<unsigned char>(tag[i]))) ++i;
     std::string_view value;
     if (i < tag.size() && tag[i] == '=') {
       ++i;
-      while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+      while (i < tag.size() && is_space(static_cast<unsigned char>(tag[i]))) ++i;
       if (i < tag.size() && (tag[i] == '"' || tag[i] == '\'')) {
         const char q = tag[i++];
         const std::size_t vs = i;
@@ -500,7 +520,7 @@ void read_tag(std::string_view tag, CommentWriter& w) {
         if (i < tag.size()) ++i;
       } else {
         const std::size_t vs = i;
-        while (i < tag.size() && !std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+        while (i < tag.size() && !is_space(static_cast<unsigned char>(tag[i]))) ++i;
         value = tag.substr(vs, i - vs);
       }
     }
@@ -524,12 +544,15 @@ std::string translate_comment(std::string_view html, const MarkupContext& ctx) {
   bool no_more_gt = false;
   const std::size_t n = html.size();
   while (i < n) {
-    if (html[i] != '<' || no_more_gt || i + 1 >= n) {
-      ++i;
-      continue;
+    if (no_more_gt) break;
+    if (html[i] != '<') {
+      const std::size_t lt = html.find('<', i);
+      if (lt == std::string_view::npos) break;
+      i = lt;
     }
+    if (i + 1 >= n) break;
     const char next = html[i + 1];
-    const bool tag_like = next == '/' || next == '!' || std::isalpha(static_cast<unsigned char>(next));
+    const bool tag_like = next == '/' || next == '!' || is_alpha(static_cast<unsigned char>(next));
     if (!tag_like) {
       ++i;
       continue;
