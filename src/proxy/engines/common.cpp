@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "proxy/engines/bytes.h"
 #include "proxy/engines/detail.h"
 #include "proxy/engines/text_encoding.h"
 
@@ -245,6 +246,14 @@ void append_json_string(std::string& out, std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     std::size_t j = i;
+    while (j + 8 <= s.size()) {
+      const std::uint64_t v = bytes::load(s.data() + j);
+      if (bytes::any_byte(v, '"') | bytes::any_byte(v, '\\') | bytes::any_control(v) |
+          (stop_at == 2 ? bytes::any_high(v) : 0)) {
+        break;
+      }
+      j += 8;
+    }
     while (j < s.size() && (json_string_stops[static_cast<unsigned char>(s[j])] == 0 ||
                             json_string_stops[static_cast<unsigned char>(s[j])] > stop_at)) {
       ++j;

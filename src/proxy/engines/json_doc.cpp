@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "proxy/engines/bytes.h"
 #include "proxy/engines/text_encoding.h"
 
 namespace dw::proxy::detail {
@@ -92,6 +93,9 @@ double to_double(std::string_view t) {
   return d;
 }
 
+// A key tag's bit in its object's mask.
+std::uint64_t tag_bit(std::uint32_t tag) { return std::uint64_t{1} << ((tag * 0x9E3779B1u) >> 26); }
+
 }  // namespace
 
 // The reader: one pass over the text with a stack of open arrays and objects.
@@ -101,8 +105,11 @@ class Reader {
 
   JsonDoc::Error run() {
     auto& nodes = doc_.nodes_;
-    nodes.reserve(t_.size() / 12 + 16);
-    doc_.members_.reserve(t_.size() / 24 + 16);
+    // Room reserved is only touched as it fills: generous guesses cost no
+    // more than they use, and spare the copies of growing.
+    nodes.reserve(t_.size() / 8 + 16);
+    doc_.members_.reserve(t_.size() / 16 + 16);
+    doc_.decoded_.reserve(t_.size() + 16);
     std::vector<std::uint32_t> open;
     for (;;) {
       // A value is due.
@@ -154,8 +161,17 @@ class Reader {
     auto& nodes = doc_.nodes_;
     auto& members = doc_.members_;
     nodes[object].begin = static_cast<std::uint32_t>(members.size());
+    // First a mask of the keys' tags (a key whose bit is clear is not there),
+    // then the members.
+    const std::size_t head = members.size();
+    members.push_back({0, 0});
+    std::uint64_t mask = 0;
     const std::uint32_t stop = nodes[object].next;
-    for (std::uint32_t c = object + 1; c < stop; c = nodes[c + 1].next) members.push_back({nodes[c].next, c});
+    for (std::uint32_t c = object + 1; c < stop; c = nodes[c + 1].next) {
+      members.push_back({nodes[c].next, c});
+      mask |= tag_bit(nodes[c].next);
+    }
+    members[head] = {static_cast<std::uint32_t>(mask), static_cast<std::uint32_t>(mask >> 32)};
   }
 
   void skip_space() {
@@ -240,6 +256,7 @@ class Reader {
     const std::size_t start = ++pos_;
     bool wide = false;
     while (pos_ < t_.size()) {
+      if (skip_plain(wide)) continue;
       const std::uint8_t stop = string_stops[static_cast<unsigned char>(t_[pos_])];
       if (!stop) {
         ++pos_;
@@ -269,6 +286,17 @@ class Reader {
     return false;
   }
 
+  // Skips eight bytes of a string when none of them ends a plain run but
+  // bytes past ASCII (which set `wide`).
+  bool skip_plain(bool& wide) {
+    if (pos_ + 8 > t_.size()) return false;
+    const std::uint64_t v = bytes::load(t_.data() + pos_);
+    if (bytes::any_byte(v, '"') | bytes::any_byte(v, '\\') | bytes::any_control(v)) return false;
+    wide = wide || bytes::any_high(v);
+    pos_ += 8;
+    return true;
+  }
+
   void push_string(std::uint32_t begin, std::size_t len, bool decoded) {
     doc_.nodes_.push_back({begin, static_cast<std::uint32_t>(len), 0, Kind::string, decoded, false});
   }
@@ -286,6 +314,7 @@ class Reader {
     };
     std::size_t run = start;
     while (pos_ < t_.size()) {
+      if (skip_plain(wide)) continue;
       const char c = t_[pos_];
       const std::uint8_t stop = string_stops[static_cast<unsigned char>(c)];
       if (stop != 1) {
@@ -417,8 +446,12 @@ JsonValue JsonValue::operator[](std::size_t index) const {
 JsonValue JsonValue::find(std::string_view key) const {
   if (!is_object()) return {};
   const JsonDoc::Node& object = doc_->nodes_[node_];
-  const JsonDoc::Member* members = doc_->members_.data() + object.begin;
+  if (object.len == 0) return JsonValue();
+  const JsonDoc::Member* head = doc_->members_.data() + object.begin;
   const std::uint32_t tag = json_key_tag(key);
+  const std::uint64_t mask = head->tag | (std::uint64_t{head->key} << 32);
+  if (!(mask & tag_bit(tag))) return JsonValue();
+  const JsonDoc::Member* members = head + 1;
   // From the last: a repeated key's last value.
   for (std::uint32_t i = object.len; i-- > 0;) {
     if (members[i].tag == tag && doc_->text_of(doc_->nodes_[members[i].key]) == key) {

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <vector>
 
+#include "proxy/engines/bytes.h"
+
 namespace dw::proxy {
 
 namespace {
@@ -315,6 +317,14 @@ struct CommentWriter::State {
     for (std::size_t i = 0; i < s.size(); ++i) {
       // A run of bytes that stand as they are, in one append.
       std::size_t j = i;
+      while (j + 8 <= s.size()) {
+        const std::uint64_t v = bytes::load(s.data() + j);
+        if (bytes::any_control(v) | bytes::any_byte(v, 0x7F) | bytes::any_byte(v, '&') | bytes::any_byte(v, '"') |
+            bytes::any_byte(v, '<') | bytes::any_byte(v, '>')) {
+          break;
+        }
+        j += 8;
+      }
       while (j < s.size() && plain_text_byte(static_cast<unsigned char>(s[j]))) ++j;
       piece.append(s.data() + i, j - i);
       if (j == s.size()) break;
@@ -383,7 +393,7 @@ struct CommentWriter::State {
       if (post != 0 && same_thread) {
         close_open_style();
         const std::string no = std::to_string(post);
-        out += "<a href=\"#p" + no + "\" class=\"quotelink\">&gt;&gt;" + no + "</a>";
+        out.append("<a href=\"#p").append(no).append("\" class=\"quotelink\">&gt;&gt;").append(no).append("</a>");
         return;
       }
       if (post != 0 && ascii_alnum(t.board)) {
@@ -454,6 +464,7 @@ void CommentWriter::close(std::string_view name) { s_->close(name); }
 void CommentWriter::text_html(std::string_view raw) { s_->text(raw, true); }
 void CommentWriter::text_plain(std::string_view text) { s_->text(text, false); }
 void CommentWriter::line_break() { s_->line_break(); }
+void CommentWriter::reserve(std::size_t bytes) { s_->out.reserve(bytes); }
 std::string CommentWriter::finish() { return s_->finish(); }
 
 namespace {
@@ -539,6 +550,7 @@ void read_tag(std::string_view tag, CommentWriter& w) {
 
 std::string translate_comment(std::string_view html, const MarkupContext& ctx) {
   CommentWriter w(ctx);
+  w.reserve(html.size() + 64);
   std::size_t text_start = 0;
   std::size_t i = 0;
   bool no_more_gt = false;

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <iconv.h>
 
+#include "proxy/engines/bytes.h"
+
 namespace dw::proxy {
 
 namespace {
@@ -38,6 +40,10 @@ constexpr std::string_view replacement = "\xEF\xBF\xBD";
 
 bool valid_utf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
+    if (i + 8 <= s.size() && !bytes::any_high(bytes::load(s.data() + i))) {
+      i += 8;
+      continue;
+    }
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) { ++i; continue; }
     const std::size_t n = utf8_sequence(s, i);

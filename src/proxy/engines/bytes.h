@@ -1,0 +1,29 @@
+// Eight bytes at a time: the scans over answers (JSON strings, UTF-8 checks,
+// comment text) skip runs of plain bytes a word at a time and look at single
+// bytes only where something may need them.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+namespace dw::proxy::bytes {
+
+inline constexpr std::uint64_t ones = 0x0101010101010101ULL;
+inline constexpr std::uint64_t highs = 0x8080808080808080ULL;
+
+inline std::uint64_t load(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Non-zero when one of the eight bytes is zero (exact, whatever the others).
+constexpr std::uint64_t any_zero(std::uint64_t v) { return (v - ones) & ~v & highs; }
+// Non-zero when one of the bytes is `c`.
+constexpr std::uint64_t any_byte(std::uint64_t v, unsigned char c) { return any_zero(v ^ (ones * c)); }
+// Non-zero when one of the bytes is a control character (below 0x20).
+constexpr std::uint64_t any_control(std::uint64_t v) { return any_zero(v & (ones * 0xE0)); }
+// Non-zero when one of the bytes is past ASCII.
+constexpr std::uint64_t any_high(std::uint64_t v) { return v & highs; }
+
+}  // namespace dw::proxy::bytes
