@@ -240,31 +240,40 @@ constexpr std::array<std::uint8_t, 256> json_string_stops = [] {
 void append_json_string(std::string& out, std::string_view s) {
   static constexpr char hex[] = "0123456789abcdef";
   out += '"';
-  // Well-formed UTF-8 (nearly all text) is copied in runs with its ASCII;
-  // otherwise each sequence is judged and ill-formed bytes replaced.
-  const std::uint8_t stop_at = valid_utf8(s) ? 1 : 2;
   std::size_t i = 0;
   while (i < s.size()) {
+    // A run that stands as it is: ASCII but '"', '\\' and control
+    // characters, and well-formed UTF-8 sequences.
     std::size_t j = i;
-    while (j + 8 <= s.size()) {
-      const std::uint64_t v = bytes::load(s.data() + j);
-      if (bytes::any_byte(v, '"') | bytes::any_byte(v, '\\') | bytes::any_control(v) |
-          (stop_at == 2 ? bytes::any_high(v) : 0)) {
+    while (j < s.size()) {
+      if (j + 8 <= s.size()) {
+        const std::uint64_t v = bytes::load(s.data() + j);
+        if (!(bytes::any_byte(v, '"') | bytes::any_byte(v, '\\') | bytes::any_control(v) | bytes::any_high(v))) {
+          j += 8;
+          continue;
+        }
+      }
+      const std::uint8_t stop = json_string_stops[static_cast<unsigned char>(s[j])];
+      if (stop == 0) {
+        ++j;
+      } else if (stop == 2) {
+        const std::size_t n = utf8_sequence(s, j);
+        if (n == 0) break;
+        j += n;
+      } else {
         break;
       }
-      j += 8;
-    }
-    while (j < s.size() && (json_string_stops[static_cast<unsigned char>(s[j])] == 0 ||
-                            json_string_stops[static_cast<unsigned char>(s[j])] > stop_at)) {
-      ++j;
     }
     out.append(s.data() + i, j - i);
     if (j == s.size()) break;
     i = j;
     const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c == '"') { out += "\\\""; ++i; continue; }
-    if (c == '\\') { out += "\\\\"; ++i; continue; }
-    if (c < 0x20) {
+    ++i;
+    if (c == '"') {
+      out += "\\\"";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 0x20) {
       switch (c) {
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
@@ -274,20 +283,8 @@ void append_json_string(std::string& out, std::string_view s) {
           out += hex[c >> 4];
           out += hex[c & 15];
       }
-      ++i;
-      continue;
-    }
-    // Non-ASCII: copy a well-formed sequence, replace an ill-formed byte.
-    std::size_t n = 0;
-    if (c >= 0xC2 && c <= 0xDF) n = 2;
-    else if (c >= 0xE0 && c <= 0xEF) n = 3;
-    else if (c >= 0xF0 && c <= 0xF4) n = 4;
-    if (n && i + n <= s.size() && valid_utf8(s.substr(i, n))) {
-      out.append(s.substr(i, n));
-      i += n;
     } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
+      out += "\xEF\xBF\xBD";  // an ill-formed byte
     }
   }
   out += '"';

@@ -378,8 +378,41 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
+// Room kept per thread between documents, up to a bound.
+struct JsonDoc::Spare {
+  static constexpr std::size_t max_bytes = 16u << 20;
+  std::vector<Node> nodes;
+  std::vector<Member> members;
+  std::string decoded;
+};
+
+JsonDoc::Spare& JsonDoc::spare() {
+  thread_local Spare s;
+  return s;
+}
+
+JsonDoc::~JsonDoc() {
+  Spare& s = spare();
+  const auto keep = [](auto& from, auto& into, std::size_t bytes) {
+    if (bytes <= Spare::max_bytes && from.capacity() > into.capacity()) {
+      from.clear();
+      into.swap(from);
+    }
+  };
+  keep(nodes_, s.nodes, nodes_.capacity() * sizeof(Node));
+  keep(members_, s.members, members_.capacity() * sizeof(Member));
+  keep(decoded_, s.decoded, decoded_.capacity());
+}
+
 JsonDoc JsonDoc::read(std::string_view text, int max_depth) {
   JsonDoc doc;
+  Spare& spare = JsonDoc::spare();
+  doc.nodes_.swap(spare.nodes);
+  doc.members_.swap(spare.members);
+  doc.decoded_.swap(spare.decoded);
+  doc.nodes_.clear();
+  doc.members_.clear();
+  doc.decoded_.clear();
   doc.text_ = text;
   if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return doc;
   doc.error_ = Reader(text, doc, max_depth).run();

@@ -87,6 +87,9 @@ class JsonDoc {
   Error error() const { return error_; }
   JsonValue root() const { return error_ == Error::none ? JsonValue(this, 0) : JsonValue(); }
 
+  // The lists' room goes back to the thread for its next document: pages
+  // touched once are not asked of the system again for every answer.
+  ~JsonDoc();
   JsonDoc(JsonDoc&&) noexcept = default;
   JsonDoc& operator=(JsonDoc&&) noexcept = default;
   JsonDoc(const JsonDoc&) = delete;
@@ -117,6 +120,9 @@ class JsonDoc {
     std::uint32_t tag;
     std::uint32_t key;
   };
+
+  struct Spare;
+  static Spare& spare();
 
   std::string_view text_;
   std::string decoded_;

@@ -9,7 +9,10 @@ namespace dw::proxy {
 
 namespace {
 
-// Length of the well-formed sequence at s[i], or 0.
+constexpr std::string_view replacement = "\xEF\xBF\xBD";
+
+}  // namespace
+
 std::size_t utf8_sequence(std::string_view s, std::size_t i) {
   const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   const unsigned char c = b(i);
@@ -33,10 +36,6 @@ std::size_t utf8_sequence(std::string_view s, std::size_t i) {
   }
   return 0;
 }
-
-constexpr std::string_view replacement = "\xEF\xBF\xBD";
-
-}  // namespace
 
 bool valid_utf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
