@@ -3,7 +3,9 @@
 // bytes only where something may need them.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstddef>
 #include <cstring>
 
 namespace dw::proxy::bytes {
@@ -25,5 +27,13 @@ constexpr std::uint64_t any_byte(std::uint64_t v, unsigned char c) { return any_
 constexpr std::uint64_t any_control(std::uint64_t v) { return any_zero(v & (ones * 0xE0)); }
 // Non-zero when one of the bytes is past ASCII.
 constexpr std::uint64_t any_high(std::uint64_t v) { return v & highs; }
+
+// How many bytes come before the first flagged one of a non-zero mask of
+// the ones above (the lowest flag is exact; those above it may not be).
+// Where words are not little-endian, 0: the caller looks byte by byte.
+inline std::size_t before_first(std::uint64_t mask) {
+  if constexpr (std::endian::native == std::endian::little) return static_cast<std::size_t>(std::countr_zero(mask)) / 8;
+  return 0;
+}
 
 }  // namespace dw::proxy::bytes

@@ -248,10 +248,13 @@ void append_json_string(std::string& out, std::string_view s) {
     while (j < s.size()) {
       if (j + 8 <= s.size()) {
         const std::uint64_t v = bytes::load(s.data() + j);
-        if (!(bytes::any_byte(v, '"') | bytes::any_byte(v, '\\') | bytes::any_control(v) | bytes::any_high(v))) {
+        const std::uint64_t stops =
+            bytes::any_byte(v, '"') | bytes::any_byte(v, '\\') | bytes::any_control(v) | bytes::any_high(v);
+        if (!stops) {
           j += 8;
           continue;
         }
+        j += bytes::before_first(stops);
       }
       const std::uint8_t stop = json_string_stops[static_cast<unsigned char>(s[j])];
       if (stop == 0) {

@@ -286,13 +286,17 @@ class Reader {
     return false;
   }
 
-  // Skips eight bytes of a string when none of them ends a plain run but
-  // bytes past ASCII (which set `wide`).
+  // Skips eight bytes of a string when none of them ends a plain run, or
+  // up to the first that does; bytes past ASCII set `wide`.
   bool skip_plain(bool& wide) {
     if (pos_ + 8 > t_.size()) return false;
     const std::uint64_t v = bytes::load(t_.data() + pos_);
-    if (bytes::any_byte(v, '"') | bytes::any_byte(v, '\\') | bytes::any_control(v)) return false;
+    const std::uint64_t stops = bytes::any_byte(v, '"') | bytes::any_byte(v, '\\') | bytes::any_control(v);
     wide = wide || bytes::any_high(v);
+    if (stops) {
+      pos_ += bytes::before_first(stops);  // onto the byte that ends the run
+      return false;
+    }
     pos_ += 8;
     return true;
   }

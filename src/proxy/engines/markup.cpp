@@ -319,8 +319,10 @@ struct CommentWriter::State {
       std::size_t j = i;
       while (j + 8 <= s.size()) {
         const std::uint64_t v = bytes::load(s.data() + j);
-        if (bytes::any_control(v) | bytes::any_byte(v, 0x7F) | bytes::any_byte(v, '&') | bytes::any_byte(v, '"') |
-            bytes::any_byte(v, '<') | bytes::any_byte(v, '>')) {
+        const std::uint64_t stops = bytes::any_control(v) | bytes::any_byte(v, 0x7F) | bytes::any_byte(v, '&') |
+                                    bytes::any_byte(v, '"') | bytes::any_byte(v, '<') | bytes::any_byte(v, '>');
+        if (stops) {
+          j += bytes::before_first(stops);
           break;
         }
         j += 8;
