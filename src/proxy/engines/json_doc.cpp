@@ -382,9 +382,10 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-// Room kept per thread between documents, up to a bound.
+// Room kept per thread between documents, up to a bound for the three
+// lists together (a 3,000-post thread takes about 4 MiB).
 struct JsonDoc::Spare {
-  static constexpr std::size_t max_bytes = 16u << 20;
+  static constexpr std::size_t max_bytes = 6u << 20;
   std::vector<Node> nodes;
   std::vector<Member> members;
   std::string decoded;
@@ -396,16 +397,15 @@ JsonDoc::Spare& JsonDoc::spare() {
 }
 
 JsonDoc::~JsonDoc() {
+  const std::size_t bytes = nodes_.capacity() * sizeof(Node) + members_.capacity() * sizeof(Member) + decoded_.capacity();
+  if (bytes == 0 || bytes > Spare::max_bytes) return;
   Spare& s = spare();
-  const auto keep = [](auto& from, auto& into, std::size_t bytes) {
-    if (bytes <= Spare::max_bytes && from.capacity() > into.capacity()) {
-      from.clear();
-      into.swap(from);
-    }
-  };
-  keep(nodes_, s.nodes, nodes_.capacity() * sizeof(Node));
-  keep(members_, s.members, members_.capacity() * sizeof(Member));
-  keep(decoded_, s.decoded, decoded_.capacity());
+  nodes_.clear();
+  members_.clear();
+  decoded_.clear();
+  s.nodes.swap(nodes_);
+  s.members.swap(members_);
+  s.decoded.swap(decoded_);
 }
 
 JsonDoc JsonDoc::read(std::string_view text, int max_depth) {
