@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "proxy/engines/bytes.h"
 #include "proxy/engines/text_encoding.h"
@@ -382,27 +383,32 @@ class Reader {
   std::size_t pos_ = 0;
 };
 
-// Room kept per thread between documents, up to a bound for the three
-// lists together (a 3,000-post thread takes about 4 MiB).
+// Room kept between documents, one set for the process (the proxy's
+// workers take turns with it), up to a bound for the three lists together
+// (a 3,000-post thread takes about 4 MiB).
 struct JsonDoc::Spare {
   static constexpr std::size_t max_bytes = 6u << 20;
+  std::mutex mu;
   std::vector<Node> nodes;
   std::vector<Member> members;
   std::string decoded;
 };
 
 JsonDoc::Spare& JsonDoc::spare() {
-  thread_local Spare s;
+  static Spare s;
   return s;
 }
 
 JsonDoc::~JsonDoc() {
   const std::size_t bytes = nodes_.capacity() * sizeof(Node) + members_.capacity() * sizeof(Member) + decoded_.capacity();
   if (bytes == 0 || bytes > Spare::max_bytes) return;
-  Spare& s = spare();
   nodes_.clear();
   members_.clear();
   decoded_.clear();
+  Spare& s = spare();
+  std::lock_guard lock(s.mu);
+  // The larger room stays.
+  if (s.nodes.capacity() * sizeof(Node) + s.members.capacity() * sizeof(Member) + s.decoded.capacity() >= bytes) return;
   s.nodes.swap(nodes_);
   s.members.swap(members_);
   s.decoded.swap(decoded_);
@@ -410,10 +416,13 @@ JsonDoc::~JsonDoc() {
 
 JsonDoc JsonDoc::read(std::string_view text, int max_depth) {
   JsonDoc doc;
-  Spare& spare = JsonDoc::spare();
-  doc.nodes_.swap(spare.nodes);
-  doc.members_.swap(spare.members);
-  doc.decoded_.swap(spare.decoded);
+  {
+    Spare& spare = JsonDoc::spare();
+    std::lock_guard lock(spare.mu);
+    doc.nodes_.swap(spare.nodes);
+    doc.members_.swap(spare.members);
+    doc.decoded_.swap(spare.decoded);
+  }
   doc.nodes_.clear();
   doc.members_.clear();
   doc.decoded_.clear();

@@ -87,8 +87,8 @@ class JsonDoc {
   Error error() const { return error_; }
   JsonValue root() const { return error_ == Error::none ? JsonValue(this, 0) : JsonValue(); }
 
-  // The lists' room goes back to the thread for its next document: pages
-  // touched once are not asked of the system again for every answer.
+  // The lists' room is kept for the next document: pages touched once are
+  // not asked of the system again for every answer.
   ~JsonDoc();
   JsonDoc(JsonDoc&&) noexcept = default;
   JsonDoc& operator=(JsonDoc&&) noexcept = default;
