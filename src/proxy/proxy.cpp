@@ -225,6 +225,9 @@ void Proxy::finish(const std::shared_ptr<Exchange>& ex) {
 
 void Proxy::respond(const std::shared_ptr<Exchange>& ex, int status, Headers headers, const std::string& body) {
   if (ex->cancelled || ex->answered.exchange(true)) return;
+  // The whole body is at hand: its length is told, as a server would, so the
+  // reader can take room for it at once.
+  add_if_absent(headers, "Content-Length", std::to_string(body.size()));
   ex->sink->head(status, std::move(headers));
   if (!body.empty()) ex->sink->body(body);
   ex->sink->end(true);
