@@ -3,6 +3,7 @@
 // bytes only where something may need them.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstddef>
@@ -27,6 +28,17 @@ constexpr std::uint64_t any_byte(std::uint64_t v, unsigned char c) { return any_
 constexpr std::uint64_t any_control(std::uint64_t v) { return any_zero(v & (ones * 0xE0)); }
 // Non-zero when one of the bytes is past ASCII.
 constexpr std::uint64_t any_high(std::uint64_t v) { return v & highs; }
+
+// Bytes inside a JSON string: 1 for those that end a plain run ('"', '\\',
+// control characters), 2 for those past ASCII (a UTF-8 sequence to judge).
+inline constexpr std::array<std::uint8_t, 256> json_string_stops = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = 1;
+  t['"'] = 1;
+  t['\\'] = 1;
+  for (int c = 0x80; c < 0x100; ++c) t[c] = 2;
+  return t;
+}();
 
 // How many bytes come before the first flagged one of a non-zero mask of
 // the ones above (the lowest flag is exact; those above it may not be).

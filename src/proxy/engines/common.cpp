@@ -223,20 +223,6 @@ std::optional<JsonValue> object(const JsonValue& o, std::string_view key) {
   return v;
 }
 
-namespace {
-
-// Bytes a JSON string literal writes otherwise (1), and bytes past ASCII (2).
-constexpr std::array<std::uint8_t, 256> json_string_stops = [] {
-  std::array<std::uint8_t, 256> t{};
-  for (int c = 0; c < 0x20; ++c) t[c] = 1;
-  t['"'] = 1;
-  t['\\'] = 1;
-  for (int c = 0x80; c < 0x100; ++c) t[c] = 2;
-  return t;
-}();
-
-}  // namespace
-
 void append_json_string(std::string& out, std::string_view s) {
   static constexpr char hex[] = "0123456789abcdef";
   out += '"';
@@ -256,7 +242,7 @@ void append_json_string(std::string& out, std::string_view s) {
         }
         j += bytes::before_first(stops);
       }
-      const std::uint8_t stop = json_string_stops[static_cast<unsigned char>(s[j])];
+      const std::uint8_t stop = bytes::json_string_stops[static_cast<unsigned char>(s[j])];
       if (stop == 0) {
         ++j;
       } else if (stop == 2) {

@@ -16,17 +16,6 @@ namespace {
 
 using Kind = JsonValue::Kind;
 
-// Bytes that end a plain run inside a string: '"', '\\', control
-// characters; and bytes past ASCII, which ask for a UTF-8 check.
-constexpr std::array<std::uint8_t, 256> string_stops = [] {
-  std::array<std::uint8_t, 256> t{};
-  for (int c = 0; c < 0x20; ++c) t[c] = 1;
-  t['"'] = 1;
-  t['\\'] = 1;
-  for (int c = 0x80; c < 0x100; ++c) t[c] = 2;
-  return t;
-}();
-
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -258,7 +247,7 @@ class Reader {
     bool wide = false;
     while (pos_ < t_.size()) {
       if (skip_plain(wide)) continue;
-      const std::uint8_t stop = string_stops[static_cast<unsigned char>(t_[pos_])];
+      const std::uint8_t stop = bytes::json_string_stops[static_cast<unsigned char>(t_[pos_])];
       if (!stop) {
         ++pos_;
         continue;
@@ -321,7 +310,7 @@ class Reader {
     while (pos_ < t_.size()) {
       if (skip_plain(wide)) continue;
       const char c = t_[pos_];
-      const std::uint8_t stop = string_stops[static_cast<unsigned char>(c)];
+      const std::uint8_t stop = bytes::json_string_stops[static_cast<unsigned char>(c)];
       if (stop != 1) {
         wide = wide || stop == 2;
         ++pos_;
