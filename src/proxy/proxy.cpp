@@ -39,7 +39,10 @@ class BufferSink : public FetchSink {
   explicit BufferSink(std::size_t max) : max_(max) {}
   bool head(const FetchHead& head) override {
     head_ = head;
-    if (auto length = content_length(head.headers); length && *length > max_) over_ = true;
+    const auto length = content_length(head.headers);
+    if (length && *length > max_) over_ = true;
+    // A told length (within the bound) is room taken at once, not grown into.
+    else if (length) body_.reserve(static_cast<std::size_t>(*length));
     return !over_;
   }
   bool body(std::string_view bytes) override {
@@ -229,6 +232,9 @@ void Proxy::finish(const std::shared_ptr<Exchange>& ex) {
 
 void Proxy::respond(const std::shared_ptr<Exchange>& ex, int status, Headers headers, const std::string& body) {
   if (ex->cancelled || ex->answered.exchange(true)) return;
+  // The whole body is at hand: its length is told, as a server would, so the
+  // reader can take room for it at once.
+  add_if_absent(headers, "Content-Length", std::to_string(body.size()));
   ex->sink->head(status, std::move(headers));
   if (!body.empty()) ex->sink->body(body);
   ex->sink->end(true);
@@ -250,12 +256,12 @@ void Proxy::answer_data(const std::shared_ptr<Exchange>& ex) {
   auto deliver = [this, ex, kind](Translated t) {
     if (t.failure) return respond_failure(ex, *t.failure);
     if (kind == AnswerKind::Boards && ex->route.appstore) {
-      auto list = nlohmann::json::parse(t.json, nullptr, false);
+      auto list = nlohmann::json::parse(*t.json, nullptr, false);
       if (list.is_discarded()) return respond_failure(ex, malformed_failure(ex->source_name, "board list"));
       return respond(ex, 200, json_headers(),
                      worksafe_board_list(list).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
-    respond(ex, 200, json_headers(), t.json);
+    respond(ex, 200, json_headers(), *t.json);
   };
   if (!r.appstore || kind == AnswerKind::Boards) return fetch_answer(ex, query, deliver);
 
@@ -264,7 +270,7 @@ void Proxy::answer_data(const std::shared_ptr<Exchange>& ex) {
   AnswerQuery list_query{r.source->id, AnswerKind::Boards, {}, 0};
   fetch_answer(ex, list_query, [this, ex, query, deliver](Translated list) {
     if (list.failure) return respond_failure(ex, *list.failure);
-    auto parsed = nlohmann::json::parse(list.json, nullptr, false);
+    auto parsed = nlohmann::json::parse(*list.json, nullptr, false);
     if (!list_marks_worksafe(parsed, ex->route.board))
       return respond(ex, 403, json_headers(), error_body("board not available in appstore mode"));
     fetch_answer(ex, query, deliver);
@@ -322,7 +328,7 @@ Proxy::Translated Proxy::page_translation(const AnswerQuery& query, const Engine
     }
   using O = EngineVerdict::Outcome;
   switch (verdict.outcome) {
-    case O::Ok: return {std::nullopt, verdict.json};
+    case O::Ok: return {std::nullopt, std::make_shared<const std::string>(verdict.json)};
     case O::Gone: return {gone_failure(name, query.kind == AnswerKind::Thread ? "thread" : "board"), {}};
     case O::Missing: return {missing_failure(name), {}};
     case O::Challenge: return {challenge_failure(name, status), {}};
@@ -342,7 +348,7 @@ Proxy::Translated Proxy::translate(const AnswerQuery& query, std::span<const Ste
   {
     std::lock_guard lock(mu_);
     auto it = translations_.find(key);
-    if (it != translations_.end() && it->second.bodies == bodies) return {std::nullopt, *it->second.json};
+    if (it != translations_.end() && it->second.bodies == bodies) return {std::nullopt, it->second.json};
   }
   EngineVerdict t;
   try {
@@ -368,7 +374,7 @@ Proxy::Translated Proxy::translate(const AnswerQuery& query, std::span<const Ste
       translations_.erase(oldest);
     }
   }
-  return {std::nullopt, *json};
+  return {std::nullopt, json};
 }
 
 void Proxy::fetch_step(const std::shared_ptr<Exchange>& ex, const UpstreamStep& step, AnswerKind kind,

@@ -104,7 +104,7 @@ class Proxy {
   using StepDone = std::function<void(StepResult)>;
   struct Translated {
     std::optional<PageFailure> failure;
-    std::string json;
+    std::shared_ptr<const std::string> json;  // shared with the kept translations, not copied
   };
   using AnswerDone = std::function<void(Translated)>;
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "proxy/engines/bytes.h"
 #include "proxy/engines/detail.h"
 #include "proxy/engines/text_encoding.h"
 
@@ -79,7 +80,33 @@ std::optional<Failure> check_status(const SiteContext& site, const Request& req,
   return fail(FailureKind::status, name + " answered with status " + std::to_string(a.status) + ".");
 }
 
-std::variant<json, Failure> parse_json(const SiteContext& site, std::string_view body) {
+namespace {
+
+// Whether arrays and objects nest past `limit` anywhere in `s`, read as
+// brackets outside strings, whatever else is wrong with it.
+bool nested_past(std::string_view s, int limit) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char c = s[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+      continue;
+    }
+    if (c == '"') in_string = true;
+    else if (c == '[' || c == '{') {
+      if (++depth > limit) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::variant<JsonDoc, Failure> parse_json(const SiteContext& site, std::string_view body) {
   const std::string name(source_name(site.source));
   if (body.size() > max_answer_bytes) return fail(FailureKind::too_large, name + " sent an answer too large to read.");
   const auto s = skip_space_and_bom(body);
@@ -90,117 +117,110 @@ std::variant<json, Failure> parse_json(const SiteContext& site, std::string_view
     }
     return fail(FailureKind::malformed, name + " sent a web page where data was expected.");
   }
-  // Depth and encoding before the parser sees it: nesting stays bounded, and
-  // strings with broken UTF-8 are repaired rather than refused.
-  int depth = 0;
-  bool in_string = false;
-  bool ascii = true;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const char c = s[i];
-    if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
-    if (in_string) {
-      if (c == '\\') ++i;
-      else if (c == '"') in_string = false;
-      continue;
-    }
-    if (c == '"') in_string = true;
-    else if (c == '[' || c == '{') {
-      if (++depth > max_json_depth) return fail(FailureKind::malformed, name + " sent data nested too deeply.");
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
+  JsonDoc doc = JsonDoc::read(s, max_json_depth);
+  if (doc.error() == JsonDoc::Error::none) return doc;
+  // Too deep is told first, wherever in the text it is.
+  if (doc.error() == JsonDoc::Error::too_deep || nested_past(s, max_json_depth)) {
+    return fail(FailureKind::malformed, name + " sent data nested too deeply.");
   }
-  std::string repaired;
-  std::string_view text = s;
-  if (!ascii && !valid_utf8(s)) {
-    repaired = repair_utf8(s);
-    text = repaired;
-  }
-  json doc = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded()) return fail(FailureKind::malformed, name + " sent data that is not valid JSON.");
-  return doc;
+  return fail(FailureKind::malformed, name + " sent data that is not valid JSON.");
 }
 
-const std::string* str(const json& o, const char* key) {
-  if (!o.is_object()) return nullptr;
-  const auto it = o.find(key);
-  if (it == o.end() || !it->is_string()) return nullptr;
-  return it->get_ptr<const std::string*>();
+Translation translate_json(const SiteContext& site, std::string_view body, std::size_t reserve, DataOf data_of,
+                           const WriteAnswer& write) {
+  auto parsed = parse_json(site, body);
+  if (auto* f = std::get_if<Failure>(&parsed)) return Translation{{}, std::move(*f)};
+  JsonValue data = std::get<JsonDoc>(parsed).root();
+  if (data_of) {
+    auto inner = data_of(site, data);
+    if (auto* f = std::get_if<Failure>(&inner)) return Translation{{}, std::move(*f)};
+    data = std::get<JsonValue>(inner);
+  }
+  JsonWriter w(reserve);
+  if (const char* what = write(data, w)) {
+    return Translation{{}, fail(FailureKind::shape, std::string(source_name(site.source)) + " sent " + what + ".")};
+  }
+  return Translation{w.take(), std::nullopt};
 }
 
-std::optional<std::int64_t> integer(const json& v) {
-  if (v.is_number_integer()) {
-    if (v.is_number_unsigned()) {
-      const auto u = v.get<std::uint64_t>();
-      if (u > static_cast<std::uint64_t>(max_safe_integer)) return std::nullopt;
-      return static_cast<std::int64_t>(u);
-    }
-    const auto n = v.get<std::int64_t>();
-    if (n > max_safe_integer || n < -max_safe_integer) return std::nullopt;
-    return n;
-  }
-  if (v.is_number_float()) {
-    const double d = v.get<double>();
-    if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > static_cast<double>(max_safe_integer)) return std::nullopt;
-    return static_cast<std::int64_t>(d);
-  }
-  if (v.is_string()) {
-    const auto& t = v.get_ref<const std::string&>();
-    if (t.empty() || t.size() > 17) return std::nullopt;
-    std::int64_t n = 0;
-    const auto r = std::from_chars(t.data(), t.data() + t.size(), n);
-    if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return std::nullopt;
-    if (n > max_safe_integer || n < -max_safe_integer) return std::nullopt;
-    return n;
-  }
-  return std::nullopt;
+std::optional<std::string_view> str(const JsonValue& o, std::string_view key) {
+  const JsonValue v = o.find(key);
+  if (!v.is_string()) return std::nullopt;
+  return v.string();
 }
 
-std::optional<std::int64_t> int_field(const json& o, const char* key) {
-  if (!o.is_object()) return std::nullopt;
-  const auto it = o.find(key);
-  if (it == o.end()) return std::nullopt;
-  return integer(*it);
+std::optional<std::int64_t> integer_text(std::string_view t) {
+  if (t.empty() || t.size() > 17) return std::nullopt;
+  std::int64_t n = 0;
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), n);
+  if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return std::nullopt;
+  if (n > max_safe_integer || n < -max_safe_integer) return std::nullopt;
+  return n;
 }
 
-std::optional<std::int64_t> count_field(const json& o, const char* key) {
+std::optional<std::int64_t> integer(const JsonValue& v) {
+  if (v.is_string()) return integer_text(v.string());
+  if (!v.is_number()) return std::nullopt;
+  const auto n = v.number();
+  using T = JsonValue::Number::Type;
+  if (n.type == T::unsigned_integer) {
+    if (n.u > static_cast<std::uint64_t>(max_safe_integer)) return std::nullopt;
+    return static_cast<std::int64_t>(n.u);
+  }
+  if (n.type == T::signed_integer) {
+    if (n.i > max_safe_integer || n.i < -max_safe_integer) return std::nullopt;
+    return n.i;
+  }
+  const double d = n.d;
+  if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > static_cast<double>(max_safe_integer)) return std::nullopt;
+  return static_cast<std::int64_t>(d);
+}
+
+std::optional<std::int64_t> int_field(const JsonValue& o, std::string_view key) {
+  const JsonValue v = o.find(key);
+  if (!v) return std::nullopt;
+  return integer(v);
+}
+
+std::optional<std::int64_t> count_field(const JsonValue& o, std::string_view key) {
   auto n = int_field(o, key);
   if (n && *n < 0) return std::nullopt;
   return n;
 }
 
-std::optional<std::int64_t> post_number(const json& o, const char* key) {
+std::optional<std::int64_t> post_number(const JsonValue& o, std::string_view key) {
   auto n = int_field(o, key);
   if (n && *n < 1) return std::nullopt;
   return n;
 }
 
-bool flag(const json& o, const char* key) {
-  if (!o.is_object()) return false;
-  const auto it = o.find(key);
-  if (it == o.end()) return false;
-  if (it->is_boolean()) return it->get<bool>();
-  if (it->is_number()) {
-    const double d = it->get<double>();
-    return std::isfinite(d) && d != 0;
+bool flag(const JsonValue& o, std::string_view key) {
+  const JsonValue v = o.find(key);
+  if (v.is_boolean()) return v.boolean();
+  if (v.is_number()) {
+    const auto n = v.number();
+    using T = JsonValue::Number::Type;
+    if (n.type == T::unsigned_integer) return n.u != 0;
+    if (n.type == T::signed_integer) return n.i != 0;
+    return std::isfinite(n.d) && n.d != 0;
   }
-  if (it->is_string()) {
-    const auto& t = it->get_ref<const std::string&>();
+  if (v.is_string()) {
+    const auto t = v.string();
     return t == "1" || t == "true";
   }
   return false;
 }
 
-const json* array(const json& o, const char* key) {
-  if (!o.is_object()) return nullptr;
-  const auto it = o.find(key);
-  return it != o.end() && it->is_array() ? &*it : nullptr;
+std::optional<JsonValue> array(const JsonValue& o, std::string_view key) {
+  const JsonValue v = o.find(key);
+  if (!v.is_array()) return std::nullopt;
+  return v;
 }
 
-const json* object(const json& o, const char* key) {
-  if (!o.is_object()) return nullptr;
-  const auto it = o.find(key);
-  return it != o.end() && it->is_object() ? &*it : nullptr;
+std::optional<JsonValue> object(const JsonValue& o, std::string_view key) {
+  const JsonValue v = o.find(key);
+  if (!v.is_object()) return std::nullopt;
+  return v;
 }
 
 void append_json_string(std::string& out, std::string_view s) {
@@ -208,22 +228,41 @@ void append_json_string(std::string& out, std::string_view s) {
   out += '"';
   std::size_t i = 0;
   while (i < s.size()) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
-      // A run of plain ASCII in one append.
-      std::size_t j = i + 1;
-      while (j < s.size()) {
-        const unsigned char d = static_cast<unsigned char>(s[j]);
-        if (d < 0x20 || d >= 0x80 || d == '"' || d == '\\') break;
-        ++j;
+    // A run that stands as it is: ASCII but '"', '\\' and control
+    // characters, and well-formed UTF-8 sequences.
+    std::size_t j = i;
+    while (j < s.size()) {
+      if (j + 8 <= s.size()) {
+        const std::uint64_t v = bytes::load(s.data() + j);
+        const std::uint64_t stops =
+            bytes::any_byte(v, '"') | bytes::any_byte(v, '\\') | bytes::any_control(v) | bytes::any_high(v);
+        if (!stops) {
+          j += 8;
+          continue;
+        }
+        j += bytes::before_first(stops);
       }
-      out.append(s.substr(i, j - i));
-      i = j;
-      continue;
+      const std::uint8_t stop = bytes::json_string_stops[static_cast<unsigned char>(s[j])];
+      if (stop == 0) {
+        ++j;
+      } else if (stop == 2) {
+        const std::size_t n = utf8_sequence(s, j);
+        if (n == 0) break;
+        j += n;
+      } else {
+        break;
+      }
     }
-    if (c == '"') { out += "\\\""; ++i; continue; }
-    if (c == '\\') { out += "\\\\"; ++i; continue; }
-    if (c < 0x20) {
+    out.append(s.data() + i, j - i);
+    if (j == s.size()) break;
+    i = j;
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    ++i;
+    if (c == '"') {
+      out += "\\\"";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 0x20) {
       switch (c) {
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
@@ -233,20 +272,8 @@ void append_json_string(std::string& out, std::string_view s) {
           out += hex[c >> 4];
           out += hex[c & 15];
       }
-      ++i;
-      continue;
-    }
-    // Non-ASCII: copy a well-formed sequence, replace an ill-formed byte.
-    std::size_t n = 0;
-    if (c >= 0xC2 && c <= 0xDF) n = 2;
-    else if (c >= 0xE0 && c <= 0xEF) n = 3;
-    else if (c >= 0xF0 && c <= 0xF4) n = 4;
-    if (n && i + n <= s.size() && valid_utf8(s.substr(i, n))) {
-      out.append(s.substr(i, n));
-      i += n;
     } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
+      out += "\xEF\xBF\xBD";  // an ill-formed byte
     }
   }
   out += '"';

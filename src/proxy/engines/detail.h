@@ -3,18 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
-#include <nlohmann/json.hpp>
-
 #include "proxy/engines/engine.h"
+#include "proxy/engines/json_doc.h"
 
 namespace dw::proxy::detail {
-
-using json = nlohmann::json;
 
 inline constexpr std::int64_t max_safe_integer = (std::int64_t{1} << 53) - 1;
 
@@ -30,19 +28,32 @@ std::optional<Failure> check_status(const SiteContext& site, const Request& req,
 bool looks_like_html(std::string_view body);
 bool looks_like_challenge(std::string_view body);
 
-// Parses a JSON answer: size cap, depth cap before parsing, invalid UTF-8
-// replaced, HTML detected. Never throws.
-std::variant<json, Failure> parse_json(const SiteContext& site, std::string_view body);
+// Reads a JSON answer: size cap, depth cap, invalid UTF-8 in strings
+// replaced, HTML detected. Never throws. The document points into `body`.
+std::variant<JsonDoc, Failure> parse_json(const SiteContext& site, std::string_view body);
+
+class JsonWriter;
+
+// A JSON answer translated: `body` parsed (parse_json), its data taken out of
+// a wrapper by `data_of` (none: the document itself), then written by
+// `write(data, writer)` into a writer of `reserve` bytes, whose text is the
+// translation. `write` returns null, or what the source sent instead of its
+// shape ("a catalog that is not a list of pages"), which fails it.
+using DataOf = std::variant<JsonValue, Failure> (*)(const SiteContext&, const JsonValue&);
+using WriteAnswer = std::function<const char*(const JsonValue& data, JsonWriter& w)>;
+Translation translate_json(const SiteContext& site, std::string_view body, std::size_t reserve, DataOf data_of,
+                           const WriteAnswer& write);
 
 // Field access: the value when it has a usable type, none otherwise.
-const std::string* str(const json& o, const char* key);
-std::optional<std::int64_t> integer(const json& v);  // numbers and decimal texts within +-(2^53-1)
-std::optional<std::int64_t> int_field(const json& o, const char* key);
-std::optional<std::int64_t> count_field(const json& o, const char* key);  // >= 0
-std::optional<std::int64_t> post_number(const json& o, const char* key);   // 1 .. 2^53-1
-bool flag(const json& o, const char* key);  // true, non-zero numbers, "1", "true"
-const json* array(const json& o, const char* key);
-const json* object(const json& o, const char* key);
+std::optional<std::string_view> str(const JsonValue& o, std::string_view key);
+std::optional<std::int64_t> integer(const JsonValue& v);  // numbers and decimal texts within +-(2^53-1)
+std::optional<std::int64_t> integer_text(std::string_view t);  // a decimal text within +-(2^53-1)
+std::optional<std::int64_t> int_field(const JsonValue& o, std::string_view key);
+std::optional<std::int64_t> count_field(const JsonValue& o, std::string_view key);  // >= 0
+std::optional<std::int64_t> post_number(const JsonValue& o, std::string_view key);   // 1 .. 2^53-1
+bool flag(const JsonValue& o, std::string_view key);  // true, non-zero numbers, "1", "true"
+std::optional<JsonValue> array(const JsonValue& o, std::string_view key);
+std::optional<JsonValue> object(const JsonValue& o, std::string_view key);
 
 // A JSON text builder for the answers: keys and strings are escaped, invalid
 // UTF-8 in them replaced.

@@ -1,4 +1,6 @@
-// 4chan: its answers are already the page's shape; only their outline is checked.
+// 4chan: its answers are already the page's shape, so they go through as
+// their bytes once the whole text has been read as JSON (the reader's bounds:
+// size, nesting, strict grammar, UTF-8) and its outline checked.
 #include "proxy/engines/detail.h"
 #include "proxy/engines/text_encoding.h"
 
@@ -20,7 +22,7 @@ Translation not_shape(const SiteContext& site, const char* what) {
 Translation fourchan_boards(const SiteContext& site, const Answer& a) {
   auto parsed = parse_json(site, a.body);
   if (auto* f = std::get_if<Failure>(&parsed)) return Translation{{}, std::move(*f)};
-  const json& doc = std::get<json>(parsed);
+  const JsonValue doc = std::get<JsonDoc>(parsed).root();
   if (!array(doc, "boards")) return not_shape(site, "a board list without boards");
   return pass(a.body);
 }
@@ -28,9 +30,9 @@ Translation fourchan_boards(const SiteContext& site, const Answer& a) {
 Translation fourchan_catalog(const SiteContext& site, const Request&, const Answer& a) {
   auto parsed = parse_json(site, a.body);
   if (auto* f = std::get_if<Failure>(&parsed)) return Translation{{}, std::move(*f)};
-  const json& doc = std::get<json>(parsed);
+  const JsonValue doc = std::get<JsonDoc>(parsed).root();
   if (!doc.is_array()) return not_shape(site, "a catalog that is not a list of pages");
-  for (const auto& page : doc) {
+  for (const JsonValue page : doc) {
     if (!array(page, "threads")) return not_shape(site, "a catalog page without threads");
   }
   return pass(a.body);
@@ -39,8 +41,8 @@ Translation fourchan_catalog(const SiteContext& site, const Request&, const Answ
 Translation fourchan_thread(const SiteContext& site, const Request&, const Answer& a) {
   auto parsed = parse_json(site, a.body);
   if (auto* f = std::get_if<Failure>(&parsed)) return Translation{{}, std::move(*f)};
-  const json& doc = std::get<json>(parsed);
-  const json* posts = array(doc, "posts");
+  const JsonValue doc = std::get<JsonDoc>(parsed).root();
+  const auto posts = array(doc, "posts");
   if (!posts || posts->empty() || !post_number((*posts)[0], "no")) return not_shape(site, "a thread without posts");
   return pass(a.body);
 }

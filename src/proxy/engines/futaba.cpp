@@ -273,11 +273,11 @@ Translation futaba_thread(const SiteContext& site, const Request& req, const Ans
   }
   auto parsed = parse_json(site, rb);
   if (auto* f = std::get_if<Failure>(&parsed)) return failed(std::move(*f));
-  const json& doc = std::get<json>(parsed);
+  const JsonValue doc = std::get<JsonDoc>(parsed).root();
   if (!doc.is_object()) return not_shape(site, "replies that are not an object");
-  const auto res = doc.find("res");
-  if (res == doc.end()) return failed(fail(FailureKind::gone, gone_text));
-  if (const auto* dl = str(doc, "dielong"); dl && dl->find("1970") != std::string::npos) {
+  const JsonValue res = doc.find("res");
+  if (!res) return failed(fail(FailureKind::gone, gone_text));
+  if (const auto dl = str(doc, "dielong"); dl && dl->find("1970") != std::string_view::npos) {
     return failed(fail(FailureKind::gone, gone_text));
   }
 
@@ -336,21 +336,31 @@ Translation futaba_thread(const SiteContext& site, const Request& req, const Ans
   // The replies, in post order (the answer keys them by number).
   struct Reply {
     std::int64_t no;
-    const json* post;
+    JsonValue post;
   };
   std::vector<Reply> replies;
-  if (res->is_object()) {
-    replies.reserve(res->size());
-    for (auto it = res->begin(); it != res->end(); ++it) {
-      const json key = it.key();
-      const auto n = integer(key);
-      if (!n || *n < 1 || !it->is_object()) continue;
-      replies.push_back(Reply{*n, &*it});
+  if (res.is_object()) {
+    // The members as a map of them holds them: in key order, a repeated
+    // key's last value.
+    struct Member {
+      std::string_view key;
+      JsonValue value;
+    };
+    std::vector<Member> members;
+    members.reserve(res.size());
+    for (auto it = res.begin(); it != res.end(); ++it) members.push_back(Member{it.key(), *it});
+    std::stable_sort(members.begin(), members.end(), [](const Member& x, const Member& y) { return x.key < y.key; });
+    replies.reserve(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (i + 1 < members.size() && members[i + 1].key == members[i].key) continue;
+      const auto n = integer_text(members[i].key);
+      if (!n || *n < 1 || !members[i].value.is_object()) continue;
+      replies.push_back(Reply{*n, members[i].value});
     }
     std::sort(replies.begin(), replies.end(), [](const Reply& x, const Reply& y) { return x.no < y.no; });
   }
-  const auto has_file = [](const json& p) {
-    const auto* src = str(p, "src");
+  const auto has_file = [](const JsonValue& p) {
+    const auto src = str(p, "src");
     return src && !src->empty() && str(p, "ext") && !str(p, "ext")->empty();
   };
 
@@ -376,33 +386,33 @@ Translation futaba_thread(const SiteContext& site, const Request& req, const Ans
   }
   if (op.src) write_media(w, site, *b, *op.src, op.thumb, std::nullopt, std::nullopt, op.fsize, op.tn_w, op.tn_h);
   w.field("replies", static_cast<std::int64_t>(replies.size()));
-  w.field("images", static_cast<std::int64_t>(std::count_if(replies.begin(), replies.end(), [&](const Reply& r) { return has_file(*r.post); })));
+  w.field("images", static_cast<std::int64_t>(std::count_if(replies.begin(), replies.end(), [&](const Reply& r) { return has_file(r.post); })));
   if (flag(doc, "old")) w.field("bumplocked", 1);
   w.end_object();
   for (const auto& r : replies) {
-    const json& p = *r.post;
+    const JsonValue& p = r.post;
     w.begin_object();
     w.field("no", r.no);
     w.field("resto", op.no);
-    if (const auto* now = str(p, "now")) {
+    if (const auto now = str(p, "now")) {
       if (auto t = futaba_time(*now)) w.field("time", *t);
       w.field("now", *now);
     }
-    if (const auto* name = str(p, "name")) w.field("name", *name);
-    if (const auto* sub = str(p, "sub")) {
+    if (const auto name = str(p, "name")) w.field("name", *name);
+    if (const auto sub = str(p, "sub")) {
       if (!sub->empty()) w.field("sub", *sub);
     }
-    if (const auto* id = str(p, "id"); id && !id->empty()) {
+    if (const auto id = str(p, "id"); id && !id->empty()) {
       std::string_view v = *id;
       if (v.starts_with("ID:")) v.remove_prefix(3);
       w.field("id", v);
     }
-    if (const auto* com = str(p, "com"))
+    if (const auto com = str(p, "com"))
       w.field("com", link_post_quotes(translate_comment(*com, MarkupContext{req.board, thread, false}), numbers));
     if (has_file(p)) {
       if (const auto src = site_path(*str(p, "src"))) {
         std::optional<std::string> thumb;
-        if (const auto* t = str(p, "thumb")) thumb = site_path(*t);
+        if (const auto t = str(p, "thumb")) thumb = site_path(*t);
         write_media(w, site, *b, *src, thumb, count_field(p, "w"), count_field(p, "h"), count_field(p, "fsize"),
                     std::nullopt, std::nullopt);
       }

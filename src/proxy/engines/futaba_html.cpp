@@ -18,6 +18,34 @@ std::string_view as_view(const xmlChar* s) {
   return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view{};
 }
 
+bool is_text(const xmlNode* n) { return n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE; }
+
+// Walks the nodes below `top` in document order, with a stack of its own.
+// `enter(node)` says whether to go into its children (into), not (skip), or
+// to end the walk (stop); past max_walk_depth nothing is gone into. `leave`
+// hears each element once its children are done, at once when it was not
+// gone into.
+template <typename Node, typename Enter, typename Leave>
+void walk(Node* top, Enter&& enter, Leave&& leave) {
+  std::vector<Node*> stack;
+  for (Node* c = top->children; c;) {
+    const Walk w = enter(c);
+    if (w == Walk::stop) return;
+    if (w == Walk::into && c->children && stack.size() < max_walk_depth) {
+      stack.push_back(c);
+      c = c->children;
+      continue;
+    }
+    if (c->type == XML_ELEMENT_NODE) leave(c);
+    while (c && !c->next && !stack.empty()) {
+      c = stack.back();
+      stack.pop_back();
+      leave(c);
+    }
+    c = c ? c->next : nullptr;
+  }
+}
+
 }  // namespace
 
 Document::Document(std::string_view utf8) {
@@ -64,75 +92,37 @@ bool has_class(const xmlNode* n, std::string_view token) {
 
 void elements(xmlNode* top, const std::function<Walk(xmlNode*)>& visit) {
   if (!top) return;
-  std::vector<xmlNode*> stack;
-  for (xmlNode* c = top->children; c;) {
-    bool descend = false;
-    if (c->type == XML_ELEMENT_NODE) {
-      const Walk w = visit(c);
-      if (w == Walk::stop) return;
-      descend = w == Walk::into && c->children && stack.size() < max_walk_depth;
-    }
-    if (descend) {
-      stack.push_back(c);
-      c = c->children;
-      continue;
-    }
-    while (c && !c->next && !stack.empty()) {
-      c = stack.back();
-      stack.pop_back();
-    }
-    c = c ? c->next : nullptr;
-  }
+  walk(top, [&](xmlNode* c) { return c->type == XML_ELEMENT_NODE ? visit(c) : Walk::skip; }, [](xmlNode*) {});
 }
 
 std::string text(const xmlNode* n) {
   std::string out;
   if (!n) return out;
-  if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) return std::string(as_view(n->content));
-  std::vector<const xmlNode*> stack;
-  for (const xmlNode* c = n->children; c;) {
-    if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) out += as_view(c->content);
-    if (c->type == XML_ELEMENT_NODE && c->children && stack.size() < max_walk_depth) {
-      stack.push_back(c);
-      c = c->children;
-      continue;
-    }
-    while (c && !c->next && !stack.empty()) {
-      c = stack.back();
-      stack.pop_back();
-    }
-    c = c ? c->next : nullptr;
-  }
+  if (is_text(n)) return std::string(as_view(n->content));
+  walk(
+      n,
+      [&](const xmlNode* c) {
+        if (is_text(c)) out += as_view(c->content);
+        return c->type == XML_ELEMENT_NODE ? Walk::into : Walk::skip;
+      },
+      [](const xmlNode*) {});
   return out;
 }
 
 void write_comment(const xmlNode* n, CommentWriter& w) {
   if (!n) return;
-  std::vector<const xmlNode*> stack;
-  const auto open = [&](const xmlNode* e) {
-    const auto cls = attr(e, "class").value_or("");
-    const auto href = attr(e, "href").value_or("");
-    const auto color = attr(e, "color").value_or("");
-    w.open(ElementInfo{name(e), cls, href, color});
-  };
-  for (const xmlNode* c = n->children; c;) {
-    if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) w.text_plain(as_view(c->content));
-    if (c->type == XML_ELEMENT_NODE) {
-      open(c);
-      if (c->children && stack.size() < max_walk_depth) {
-        stack.push_back(c);
-        c = c->children;
-        continue;
-      }
-      w.close(name(c));
-    }
-    while (c && !c->next && !stack.empty()) {
-      c = stack.back();
-      stack.pop_back();
-      w.close(name(c));
-    }
-    c = c ? c->next : nullptr;
-  }
+  walk(
+      n,
+      [&](const xmlNode* c) {
+        if (is_text(c)) w.text_plain(as_view(c->content));
+        if (c->type != XML_ELEMENT_NODE) return Walk::skip;
+        const auto cls = attr(c, "class").value_or("");
+        const auto href = attr(c, "href").value_or("");
+        const auto color = attr(c, "color").value_or("");
+        w.open(ElementInfo{name(c), cls, href, color});
+        return Walk::into;
+      },
+      [&](const xmlNode* c) { w.close(name(c)); });
 }
 
 std::string decode_page(std::string_view bytes) {

@@ -4,9 +4,20 @@
 #include <charconv>
 #include <vector>
 
+#include "proxy/engines/bytes.h"
+
 namespace dw::proxy {
 
 namespace {
+
+// Character classes of ASCII, as the "C" locale has them: the markup reads
+// the same whatever locale the process runs in.
+constexpr bool is_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_alpha(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+constexpr bool is_alnum(unsigned char c) { return is_alpha(c) || is_digit(c); }
+constexpr bool is_xdigit(unsigned char c) { return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+constexpr char to_lower(unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c); }
 
 enum class Style : std::uint8_t { none, quote, spoiler, bold, italic, code };
 
@@ -39,9 +50,9 @@ const char* style_close(Style s) {
 bool has_class(std::string_view cls, std::string_view token) {
   std::size_t i = 0;
   while (i < cls.size()) {
-    while (i < cls.size() && std::isspace(static_cast<unsigned char>(cls[i]))) ++i;
+    while (i < cls.size() && is_space(static_cast<unsigned char>(cls[i]))) ++i;
     std::size_t j = i;
-    while (j < cls.size() && !std::isspace(static_cast<unsigned char>(cls[j]))) ++j;
+    while (j < cls.size() && !is_space(static_cast<unsigned char>(cls[j]))) ++j;
     if (j > i && cls.substr(i, j - i) == token) return true;
     i = j;
   }
@@ -51,7 +62,7 @@ bool has_class(std::string_view cls, std::string_view token) {
 bool equal_lower(std::string_view a, std::string_view lower) {
   if (a.size() != lower.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != lower[i]) return false;
+    if (to_lower(static_cast<unsigned char>(a[i])) != lower[i]) return false;
   }
   return true;
 }
@@ -91,24 +102,29 @@ std::size_t entity_length(std::string_view s, std::size_t i) {
     if (hex) ++j;
     const std::size_t start = j;
     while (j < s.size() && j - start < 8 &&
-           (hex ? std::isxdigit(static_cast<unsigned char>(s[j])) : std::isdigit(static_cast<unsigned char>(s[j])))) {
+           (hex ? is_xdigit(static_cast<unsigned char>(s[j])) : is_digit(static_cast<unsigned char>(s[j])))) {
       ++j;
     }
     if (j == start || j >= s.size() || s[j] != ';') return 0;
     return j + 1 - i;
   }
   const std::size_t start = j;
-  while (j < s.size() && j - start < 32 && std::isalnum(static_cast<unsigned char>(s[j]))) ++j;
-  if (j == start || j >= s.size() || s[j] != ';' || !std::isalpha(static_cast<unsigned char>(s[start]))) return 0;
+  while (j < s.size() && j - start < 32 && is_alnum(static_cast<unsigned char>(s[j]))) ++j;
+  if (j == start || j >= s.size() || s[j] != ';' || !is_alpha(static_cast<unsigned char>(s[start]))) return 0;
   return j + 1 - i;
 }
 
 bool ascii_alnum(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    if (!is_alnum(static_cast<unsigned char>(c))) return false;
   }
   return true;
+}
+
+// A text byte that needs no escaping and is not dropped.
+constexpr bool plain_text_byte(unsigned char c) {
+  return c >= 0x20 && c != 0x7F && c != '&' && c != '"' && c != '<' && c != '>';
 }
 
 bool all_digits(std::string_view s) {
@@ -130,9 +146,9 @@ std::string percent_decode(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && std::isxdigit(static_cast<unsigned char>(s[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(s[i + 2]))) {
-      const auto hexval = [](char h) { return std::isdigit(static_cast<unsigned char>(h)) ? h - '0' : (std::tolower(static_cast<unsigned char>(h)) - 'a' + 10); };
+    if (s[i] == '%' && i + 2 < s.size() && is_xdigit(static_cast<unsigned char>(s[i + 1])) &&
+        is_xdigit(static_cast<unsigned char>(s[i + 2]))) {
+      const auto hexval = [](char h) { return is_digit(static_cast<unsigned char>(h)) ? h - '0' : (to_lower(static_cast<unsigned char>(h)) - 'a' + 10); };
       out += static_cast<char>(hexval(s[i + 1]) * 16 + hexval(s[i + 2]));
       i += 2;
     } else {
@@ -238,6 +254,7 @@ struct CommentWriter::State {
   bool in_anchor = false;
   std::string anchor_href;
   std::string anchor_text;  // escaped HTML
+  std::string piece_;       // text being escaped, kept for its capacity
 
   Style current_style() const {
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
@@ -287,18 +304,37 @@ struct CommentWriter::State {
     else emit(" ");
   }
 
-  void text_html(std::string_view s) {
-    std::string piece;
-    piece.reserve(s.size());
+  // Text as escaped markup. `entities`: the text is HTML, so its entities
+  // stand as written and a '"' needs none; otherwise every '&' and '"' is
+  // escaped.
+  void text(std::string_view s, bool entities) {
+    std::string& piece = piece_;
+    piece.clear();
     const auto flush = [&] {
       emit(piece);
       piece.clear();
     };
     for (std::size_t i = 0; i < s.size(); ++i) {
+      // A run of bytes that stand as they are, in one append.
+      std::size_t j = i;
+      while (j + 8 <= s.size()) {
+        const std::uint64_t v = bytes::load(s.data() + j);
+        const std::uint64_t stops = bytes::any_control(v) | bytes::any_byte(v, 0x7F) | bytes::any_byte(v, '&') |
+                                    bytes::any_byte(v, '"') | bytes::any_byte(v, '<') | bytes::any_byte(v, '>');
+        if (stops) {
+          j += bytes::before_first(stops);
+          break;
+        }
+        j += 8;
+      }
+      while (j < s.size() && plain_text_byte(static_cast<unsigned char>(s[j]))) ++j;
+      piece.append(s.data() + i, j - i);
+      if (j == s.size()) break;
+      i = j;
       const char c = s[i];
       switch (c) {
         case '&': {
-          const std::size_t n = entity_length(s, i);
+          const std::size_t n = entities ? entity_length(s, i) : 0;
           if (n) {
             piece.append(s.substr(i, n));
             i += n - 1;
@@ -307,6 +343,7 @@ struct CommentWriter::State {
           }
           break;
         }
+        case '"': piece += entities ? "\"" : "&quot;"; break;
         case '<': piece += "&lt;"; break;
         case '>': piece += "&gt;"; break;
         case '\n':
@@ -315,34 +352,7 @@ struct CommentWriter::State {
           break;
         case '\r': break;
         case '\t': piece += ' '; break;
-        default:
-          if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) piece += c;
-      }
-    }
-    flush();
-  }
-
-  void text_plain(std::string_view s) {
-    std::string piece;
-    piece.reserve(s.size() + 8);
-    const auto flush = [&] {
-      emit(piece);
-      piece.clear();
-    };
-    for (const char c : s) {
-      switch (c) {
-        case '&': piece += "&amp;"; break;
-        case '<': piece += "&lt;"; break;
-        case '>': piece += "&gt;"; break;
-        case '"': piece += "&quot;"; break;
-        case '\n':
-          flush();
-          newline();
-          break;
-        case '\r': break;
-        case '\t': piece += ' '; break;
-        default:
-          if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) piece += c;
+        default: break;  // other control characters and DEL are dropped
       }
     }
     flush();
@@ -385,7 +395,7 @@ struct CommentWriter::State {
       if (post != 0 && same_thread) {
         close_open_style();
         const std::string no = std::to_string(post);
-        out += "<a href=\"#p" + no + "\" class=\"quotelink\">&gt;&gt;" + no + "</a>";
+        out.append("<a href=\"#p").append(no).append("\" class=\"quotelink\">&gt;&gt;").append(no).append("</a>");
         return;
       }
       if (post != 0 && ascii_alnum(t.board)) {
@@ -453,9 +463,10 @@ CommentWriter::CommentWriter(const MarkupContext& ctx) : s_(new State(ctx)) {}
 CommentWriter::~CommentWriter() { delete s_; }
 void CommentWriter::open(const ElementInfo& e) { s_->open(e); }
 void CommentWriter::close(std::string_view name) { s_->close(name); }
-void CommentWriter::text_html(std::string_view raw) { s_->text_html(raw); }
-void CommentWriter::text_plain(std::string_view text) { s_->text_plain(text); }
+void CommentWriter::text_html(std::string_view raw) { s_->text(raw, true); }
+void CommentWriter::text_plain(std::string_view text) { s_->text(text, false); }
 void CommentWriter::line_break() { s_->line_break(); }
+void CommentWriter::reserve(std::size_t bytes) { s_->out.reserve(bytes); }
 std::string CommentWriter::finish() { return s_->finish(); }
 
 namespace {
@@ -494,10 +505,10 @@ void read_tag(std::string_view tag, CommentWriter& w) {
     ++i;
   }
   const std::size_t name_start = i;
-  while (i < tag.size() && std::isalnum(static_cast<unsigned char>(tag[i])) && i - name_start < 16) ++i;
+  while (i < tag.size() && is_alnum(static_cast<unsigned char>(tag[i])) && i - name_start < 16) ++i;
   if (i == name_start) return;
   std::string name(tag.substr(name_start, i - name_start));
-  for (auto& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (auto& c : name) c = to_lower(static_cast<unsigned char>(c));
   if (closing) {
     w.close(name);
     return;
@@ -505,15 +516,15 @@ void read_tag(std::string_view tag, CommentWriter& w) {
   std::string_view cls, color;
   std::string href;
   while (i < tag.size()) {
-    while (i < tag.size() && (std::isspace(static_cast<unsigned char>(tag[i])) || tag[i] == '/')) ++i;
+    while (i < tag.size() && (is_space(static_cast<unsigned char>(tag[i])) || tag[i] == '/')) ++i;
     const std::size_t an = i;
-    while (i < tag.size() && !std::isspace(static_cast<unsigned char>(tag[i])) && tag[i] != '=' && tag[i] != '/') ++i;
+    while (i < tag.size() && !is_space(static_cast<unsigned char>(tag[i])) && tag[i] != '=' && tag[i] != '/') ++i;
     const std::string_view attr = tag.substr(an, i - an);
-    while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+    while (i < tag.size() && is_space(static_cast<unsigned char>(tag[i]))) ++i;
     std::string_view value;
     if (i < tag.size() && tag[i] == '=') {
       ++i;
-      while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+      while (i < tag.size() && is_space(static_cast<unsigned char>(tag[i]))) ++i;
       if (i < tag.size() && (tag[i] == '"' || tag[i] == '\'')) {
         const char q = tag[i++];
         const std::size_t vs = i;
@@ -522,7 +533,7 @@ void read_tag(std::string_view tag, CommentWriter& w) {
         if (i < tag.size()) ++i;
       } else {
         const std::size_t vs = i;
-        while (i < tag.size() && !std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+        while (i < tag.size() && !is_space(static_cast<unsigned char>(tag[i]))) ++i;
         value = tag.substr(vs, i - vs);
       }
     }
@@ -541,17 +552,21 @@ void read_tag(std::string_view tag, CommentWriter& w) {
 
 std::string translate_comment(std::string_view html, const MarkupContext& ctx) {
   CommentWriter w(ctx);
+  w.reserve(html.size() + 64);
   std::size_t text_start = 0;
   std::size_t i = 0;
   bool no_more_gt = false;
   const std::size_t n = html.size();
   while (i < n) {
-    if (html[i] != '<' || no_more_gt || i + 1 >= n) {
-      ++i;
-      continue;
+    if (no_more_gt) break;
+    if (html[i] != '<') {
+      const std::size_t lt = html.find('<', i);
+      if (lt == std::string_view::npos) break;
+      i = lt;
     }
+    if (i + 1 >= n) break;
     const char next = html[i + 1];
-    const bool tag_like = next == '/' || next == '!' || std::isalpha(static_cast<unsigned char>(next));
+    const bool tag_like = next == '/' || next == '!' || is_alpha(static_cast<unsigned char>(next));
     if (!tag_like) {
       ++i;
       continue;

@@ -40,6 +40,7 @@ class CommentWriter {
   void text_html(std::string_view raw);   // text with HTML entities
   void text_plain(std::string_view text); // text as it reads
   void line_break();
+  void reserve(std::size_t bytes);  // room for the rewritten markup, as a hint
   std::string finish();
 
  private:

@@ -3,11 +3,16 @@
 #include <cerrno>
 #include <iconv.h>
 
+#include "proxy/engines/bytes.h"
+
 namespace dw::proxy {
 
 namespace {
 
-// Length of the well-formed sequence at s[i], or 0.
+constexpr std::string_view replacement = "\xEF\xBF\xBD";
+
+}  // namespace
+
 std::size_t utf8_sequence(std::string_view s, std::size_t i) {
   const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   const unsigned char c = b(i);
@@ -32,12 +37,12 @@ std::size_t utf8_sequence(std::string_view s, std::size_t i) {
   return 0;
 }
 
-constexpr std::string_view replacement = "\xEF\xBF\xBD";
-
-}  // namespace
-
 bool valid_utf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
+    if (i + 8 <= s.size() && !bytes::any_high(bytes::load(s.data() + i))) {
+      i += 8;
+      continue;
+    }
     const unsigned char c = static_cast<unsigned char>(s[i]);
     if (c < 0x80) { ++i; continue; }
     const std::size_t n = utf8_sequence(s, i);

@@ -7,6 +7,9 @@
 
 namespace dw::proxy {
 
+// Length of the well-formed UTF-8 sequence at s[i] (1 for ASCII), or 0.
+std::size_t utf8_sequence(std::string_view s, std::size_t i);
+
 // Whether `s` is well-formed UTF-8 (no overlongs, surrogates or code points past U+10FFFF).
 bool valid_utf8(std::string_view s);
 

@@ -18,8 +18,8 @@ bool valid_tim_text(std::string_view t) {
   });
 }
 
-std::string tim_text(const json& f) {
-  if (const auto* s = str(f, "tim")) return *s;
+std::string tim_text(const JsonValue& f) {
+  if (const auto s = str(f, "tim")) return std::string(*s);
   if (auto n = int_field(f, "tim"); n && *n > 0) return std::to_string(*n);
   return {};
 }
@@ -28,38 +28,39 @@ bool image_ext(std::string_view e) {
   return e == ".jpg" || e == ".jpeg" || e == ".png" || e == ".gif" || e == ".webp";
 }
 
-void copy_str(JsonWriter& w, const json& o, const char* from, const char* to) {
-  if (const auto* s = str(o, from)) w.field(to, *s);
+void copy_str(JsonWriter& w, const JsonValue& o, const char* from, const char* to) {
+  if (const auto s = str(o, from)) w.field(to, *s);
 }
 
-void copy_count(JsonWriter& w, const json& o, const char* from, const char* to) {
+void copy_count(JsonWriter& w, const JsonValue& o, const char* from, const char* to) {
   if (auto n = count_field(o, from)) w.field(to, *n);
 }
 
 // One file's fields in 4chan's per-file shape. False when the entry holds no file.
-bool write_file(JsonWriter& w, const json& f, const SiteContext& site, std::string_view board) {
+bool write_file(JsonWriter& w, const JsonValue& f, const SiteContext& site, std::string_view board) {
   if (!f.is_object()) return false;
   const std::string tim = tim_text(f);
-  const auto* ext = str(f, "ext");
+  const auto ext = str(f, "ext");
   if ((ext && *ext == "deleted") || (ext && tim.empty())) {
     w.field("filedeleted", 1);
     return true;
   }
   if (!ext || !valid_tim_text(tim) || !valid_ext(*ext)) return false;
+  const std::string ext_text(*ext);
   const std::string b = encode_segment(board);
   std::string file_path, thumb_path;
   std::string_view host = site.origin;
   if (site.source == Source::lainchan) {
-    file_path = "/" + b + "/src/" + tim + *ext;
+    file_path = "/" + b + "/src/" + tim + ext_text;
     thumb_path = "/" + b + "/thumb/" + tim + ".png";
   } else {
-    const std::string thumb_ext = image_ext(*ext) ? *ext : std::string(".jpg");
+    const std::string thumb_ext = image_ext(ext_text) ? ext_text : std::string(".jpg");
     if (int_field(f, "fpath").value_or(0) == 1) {
       if (!site.media_origin.empty()) host = site.media_origin;
-      file_path = "/file_store/" + tim + *ext;
+      file_path = "/file_store/" + tim + ext_text;
       thumb_path = "/file_store/thumb/" + tim + thumb_ext;
     } else {
-      file_path = "/" + b + "/src/" + tim + *ext;
+      file_path = "/" + b + "/src/" + tim + ext_text;
       thumb_path = "/" + b + "/thumb/" + tim + thumb_ext;
     }
   }
@@ -83,7 +84,7 @@ struct Counts {
   std::int64_t replies, images;
 };
 
-bool write_post(JsonWriter& w, const json& p, const SiteContext& site, std::string_view board, std::uint64_t thread,
+bool write_post(JsonWriter& w, const JsonValue& p, const SiteContext& site, std::string_view board, std::uint64_t thread,
                 bool catalog, const Counts* counts = nullptr) {
   const auto no = post_number(p, "no");
   if (!no) return false;
@@ -94,7 +95,7 @@ bool write_post(JsonWriter& w, const json& p, const SiteContext& site, std::stri
   for (const char* k : {"now", "name", "trip", "id", "capcode", "country", "country_name", "board_flag", "flag_name", "sub"}) {
     copy_str(w, p, k, k);
   }
-  if (const auto* com = str(p, "com")) {
+  if (const auto com = str(p, "com")) {
     const std::uint64_t in_thread = catalog ? static_cast<std::uint64_t>(*no) : thread;
     w.field("com", translate_comment(*com, MarkupContext{board, in_thread, false}));
   }
@@ -110,7 +111,7 @@ bool write_post(JsonWriter& w, const json& p, const SiteContext& site, std::stri
   if (counts && !count_field(p, "replies")) w.field("replies", counts->replies);
   if (counts && !count_field(p, "images")) w.field("images", counts->images);
   write_file(w, p, site, board);
-  if (const json* extra = array(p, "extra_files")) {
+  if (const auto extra = array(p, "extra_files")) {
     // Further files stay in extra_files, each in 4chan's per-file shape; the
     // empty entries 8kun writes ([[]]) and entries with no file are left out.
     bool opened = false;
@@ -132,12 +133,6 @@ bool write_post(JsonWriter& w, const json& p, const SiteContext& site, std::stri
   }
   w.end_object();
   return true;
-}
-
-Translation failed(Failure f) { return Translation{{}, std::move(f)}; }
-
-Translation not_shape(const SiteContext& site, const char* what) {
-  return failed(fail(FailureKind::shape, std::string(source_name(site.source)) + " sent " + what + "."));
 }
 
 struct FixedBoard {
@@ -170,8 +165,8 @@ constexpr std::array<FixedBoard, 18> lainchan_list = {{
 }  // namespace
 
 Translation vichan_boards(const SiteContext& site, const Answer* a) {
-  JsonWriter w(8192);
   if (site.source == Source::lainchan || a == nullptr) {
+    JsonWriter w(8192);
     w.begin_object();
     w.key("boards");
     w.begin_array();
@@ -186,117 +181,113 @@ Translation vichan_boards(const SiteContext& site, const Answer* a) {
     w.end_object();
     return Translation{w.take(), std::nullopt};
   }
-  auto parsed = parse_json(site, a->body);
-  if (auto* f = std::get_if<Failure>(&parsed)) return failed(std::move(*f));
-  const json& doc = std::get<json>(parsed);
-  if (!doc.is_array()) return not_shape(site, "a board list that is not a list");
-  struct Ranked {
-    const json* entry;
-    bool has_pph;
-    std::int64_t pph, total;
-    std::size_t index;
-  };
-  std::vector<Ranked> ranked;
-  ranked.reserve(doc.size());
-  for (std::size_t i = 0; i < doc.size(); ++i) {
-    const json& e = doc[i];
-    const auto* uri = str(e, "uri");
-    if (!uri || !valid_board_id(*uri)) continue;
-    const auto pph = count_field(e, "pph");
-    ranked.push_back(Ranked{&e, pph.has_value(), pph.value_or(0), count_field(e, "posts_total").value_or(0), i});
-  }
-  // The busiest boards first: posts per hour, or all posts where a board has no hourly count.
-  const auto busier = [](const Ranked& x, const Ranked& y) {
-    if (x.has_pph != y.has_pph) return x.has_pph;
-    if (x.has_pph && x.pph != y.pph) return x.pph > y.pph;
-    if (x.total != y.total) return x.total > y.total;
-    return x.index < y.index;
-  };
-  constexpr std::size_t keep = 300;
-  if (ranked.size() > keep) {
-    std::partial_sort(ranked.begin(), ranked.begin() + keep, ranked.end(), busier);
-    ranked.resize(keep);
-  } else {
-    std::sort(ranked.begin(), ranked.end(), busier);
-  }
-  w.begin_object();
-  w.key("boards");
-  w.begin_array();
-  for (const auto& r : ranked) {
-    const json& e = *r.entry;
-    const auto& uri = *str(e, "uri");
+  return translate_json(site, a->body, 8192, nullptr, [](const JsonValue& doc, JsonWriter& w) -> const char* {
+    if (!doc.is_array()) return "a board list that is not a list";
+    struct Ranked {
+      JsonValue entry;
+      bool has_pph;
+      std::int64_t pph, total;
+      std::size_t index;
+    };
+    std::vector<Ranked> ranked;
+    ranked.reserve(doc.size());
+    std::size_t i = 0;
+    for (const JsonValue e : doc) {
+      const std::size_t index = i++;
+      const auto uri = str(e, "uri");
+      if (!uri || !valid_board_id(*uri)) continue;
+      const auto pph = count_field(e, "pph");
+      ranked.push_back(Ranked{e, pph.has_value(), pph.value_or(0), count_field(e, "posts_total").value_or(0), index});
+    }
+    // The busiest boards first: posts per hour, or all posts where a board has no hourly count.
+    const auto busier = [](const Ranked& x, const Ranked& y) {
+      if (x.has_pph != y.has_pph) return x.has_pph;
+      if (x.has_pph && x.pph != y.pph) return x.pph > y.pph;
+      if (x.total != y.total) return x.total > y.total;
+      return x.index < y.index;
+    };
+    constexpr std::size_t keep = 300;
+    if (ranked.size() > keep) {
+      std::partial_sort(ranked.begin(), ranked.begin() + keep, ranked.end(), busier);
+      ranked.resize(keep);
+    } else {
+      std::sort(ranked.begin(), ranked.end(), busier);
+    }
     w.begin_object();
-    w.field("board", uri);
-    const auto* title = str(e, "title");
-    std::string_view t = title ? std::string_view(*title) : std::string_view(uri);
-    while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-    while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-    w.field("title", t.empty() ? std::string_view(uri) : t);
-    w.field("ws_board", flag(e, "sfw") ? 1 : 0);
-    copy_str(w, e, "subtitle", "meta_description");
-    w.end_object();
-  }
-  w.end_array();
-  w.end_object();
-  return Translation{w.take(), std::nullopt};
-}
-
-Translation vichan_catalog(const SiteContext& site, const Request& req, const Answer& a) {
-  auto parsed = parse_json(site, a.body);
-  if (auto* f = std::get_if<Failure>(&parsed)) return failed(std::move(*f));
-  const json& doc = std::get<json>(parsed);
-  if (!doc.is_array()) return not_shape(site, "a catalog that is not a list of pages");
-  JsonWriter w(a.body.size() + 1024);
-  w.begin_array();
-  std::int64_t index = 0;
-  for (const auto& page : doc) {
-    if (!page.is_object()) continue;
-    w.begin_object();
-    w.field("page", int_field(page, "page").value_or(index));
-    ++index;
-    w.key("threads");
+    w.key("boards");
     w.begin_array();
-    // A page without threads (8kun writes some) stays an empty page.
-    if (const json* threads = array(page, "threads")) {
-      for (const auto& t : *threads) write_post(w, t, site, req.board, 0, true);
+    for (const auto& r : ranked) {
+      const JsonValue& e = r.entry;
+      const std::string_view uri = *str(e, "uri");
+      w.begin_object();
+      w.field("board", uri);
+      const auto title = str(e, "title");
+      std::string_view t = title ? std::string_view(*title) : std::string_view(uri);
+      while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+      while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+      w.field("title", t.empty() ? std::string_view(uri) : t);
+      w.field("ws_board", flag(e, "sfw") ? 1 : 0);
+      copy_str(w, e, "subtitle", "meta_description");
+      w.end_object();
     }
     w.end_array();
     w.end_object();
-  }
-  w.end_array();
-  return Translation{w.take(), std::nullopt};
+    return nullptr;
+  });
+}
+
+Translation vichan_catalog(const SiteContext& site, const Request& req, const Answer& a) {
+  return translate_json(site, a.body, a.body.size() + 1024, nullptr, [&](const JsonValue& doc, JsonWriter& w) -> const char* {
+    if (!doc.is_array()) return "a catalog that is not a list of pages";
+    w.begin_array();
+    std::int64_t index = 0;
+    for (const auto& page : doc) {
+      if (!page.is_object()) continue;
+      w.begin_object();
+      w.field("page", int_field(page, "page").value_or(index));
+      ++index;
+      w.key("threads");
+      w.begin_array();
+      // A page without threads (8kun writes some) stays an empty page.
+      if (const auto threads = array(page, "threads")) {
+        for (const auto& t : *threads) write_post(w, t, site, req.board, 0, true);
+      }
+      w.end_array();
+      w.end_object();
+    }
+    w.end_array();
+    return nullptr;
+  });
 }
 
 Translation vichan_thread(const SiteContext& site, const Request& req, const Answer& a) {
-  auto parsed = parse_json(site, a.body);
-  if (auto* f = std::get_if<Failure>(&parsed)) return failed(std::move(*f));
-  const json& doc = std::get<json>(parsed);
-  const json* posts = array(doc, "posts");
-  if (!posts) return not_shape(site, "a thread without posts");
-  JsonWriter w(a.body.size() + 1024);
-  w.begin_object();
-  w.key("posts");
-  w.begin_array();
-  Counts counts{0, 0};
-  bool first = true;
-  for (const auto& p : *posts) {
-    if (!post_number(p, "no")) continue;
-    if (first) {
-      first = false;
-      continue;
+  return translate_json(site, a.body, a.body.size() + 1024, nullptr, [&](const JsonValue& doc, JsonWriter& w) -> const char* {
+    const auto posts = array(doc, "posts");
+    if (!posts) return "a thread without posts";
+    w.begin_object();
+    w.key("posts");
+    w.begin_array();
+    Counts counts{0, 0};
+    bool first = true;
+    for (const auto& p : *posts) {
+      if (!post_number(p, "no")) continue;
+      if (first) {
+        first = false;
+        continue;
+      }
+      ++counts.replies;
+      const auto ext = str(p, "ext");
+      if (ext && *ext != "deleted" && !tim_text(p).empty()) ++counts.images;
     }
-    ++counts.replies;
-    const auto* ext = str(p, "ext");
-    if (ext && *ext != "deleted" && !tim_text(p).empty()) ++counts.images;
-  }
-  std::size_t written = 0;
-  for (const auto& p : *posts) {
-    written += write_post(w, p, site, req.board, req.thread, false, written == 0 ? &counts : nullptr) ? 1 : 0;
-  }
-  w.end_array();
-  w.end_object();
-  if (written == 0) return not_shape(site, "a thread without posts");
-  return Translation{w.take(), std::nullopt};
+    std::size_t written = 0;
+    for (const auto& p : *posts) {
+      written += write_post(w, p, site, req.board, req.thread, false, written == 0 ? &counts : nullptr) ? 1 : 0;
+    }
+    w.end_array();
+    w.end_object();
+    if (written == 0) return "a thread without posts";
+    return nullptr;
+  });
 }
 
 }  // namespace dw::proxy::detail
