@@ -44,6 +44,19 @@ export async function buildPageBundle(cfg) {
   }
 }
 
+/** Calls a function of the bundle loaded in the page (`inPage('fn', ...args)`); a failure there is thrown here. */
+export function pageCaller(session) {
+  return async (fn, ...args) => {
+    const r = await session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       window.__dwChannelBench.${fn}(...Array.from(arguments).slice(0, -1)).then(done, (e) => done({ error: String(e) }));`,
+      ...args,
+    );
+    if (r && r.error) throw new Error(`${fn} failed in the page: ${r.error}`);
+    return r;
+  };
+}
+
 // The same sum as the page computes over what it received.
 export function checksum(bytes) {
   let sum = 0;

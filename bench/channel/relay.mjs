@@ -11,7 +11,7 @@
 import { execFile } from 'node:child_process';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { buildPageBundle, checksum, median } from './page-bundle.mjs';
+import { buildPageBundle, pageCaller, checksum, median } from './page-bundle.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const repo = resolve(here, '..', '..');
@@ -56,15 +56,7 @@ const app = await launchApp({ env: { DW_BUILTIN_PROXY: '1', DW_PROXY_PACING_MS: 
 try {
   const { session } = app;
   await session.execute(`${bundle}\nreturn true;`);
-  const inPage = async (fn, ...args) => {
-    const r = await session.executeAsync(
-      `const done = arguments[arguments.length - 1];
-       window.__dwChannelBench.${fn}(...Array.from(arguments).slice(0, -1)).then(done, (e) => done({ error: String(e) }));`,
-      ...args,
-    );
-    if (r && r.error) throw new Error(`${fn} failed in the page: ${r.error}`);
-    return r;
-  };
+  const inPage = pageCaller(session);
   await session.waitFor('return document.getAnimations().length === 0', { timeout: 20000 }).catch(() => console.log('the page still animates'));
   const token = await inPage('proxyToken', cfg.hosts.proxy.origin);
   const pageMs = async (fn, url, size, ...rest) => {

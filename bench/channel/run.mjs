@@ -20,7 +20,7 @@ import { execFile } from 'node:child_process';
 import { createServer } from 'node:http';
 import { dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { buildPageBundle, checksum, median } from './page-bundle.mjs';
+import { buildPageBundle, pageCaller, checksum, median } from './page-bundle.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const repo = resolve(here, '..', '..');
@@ -102,15 +102,7 @@ const app = await launchApp();
 try {
   const { session } = app;
   await session.execute(`${bundle}\nreturn true;`);
-  const inPage = async (fn, ...args) => {
-    const r = await session.executeAsync(
-      `const done = arguments[arguments.length - 1];
-       window.__dwChannelBench.${fn}(...Array.from(arguments).slice(0, -1)).then(done, (e) => done({ error: String(e) }));`,
-      ...args,
-    );
-    if (r && r.error) throw new Error(`${fn} failed in the page: ${r.error}`);
-    return r;
-  };
+  const inPage = pageCaller(session);
   const pageBody = async (fn, path) => {
     const r = await inPage(fn, urlOf(path));
     const body = bodies.get(path);
