@@ -70,16 +70,21 @@ nlohmann::json worksafe_board_list(const nlohmann::json& answer) {
   return out;
 }
 
-bool list_marks_worksafe(const nlohmann::json& answer, std::string_view board) {
-  if (!answer.is_object()) return false;
+std::set<std::string, std::less<>> worksafe_board_names(const nlohmann::json& answer) {
+  std::set<std::string, std::less<>> names;
+  if (!answer.is_object()) return names;
   auto boards = answer.find("boards");
-  if (boards == answer.end() || !boards->is_array()) return false;
+  if (boards == answer.end() || !boards->is_array()) return names;
   for (const auto& b : *boards) {
     if (!b.is_object()) continue;
     const auto& id = field(b, "board");
-    if (id.is_string() && id.get_ref<const std::string&>() == board) return is_worksafe_board(b);
+    if (id.is_string() && is_worksafe_board(b)) names.insert(id.get<std::string>());
   }
-  return false;
+  return names;
+}
+
+bool list_marks_worksafe(const nlohmann::json& answer, std::string_view board) {
+  return worksafe_board_names(answer).contains(board);
 }
 
 }  // namespace dw::proxy

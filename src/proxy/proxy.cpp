@@ -258,6 +258,7 @@ void Proxy::answer_data(const std::shared_ptr<Exchange>& ex) {
     if (kind == AnswerKind::Boards && ex->route.appstore) {
       auto list = nlohmann::json::parse(*t.json, nullptr, false);
       if (list.is_discarded()) return respond_failure(ex, malformed_failure(ex->source_name, "board list"));
+      note_worksafe_marks(ex->route.source->id, t.json, list, {});
       return respond(ex, 200, json_headers(),
                      worksafe_board_list(list).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
@@ -266,15 +267,40 @@ void Proxy::answer_data(const std::shared_ptr<Exchange>& ex) {
   if (!r.appstore || kind == AnswerKind::Boards) return fetch_answer(ex, query, deliver);
 
   // Under appstore a board's catalog and threads are served only when its
-  // source's list marks it work-safe.
+  // source's list marks it work-safe. A mark read from a recent list stands
+  // without asking for the list again: at a source's pacing that would cost
+  // the page a whole interval before its own request. A board the recent list
+  // does not mark is checked against a new one.
+  if (held_worksafe_mark(r.source->id, r.board)) return fetch_answer(ex, query, deliver);
   AnswerQuery list_query{r.source->id, AnswerKind::Boards, {}, 0};
   fetch_answer(ex, list_query, [this, ex, query, deliver](Translated list) {
     if (list.failure) return respond_failure(ex, *list.failure);
     auto parsed = nlohmann::json::parse(*list.json, nullptr, false);
-    if (!list_marks_worksafe(parsed, ex->route.board))
+    if (!note_worksafe_marks(ex->route.source->id, list.json, parsed, ex->route.board))
       return respond(ex, 403, json_headers(), error_body("board not available in appstore mode"));
     fetch_answer(ex, query, deliver);
   });
+}
+
+bool Proxy::note_worksafe_marks(std::string_view source, const std::shared_ptr<const std::string>& list,
+                                const nlohmann::json& parsed, std::string_view board) {
+  std::lock_guard lock(mu_);
+  auto it = worksafe_.find(source);
+  if (it == worksafe_.end()) it = worksafe_.emplace(std::string(source), WorksafeMarks{}).first;
+  WorksafeMarks& marks = it->second;
+  if (marks.list != list) {
+    marks.boards = worksafe_board_names(parsed);
+    marks.list = list;
+  }
+  marks.read_at = clock_();
+  return marks.boards.contains(board);
+}
+
+bool Proxy::held_worksafe_mark(std::string_view source, std::string_view board) {
+  std::lock_guard lock(mu_);
+  auto it = worksafe_.find(source);
+  if (it == worksafe_.end() || clock_() - it->second.read_at >= settings_.worksafe_marks_for) return false;
+  return it->second.boards.contains(board);
 }
 
 void Proxy::fetch_answer(const std::shared_ptr<Exchange>& ex, AnswerQuery query, AnswerDone done) {

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "proxy/answer_cache.h"
 #include "proxy/page_failure.h"
 #include "proxy/http_types.h"
@@ -48,6 +50,9 @@ struct ProxySettings {
   std::chrono::milliseconds fourchan_thread_interval{10'000};
   // An answer this young is served again without asking.
   std::chrono::milliseconds fresh_for{5000};
+  // Under appstore, a board's work-safe mark read from its source's list is
+  // trusted this long before a catalog or thread asks for the list again.
+  std::chrono::milliseconds worksafe_marks_for{30 * 60 * 1000};
   std::size_t cache_bytes = AnswerCache::kDefaultCapacity;
   std::size_t translation_bytes = 16u << 20;  // recent translations kept
   std::size_t max_answer_bytes = 24u << 20;  // a data answer past this is refused
@@ -151,6 +156,17 @@ class Proxy {
     std::uint64_t order;
   };
   std::map<std::string, KeptTranslation, std::less<>> translations_;
+  // By source: the boards its last list marked work-safe, and when it was read.
+  struct WorksafeMarks {
+    std::shared_ptr<const std::string> list;  // the translation they were read from
+    std::set<std::string, std::less<>> boards;
+    TimePoint read_at;
+  };
+  std::map<std::string, WorksafeMarks, std::less<>> worksafe_;
+  // Notes what `list` marks for its source; whether it marks `board` work-safe.
+  bool note_worksafe_marks(std::string_view source, const std::shared_ptr<const std::string>& list,
+                           const nlohmann::json& parsed, std::string_view board);
+  bool held_worksafe_mark(std::string_view source, std::string_view board);
   std::size_t translation_bytes_ = 0;
   std::uint64_t translation_order_ = 0;
   std::uint64_t next_id_ = 1;

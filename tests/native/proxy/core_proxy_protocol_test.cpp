@@ -81,6 +81,37 @@ TEST(ProxyProtocol, AppstoreLeavesOutAndRefusesEveryBoardNotMarkedWorkSafe) {
                                                      rig.url("fourchanApi", "/g/catalog.json")}));
 }
 
+// The work-safe mark of a board is read from the list its source gave last,
+// for a while: a thread opened after the list has aged past the fresh window
+// does not wait for the list to be asked again (at 4chan's pacing, a whole
+// second), while a board the list held does not mark work-safe is checked
+// against a new list.
+TEST(ProxyProtocol, AppstoreReadsAWorkSafeMarkFromTheListHeldWithoutAskingAgain) {
+  ProxyRig rig;
+  rig.up.script[rig.url("fourchanApi", "/boards.json")] = {200, {}, {kFourchanBoards}};
+  rig.up.script[rig.url("fourchanApi", "/g/thread/5.json")] = {200, {}, {R"({"posts":[{"no":5}]})"}};
+  rig.get("/api/boards.json?mode=appstore");
+  rig.settle();
+  rig.clock.now += std::chrono::minutes(2);
+  auto opened_at = rig.clock.now;
+  auto thread = rig.get("/api/g/thread/5.json?mode=appstore");
+  auto nsfw = rig.get("/api/b/catalog.json?mode=appstore");
+  rig.settle();
+  EXPECT_EQ(thread->status, 200);
+  EXPECT_EQ(nsfw->status, 403);
+  EXPECT_EQ(rig.up.urls(), (std::vector<std::string>{rig.url("fourchanApi", "/boards.json"),
+                                                     rig.url("fourchanApi", "/g/thread/5.json"),
+                                                     rig.url("fourchanApi", "/boards.json")}));
+  EXPECT_EQ(rig.up.times[1], opened_at) << "the thread waited for the list";
+
+  // Past the while, the list is asked for first again.
+  rig.clock.now += std::chrono::hours(1);
+  rig.get("/api/g/thread/5.json?mode=appstore");
+  rig.settle();
+  ASSERT_EQ(rig.up.urls().size(), 5u);
+  EXPECT_EQ(rig.up.urls()[3], rig.url("fourchanApi", "/boards.json"));
+}
+
 TEST(ProxyProtocol, MinimalServesEveryBoardWithoutAskingForTheList) {
   ProxyRig rig;
   rig.up.script[rig.url("fourchanApi", "/b/thread/9.json")] = {200, {}, {R"({"posts":[{"no":9}]})"}};
