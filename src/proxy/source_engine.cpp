@@ -82,9 +82,9 @@ EngineVerdict Adapters::translate(const AnswerQuery& query, std::span<const Step
   std::vector<Answer> in;
   in.reserve(answers.size());
   for (const auto& a : answers) in.push_back(Answer{a.status, a.body, a.content_type});
-  Translation t = dw::proxy::translate(context_of(*source, origins_, proxy_base_), request_of(query), in);
+  Translation t = dw::proxy::translate(context_of(*source, origins_, proxy_base_), request_of(query), in, true);
   if (t.failure) return verdict_of(*t.failure);
-  return {EngineVerdict::Outcome::Ok, std::move(t.json), {}};
+  return {EngineVerdict::Outcome::Ok, std::move(t.json), {}, t.as_sent};
 }
 
 }  // namespace dw::proxy

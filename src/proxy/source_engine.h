@@ -44,6 +44,7 @@ struct EngineVerdict {
   Outcome outcome = Outcome::Malformed;
   std::string json;     // the answer in 4chan's shape, when Ok
   std::string message;  // what was wrong, otherwise
+  bool as_sent = false;  // Ok: the answer is the first upstream answer's bytes as they came (`json` empty)
 };
 
 struct EnginePlan {

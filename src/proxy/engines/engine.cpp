@@ -172,14 +172,17 @@ Translation run(const SiteContext& site, const Request& req, std::span<const Ans
 
 }  // namespace
 
-Translation translate(const SiteContext& site, const Request& req, std::span<const Answer> answers) {
+Translation translate(const SiteContext& site, const Request& req, std::span<const Answer> answers,
+                      bool keep_as_sent) {
   try {
     for (const auto& a : answers) {
       if (a.body.size() > max_answer_bytes) {
         return Translation{{}, fail(FailureKind::too_large, std::string(source_name(site.source)) + " sent an answer too large to read.")};
       }
     }
-    return run(site, req, answers);
+    Translation t = run(site, req, answers);
+    if (t.as_sent && !keep_as_sent) t.json = std::string(answers.front().body);
+    return t;
   } catch (const std::exception& e) {
     return Translation{{}, fail(FailureKind::malformed, std::string("could not read the answer: ") + e.what())};
   } catch (...) {

@@ -87,10 +87,12 @@ struct Failure {
 };
 
 // A translation: `json` is the body to send the page (4chan's shape) when
-// `failure` is empty.
+// `failure` is empty. `as_sent`: the body is the first answer's bytes as
+// they came, left out of `json` where the caller asked for that.
 struct Translation {
   std::string json;
   std::optional<Failure> failure;
+  bool as_sent = false;
   bool ok() const { return !failure.has_value(); }
 };
 
@@ -107,7 +109,10 @@ inline constexpr int max_json_depth = 256;
 Upstream upstream_requests(const SiteContext& site, const Request& request);
 
 // Never throws; every failure is a `Failure`.
-Translation translate(const SiteContext& site, const Request& request, std::span<const Answer> answers);
+// `keep_as_sent`: an answer that goes through unchanged is told by `as_sent`
+// alone, without a copy of its bytes in `json`.
+Translation translate(const SiteContext& site, const Request& request, std::span<const Answer> answers,
+                      bool keep_as_sent = false);
 
 // A stable media id below 2^53 for a file path, for the sources whose own
 // file names are no 4chan-style number.

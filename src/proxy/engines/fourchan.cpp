@@ -8,9 +8,11 @@ namespace dw::proxy::detail {
 
 namespace {
 
-Translation pass(std::string_view body) {
-  const auto s = body;
-  return Translation{valid_utf8(s) ? std::string(s) : repair_utf8(s), std::nullopt};
+// The reader has checked every string's bytes, and all else is ASCII: only
+// a text it had to repair is sent repaired.
+Translation pass(const JsonDoc& doc, std::string_view body) {
+  if (doc.repaired_text()) return Translation{repair_utf8(body), std::nullopt};
+  return Translation{{}, std::nullopt, true};
 }
 
 Translation not_shape(const SiteContext& site, const char* what) {
@@ -22,29 +24,32 @@ Translation not_shape(const SiteContext& site, const char* what) {
 Translation fourchan_boards(const SiteContext& site, const Answer& a) {
   auto parsed = parse_json(site, a.body);
   if (auto* f = std::get_if<Failure>(&parsed)) return Translation{{}, std::move(*f)};
-  const JsonValue doc = std::get<JsonDoc>(parsed).root();
+  const JsonDoc& read = std::get<JsonDoc>(parsed);
+  const JsonValue doc = read.root();
   if (!array(doc, "boards")) return not_shape(site, "a board list without boards");
-  return pass(a.body);
+  return pass(read, a.body);
 }
 
 Translation fourchan_catalog(const SiteContext& site, const Request&, const Answer& a) {
   auto parsed = parse_json(site, a.body);
   if (auto* f = std::get_if<Failure>(&parsed)) return Translation{{}, std::move(*f)};
-  const JsonValue doc = std::get<JsonDoc>(parsed).root();
+  const JsonDoc& read = std::get<JsonDoc>(parsed);
+  const JsonValue doc = read.root();
   if (!doc.is_array()) return not_shape(site, "a catalog that is not a list of pages");
   for (const JsonValue page : doc) {
     if (!array(page, "threads")) return not_shape(site, "a catalog page without threads");
   }
-  return pass(a.body);
+  return pass(read, a.body);
 }
 
 Translation fourchan_thread(const SiteContext& site, const Request&, const Answer& a) {
   auto parsed = parse_json(site, a.body);
   if (auto* f = std::get_if<Failure>(&parsed)) return Translation{{}, std::move(*f)};
-  const JsonValue doc = std::get<JsonDoc>(parsed).root();
+  const JsonDoc& read = std::get<JsonDoc>(parsed);
+  const JsonValue doc = read.root();
   const auto posts = array(doc, "posts");
   if (!posts || posts->empty() || !post_number((*posts)[0], "no")) return not_shape(site, "a thread without posts");
-  return pass(a.body);
+  return pass(read, a.body);
 }
 
 }  // namespace dw::proxy::detail

@@ -263,6 +263,7 @@ class Reader {
         ++pos_;
         if (wide && !valid_utf8(raw)) {
           const auto at = static_cast<std::uint32_t>(doc_.decoded_.size());
+          doc_.repaired_ = true;
           doc_.decoded_ += repair_utf8(raw);
           push_string(at, doc_.decoded_.size() - at, true);
         } else {
@@ -302,8 +303,12 @@ class Reader {
     bool wide = true;  // the run before the first escape is not known to be ASCII
     const auto plain = [&](std::size_t from, std::size_t to) {
       const std::string_view raw = t_.substr(from, to - from);
-      if (!wide || valid_utf8(raw)) out.append(raw);
-      else out += repair_utf8(raw);
+      if (!wide || valid_utf8(raw)) {
+        out.append(raw);
+      } else {
+        doc_.repaired_ = true;
+        out += repair_utf8(raw);
+      }
       wide = false;
     };
     std::size_t run = start;

@@ -85,6 +85,9 @@ class JsonDoc {
   static JsonDoc read(std::string_view text, int max_depth);
 
   Error error() const { return error_; }
+  // Whether a string's bytes were not UTF-8 and were replaced: otherwise the
+  // whole text is UTF-8 (all outside strings is ASCII).
+  bool repaired_text() const { return repaired_; }
   JsonValue root() const { return error_ == Error::none ? JsonValue(this, 0) : JsonValue(); }
 
   // The lists' room is kept for the next document: pages touched once are
@@ -129,6 +132,7 @@ class JsonDoc {
   std::vector<Node> nodes_;
   std::vector<Member> members_;
   Error error_ = Error::invalid;
+  bool repaired_ = false;
 };
 
 // The tag a key node keeps: its length and three of its bytes.

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core_proxy_rig.h"
+#include "proxy/engines/text_encoding.h"
 
 namespace dw::proxy::testing {
 namespace {
@@ -173,6 +174,40 @@ TEST(ProxyProtocol, SourcesHeadersReachTheSourceAndThePagesDoNot) {
     EXPECT_EQ(r.connect_timeout, std::chrono::seconds(10));
     EXPECT_EQ(r.total_timeout, std::chrono::seconds(30));
   }
+}
+
+}  // namespace
+}  // namespace dw::proxy::testing
+
+namespace dw::proxy::testing {
+namespace {
+
+// 4chan's answers reach the page as the bytes the source sent, also when the
+// answer is served again from the cache or after a 304, and repaired where a
+// string's bytes are not UTF-8.
+TEST(ProxyProtocol, FourChanAnswersReachThePageAsSentOrRepaired) {
+  ProxyRig rig(rig_settings(), ProxyRig::With::Adapters);
+  const std::string thread = " {\"posts\":[{\"no\":5,\"com\":\"caf\xC3\xA9 <br>\"}]}\n";
+  const std::string broken = "{\"posts\":[{\"no\":6,\"name\":\"a\xFF\"}]}";
+  Scripted five{200, {{"Content-Type", "application/json"}, {"ETag", "\"v1\""}}, {thread.substr(0, 9), thread.substr(9)}};
+  five.not_modified_for_etag = "\"v1\"";
+  rig.up.script[rig.url("fourchanApi", "/g/thread/5.json")] = five;
+  rig.up.script[rig.url("fourchanApi", "/g/thread/6.json")] = {200, {}, {broken}};
+  auto first = rig.get("/api/g/thread/5.json?mode=minimal");
+  auto repaired = rig.get("/api/g/thread/6.json?mode=minimal");
+  rig.settle();
+  auto cached = rig.get("/api/g/thread/5.json?mode=minimal");
+  rig.settle();
+  rig.clock.now += std::chrono::seconds(11);
+  auto revalidated = rig.get("/api/g/thread/5.json?mode=minimal");
+  rig.settle();
+  ASSERT_EQ(rig.up.seen.size(), 3u) << "the cached answer was not asked again, the stale one was";
+  for (auto* out : {first.get(), cached.get(), revalidated.get()}) {
+    EXPECT_EQ(out->status, 200);
+    EXPECT_EQ(out->text, thread);
+  }
+  EXPECT_EQ(repaired->status, 200);
+  EXPECT_EQ(repaired->text, repair_utf8(broken));
 }
 
 }  // namespace

@@ -59,6 +59,8 @@ void expect_same(std::string_view text) {
   ASSERT_EQ(doc.error(), JsonDoc::Error::none) << shown;
   const json mine = as_json(doc.root());
   EXPECT_EQ(mine, ref) << shown;
+  // Only a text with bytes that are not UTF-8 is said to need repair.
+  EXPECT_EQ(doc.repaired_text(), !valid_utf8(text)) << shown;
   // Same types too (1 and 1.0 compare equal).
   EXPECT_EQ(mine.dump(-1, ' ', false, json::error_handler_t::replace), ref.dump(-1, ' ', false, json::error_handler_t::replace))
       << shown;
