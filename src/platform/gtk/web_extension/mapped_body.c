@@ -19,8 +19,9 @@
  * long body the page had long dropped still held the stretch when the next
  * one came, most rounds of a 16 MiB fetch after another, so that one was
  * copied (9-12 ms for 16 MiB in the page's process, against 0.5 ms mapped).
- * So once a long body leaves too little of the stretch for another as long,
- * the engine is made to collect as soon as no request or read is on its way
+ * So once the stretch has too little room left for another body as long as
+ * the last long one (or had none for it), the engine is made to collect as
+ * soon as no request or read is on its way
  * (a full collection: 9-20 ms of the page's main thread here, about what
  * the copy it spares would cost, and spent while the page waits for
  * nothing). */
@@ -94,6 +95,7 @@ void mapped_body_busy_when(gboolean (*is_busy)(void)) { busy = is_busy; }
 
 static void (*collect)(void);
 static gboolean collecting;
+static gsize last_long; /* the length of the last long body that asked for a span */
 
 void mapped_body_collect_with(void (*collect_now)(void)) { collect = collect_now; }
 
@@ -101,6 +103,7 @@ static gboolean collect_when_idle(gpointer data) {
   (void)data;
   if (busy && busy()) return G_SOURCE_CONTINUE;
   collecting = FALSE;
+  last_long = 0; /* once for each long body, never for the short ones after it alone */
   if (collect) collect();
   return G_SOURCE_REMOVE;
 }
@@ -212,7 +215,8 @@ static Stretch *span_find(JSCContext *context, gsize len, gsize *off) {
     current_context = context; /* compared only, never used */
   }
   Stretch *found = current && span_take(current, len, off) ? current : NULL;
-  if (found && collect && !collecting && len >= LONG_BODY && largest_free(current) < len) {
+  if (len >= LONG_BODY) last_long = len;
+  if (collect && !collecting && last_long && (!found || largest_free(current) < last_long)) {
     collecting = TRUE;
     g_timeout_add_full(G_PRIORITY_LOW, 20, collect_when_idle, NULL, NULL);
   }
