@@ -9,6 +9,8 @@
  *   mid    one 1 MiB body
  *   many   100 bodies of 50,000-50,099 bytes asked for at once
  *   empty  the round trip of an empty answer (mean of a group of 20)
+ *   resumed  from the extension's call of the page's callback (which
+ *          resolves a promise) to the page's code after its `await`
  * and of each row by how its bodies came ("mapped"/"copied", byKind), with
  * the step of the page's own timer (performance.now()). The page rests 60 ms
  * after each round, as the channel benchmark's page does while curl runs.
@@ -31,7 +33,8 @@ static const char *page =
     "<!doctype html><meta charset=utf-8><body><script>\n"
     "const med = (a) => { const s = [...a].sort((x, y) => x - y); return s[s.length >> 1]; };\n"
     "const now = () => window.__probe.now();\n"
-    "const get = (n) => new Promise((ok, fail) => window.__probe.get(n, (e, b, kind) => {\n"
+    "let calledAt = 0;\n"
+    "const get = (n) => new Promise((ok, fail) => window.__probe.get(n, (e, b, kind) => { calledAt = now();\n"
     "  if (e !== null) fail(new Error(e)); else if (b.byteLength !== n) fail(new Error('wrong size')); else ok(kind); }));\n"
     "async function one(n, kinds) { const t = now(); const kind = await get(n); const ms = now() - t;\n"
     "  (kinds[kind] = kinds[kind] || []).push(ms); return ms; }\n"
@@ -39,24 +42,26 @@ static const char *page =
     "  const got = await Promise.all(Array.from({ length: 100 }, (_, i) => get(50000 + i))); const ms = now() - t;\n"
     "  const kind = got.every((k) => k === got[0]) ? got[0] : 'mixed'; (kinds[kind] = kinds[kind] || []).push(ms); return ms; }\n"
     "async function empty() { const t = now(); for (let i = 0; i < 20; i++) await get(0); return (now() - t) / 20; }\n"
+    "async function resumed() { await get(0); return now() - calledAt; }\n"
     "function timerStep() { let step = Infinity; let last = performance.now();\n"
     "  for (let i = 0; i < 2000000 && step === Infinity; i++) { const t = performance.now(); if (t > last) step = t - last; last = t; }\n"
     "  for (let k = 0; k < 20; k++) { const a = performance.now(); let b = a; while (b === a) b = performance.now(); step = Math.min(step, b - a); }\n"
     "  return step; }\n"
-    "(async () => { const out = { big: [], mid: [], many: [], empty: [], kinds: { big: {}, mid: {}, many: {} } };\n"
+    "(async () => { const out = { big: [], mid: [], many: [], empty: [], resumed: [], kinds: { big: {}, mid: {}, many: {} } };\n"
     "  try { const warm = {}; for (let i = 0; i < 3; i++) { await one(16777216, warm); await one(1048576, warm); await many(warm); await empty(); }\n"
     "    await new Promise((r) => setTimeout(r, 200));\n"
     "    for (let i = 0; i < ROUNDS; i++) {\n"
     "      out.big.push(await one(16777216, out.kinds.big)); out.mid.push(await one(1048576, out.kinds.mid));\n"
-    "      out.many.push(await many(out.kinds.many)); out.empty.push(await empty());\n"
+    "      out.many.push(await many(out.kinds.many)); out.empty.push(await empty()); out.resumed.push(await resumed());\n"
     "      await new Promise((r) => setTimeout(r, 60)); }\n"
-    "    out.median = { big: med(out.big), mid: med(out.mid), many: med(out.many), empty: med(out.empty) };\n"
+    "    out.median = { big: med(out.big), mid: med(out.mid), many: med(out.many), empty: med(out.empty), resumed: med(out.resumed) };\n"
+    "    out.resumedMax = Math.max(...out.resumed);\n"
     "    out.byKind = {}; for (const [row, kinds] of Object.entries(out.kinds))\n"
     "      for (const [kind, xs] of Object.entries(kinds)) out.byKind[`${row} ${kind}`] = { rounds: xs.length, median: med(xs), min: Math.min(...xs) };\n"
     "    out.pageTimerStepMs = timerStep();\n"
     "  } catch (e) { out.error = String(e); }\n"
-    "  const { median, byKind, pageTimerStepMs, error } = out;\n"
-    "  window.webkit.messageHandlers.done.postMessage(JSON.stringify({ median, byKind, pageTimerStepMs, error })); })();\n"
+    "  const { median, byKind, resumedMax, pageTimerStepMs, error } = out;\n"
+    "  window.webkit.messageHandlers.done.postMessage(JSON.stringify({ median, byKind, resumedMax, pageTimerStepMs, error })); })();\n"
     "</script>";
 
 /* A sealed memory file of `size` bytes, made before any round. */
