@@ -28,6 +28,7 @@
  * key); another protocol leaves the page without the API, and the page then
  * sends its requests and reads bodies over the ipc scheme. */
 #define _GNU_SOURCE
+#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <gio/gunixfdlist.h>
@@ -555,6 +556,31 @@ static void collect_garbage(gpointer user_data) {
   g_object_unref(page);
 }
 
+/* The page our main frame shows now, for the collection of mapped bodies. */
+static GWeakRef shown_page;
+
+/* A full collection, at once, where the engine's library has one (it
+ * exports it, though not in its public headers); else its hint, which
+ * collects soon. Only in the main frame while it shows our page. */
+static void collect_mapped_bodies(void) {
+  static void (*collect_now)(JSContextRef);
+  static gboolean looked;
+  if (!looked) {
+    looked = TRUE;
+    collect_now = (void (*)(JSContextRef))dlsym(RTLD_DEFAULT, "JSSynchronousGarbageCollectForDebugging");
+  }
+  WebKitWebPage *page = g_weak_ref_get(&shown_page);
+  if (!page) return;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  WebKitFrame *frame = webkit_web_page_get_main_frame(page);
+  const char *uri = frame ? webkit_frame_get_uri(frame) : NULL;
+  JSGlobalContextRef context = uri && g_str_has_prefix(uri, origin_prefix) ? webkit_frame_get_javascript_global_context(frame) : NULL;
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  if (context && collect_now) collect_now(context);
+  else if (context) JSGarbageCollect(context);
+  g_object_unref(page);
+}
+
 static void free_page_ref(gpointer data) {
   g_weak_ref_clear(&((PageRef *)data)->page);
   g_free(data);
@@ -577,6 +603,7 @@ static void on_window_object_cleared(WebKitScriptWorld *world, WebKitWebPage *pa
   const char *uri = webkit_frame_get_uri(frame);
   if (!uri || !g_str_has_prefix(uri, origin_prefix)) return;
   JSCContext *context = webkit_frame_get_js_context_for_script_world(frame, world);
+  g_weak_ref_set(&shown_page, page);
   call_guard_wrap_fetch(context);
   JSCValue *api = jsc_value_new_object(context, NULL, NULL);
   guint64 generation = ++last_generation;
@@ -618,6 +645,7 @@ G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExt
   origin_prefix = g_strconcat(origin, "/", NULL);
   run_key = g_strdup(key);
   mapped_body_busy_when(requests_on_their_way);
+  mapped_body_collect_with(collect_mapped_bodies);
   mapped_bodies_allow(mapping);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    NULL);

@@ -12,7 +12,19 @@
  * emptied, where each body's file is mapped over a free span. When the page
  * has dropped a body, the engine calls back and the span becomes plain empty
  * memory again, free for the next body. The stretch is never given back to
- * the engine while a span holds a file. */
+ * the engine while a span holds a file.
+ *
+ * The engine finds a dropped body only when it collects, and it collects
+ * when the page allocates, which a page mapping its bodies hardly does: a
+ * long body the page had long dropped still held the stretch when the next
+ * one came, most rounds of a 16 MiB fetch after another, so that one was
+ * copied (9-12 ms for 16 MiB in the page's process, against 0.5 ms mapped).
+ * So once the stretch has too little room left for another body as long as
+ * the last long one (or had none for it), the engine is made to collect as
+ * soon as no request or read is on its way
+ * (a full collection: 9-20 ms of the page's main thread here, about what
+ * the copy it spares would cost, and spent while the page waits for
+ * nothing). */
 #include "mapped_body.h"
 
 #include <stdint.h>
@@ -26,6 +38,10 @@
  * files of mapped bodies stay until it does. With three, 16 MiB bodies came
  * faster but many small ones at once came 10-15% slower than with one. */
 #define STRETCH_SIZE ((gsize)32 << 20)
+
+/* Bodies from this length on are long: one that leaves too little of the
+ * stretch for another makes the engine collect (below). */
+#define LONG_BODY ((gsize)4 << 20)
 
 typedef struct {
   gsize off, len;
@@ -76,6 +92,21 @@ static void stretch_unuse(Stretch *s) {
 static gboolean (*busy)(void);
 
 void mapped_body_busy_when(gboolean (*is_busy)(void)) { busy = is_busy; }
+
+static void (*collect)(void);
+static gboolean collecting;
+static gsize last_long; /* the length of the last long body that asked for a span */
+
+void mapped_body_collect_with(void (*collect_now)(void)) { collect = collect_now; }
+
+static gboolean collect_when_idle(gpointer data) {
+  (void)data;
+  if (busy && busy()) return G_SOURCE_CONTINUE;
+  collecting = FALSE;
+  last_long = 0; /* once for each long body, never for the short ones after it alone */
+  if (collect) collect();
+  return G_SOURCE_REMOVE;
+}
 
 /* Off until the host allows it (it checks the engine's version and its switches). */
 static gboolean allowed;
@@ -155,6 +186,17 @@ static gboolean span_take(Stretch *s, gsize len, gsize *off) {
   return TRUE;
 }
 
+/* The longest free span of `s`. With the lock held. */
+static gsize largest_free(const Stretch *s) {
+  gsize at = 0, best = 0;
+  for (guint i = 0; i < s->used->len; i++) {
+    const Span *u = &g_array_index(s->used, Span, i);
+    best = MAX(best, u->off - at);
+    at = u->off + u->len;
+  }
+  return MAX(best, s->size - at);
+}
+
 static gsize whole_pages(gsize size) {
   gsize page = page_size();
   return (size + page - 1) & ~(page - 1);
@@ -173,6 +215,11 @@ static Stretch *span_find(JSCContext *context, gsize len, gsize *off) {
     current_context = context; /* compared only, never used */
   }
   Stretch *found = current && span_take(current, len, off) ? current : NULL;
+  if (len >= LONG_BODY) last_long = len;
+  if (collect && !collecting && last_long && (!found || largest_free(current) < last_long)) {
+    collecting = TRUE;
+    g_timeout_add_full(G_PRIORITY_LOW, 20, collect_when_idle, NULL, NULL);
+  }
   if (!current && !making) {
     making = TRUE;
     g_timeout_add_full(G_PRIORITY_LOW, 50, stretch_make, g_object_ref(context), g_object_unref);

@@ -32,3 +32,9 @@ void mapped_bodies_allow(gboolean allow);
 /* Stretches of address space are made only while `is_busy` says no request
  * is on its way (checked every 50 ms). */
 void mapped_body_busy_when(gboolean (*is_busy)(void));
+
+/* How to make the engine collect garbage at once (on the main thread): done
+ * once no request is on its way (as `is_busy` says) after a long body has
+ * left too little of the borrowed address space for another as long, so
+ * that the bodies the page has dropped give theirs back before the next. */
+void mapped_body_collect_with(void (*collect_now)(void));
