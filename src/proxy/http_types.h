@@ -3,6 +3,7 @@
 // only translates its own request type into these.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +37,8 @@ class ResponseSink {
   virtual void head(int status, Headers headers) = 0;
   // False when the reader has gone: nothing more is sent.
   virtual bool body(std::string_view bytes) = 0;
+  // The same for bytes the proxy holds already: shared, not copied, where the sink can.
+  virtual bool body_shared(std::shared_ptr<const std::string> bytes) { return body(*bytes); }
   // `complete` is false when the body was cut short (a source that broke off,
   // a file past the size bound).
   virtual void end(bool complete) = 0;

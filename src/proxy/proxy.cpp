@@ -231,12 +231,17 @@ void Proxy::finish(const std::shared_ptr<Exchange>& ex) {
 }
 
 void Proxy::respond(const std::shared_ptr<Exchange>& ex, int status, Headers headers, const std::string& body) {
+  respond(ex, status, std::move(headers), std::make_shared<const std::string>(body));
+}
+
+void Proxy::respond(const std::shared_ptr<Exchange>& ex, int status, Headers headers,
+                    std::shared_ptr<const std::string> body) {
   if (ex->cancelled || ex->answered.exchange(true)) return;
   // The whole body is at hand: its length is told, as a server would, so the
   // reader can take room for it at once.
-  add_if_absent(headers, "Content-Length", std::to_string(body.size()));
+  add_if_absent(headers, "Content-Length", std::to_string(body ? body->size() : 0));
   ex->sink->head(status, std::move(headers));
-  if (!body.empty()) ex->sink->body(body);
+  if (body && !body->empty()) ex->sink->body_shared(std::move(body));
   ex->sink->end(true);
   finish(ex);
 }
@@ -262,7 +267,7 @@ void Proxy::answer_data(const std::shared_ptr<Exchange>& ex) {
       return respond(ex, 200, json_headers(),
                      worksafe_board_list(list).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
-    respond(ex, 200, json_headers(), *t.json);
+    respond(ex, 200, json_headers(), t.json);
   };
   if (!r.appstore || kind == AnswerKind::Boards) return fetch_answer(ex, query, deliver);
 

@@ -122,6 +122,9 @@ class Proxy {
   void finish(const std::shared_ptr<Exchange>& ex);
   void respond_failure(const std::shared_ptr<Exchange>& ex, const PageFailure& failure);
   void respond(const std::shared_ptr<Exchange>& ex, int status, Headers headers, const std::string& body);
+  // The same for a body the proxy keeps: handed on shared, not copied.
+  void respond(const std::shared_ptr<Exchange>& ex, int status, Headers headers,
+               std::shared_ptr<const std::string> body);
   StepResult judge(const Job& job, const FetchOutcome& outcome, int status, const std::string& content_type,
                    const std::shared_ptr<const std::string>& body);
   static Translated page_translation(const AnswerQuery& query, const EngineVerdict& verdict,

@@ -14,6 +14,10 @@ class ReplySink : public ResponseSink {
     reply_->body(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     return true;
   }
+  bool body_shared(std::shared_ptr<const std::string> bytes) override {
+    reply_->body_shared(std::move(bytes));
+    return true;
+  }
   void end(bool complete) override { reply_->end(complete); }
 
  private:

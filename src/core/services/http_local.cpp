@@ -19,7 +19,9 @@ class HttpTransfers::Reply : public LocalReply {
     });
   }
   void body(const std::uint8_t* data, std::size_t size) override {
-    std::string bytes(reinterpret_cast<const char*>(data), size);
+    body_shared(std::make_shared<const std::string>(reinterpret_cast<const char*>(data), size));
+  }
+  void body_shared(std::shared_ptr<const std::string> bytes) override {
     with_owner([&](HttpTransfers& o) {
       o.post([o = &o, rid = rid_, b = std::move(bytes)]() mutable { o->local_body(rid, std::move(b)); });
     });
@@ -74,9 +76,9 @@ void HttpTransfers::local_head(std::uint64_t rid, int status, HeaderList headers
   finish_head(t);
 }
 
-void HttpTransfers::local_body(std::uint64_t rid, std::string bytes) {
+void HttpTransfers::local_body(std::uint64_t rid, std::shared_ptr<const std::string> bytes) {
   auto it = transfers_.find(rid);
-  if (it == transfers_.end() || !it->second->head_sent || bytes.empty()) return;
+  if (it == transfers_.end() || !it->second->head_sent || !bytes || bytes->empty()) return;
   it->second->local_pending.push_back(std::move(bytes));
   if (!it->second->paused) flush_local(*it->second);
 }
@@ -94,8 +96,9 @@ void HttpTransfers::local_end(std::uint64_t rid, bool complete) {
 // answer has ended, the body ends.
 void HttpTransfers::flush_local(Transfer& t) {
   while (!t.local_pending.empty()) {
-    std::string& piece = t.local_pending.front();
-    std::size_t wrote = on_write(piece.data(), 1, piece.size(), &t);
+    const std::string& piece = *t.local_pending.front();
+    // The write callback takes the bytes as libcurl hands them; it only reads them.
+    std::size_t wrote = on_write(const_cast<char*>(piece.data()), 1, piece.size(), &t);
     if (wrote == CURL_WRITEFUNC_PAUSE) return;  // resumed when the page reads
     if (wrote != piece.size())
       return fail(t, "error sending request for url (" + t.url_text + "): " + t.body.write_error);

@@ -38,7 +38,7 @@ struct HttpTransfers::Transfer {
   // that wait for room, and whether its answer has ended.
   bool local = false;
   std::uint64_t local_call = 0;
-  std::deque<std::string> local_pending;
+  std::deque<std::shared_ptr<const std::string>> local_pending;
   std::optional<bool> local_ended;
   HttpResponseHead head;
   BodyPipe body;

@@ -111,7 +111,7 @@ class HttpTransfers {
   bool is_local(const authority::Url& url) const;
   void start_local(Transfer& t);
   void local_head(std::uint64_t rid, int status, HeaderList headers);
-  void local_body(std::uint64_t rid, std::string bytes);
+  void local_body(std::uint64_t rid, std::shared_ptr<const std::string> bytes);
   void local_end(std::uint64_t rid, bool complete);
   void flush_local(Transfer& t);
   static std::size_t on_header(char* data, std::size_t size, std::size_t n, void* self);

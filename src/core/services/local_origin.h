@@ -30,6 +30,10 @@ class LocalReply {
   virtual ~LocalReply() = default;
   virtual void head(int status, HeaderList headers) = 0;
   virtual void body(const std::uint8_t* data, std::size_t size) = 0;
+  // The same for bytes the handler holds already: shared, not copied, where the reply can.
+  virtual void body_shared(std::shared_ptr<const std::string> bytes) {
+    body(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size());
+  }
   virtual void end(bool complete) = 0;
 };
 
