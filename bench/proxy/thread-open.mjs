@@ -13,7 +13,9 @@
 import { homeWithSettings, launchApp, startFixture } from '../../tests/e2e/harness.mjs';
 import { fmt, inPage, median, openIdlePage, ratio, roundsFrom, sleep, timedNavigation } from '../lib/host-page.mjs';
 
-const ROUNDS = roundsFrom(5);
+// Fifteen: single rounds spread over 100-230 ms on this kind of machine, so
+// five gave medians that moved by 0.1 from one run to the next.
+const ROUNDS = roundsFrom(15);
 const BOARD = 'g';
 const THREAD = 100010000;
 const PAINTED = '[data-testid=thread-rows] [data-post-no]';
