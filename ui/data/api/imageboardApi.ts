@@ -7,7 +7,7 @@ import { boardListUrl, catalogRefUrl, threadNumberText, threadRefUrl } from './a
 import { catalogPosts, threadPosts } from './catalogEntries';
 import { DEFAULT_SOURCE_ID } from './imageboardSources';
 import type { Board, Post } from './imageboardTypes';
-import { jsonArrayItems } from './jsonArrayItems';
+import { streamJsonArrayItems } from './jsonArrayItems';
 import { failureMessage, type FailedRequest } from './requestFailure';
 import { catalogRef, threadRef, type CatalogRef, type RequestPriority, type ThreadRef } from './threadRef';
 
@@ -46,24 +46,53 @@ export function catalogEntries(pages: unknown): Post[] {
   return catalogPosts(listOf<unknown>(pages, 'catalog'));
 }
 
+/** How many bytes of a body are decoded to text at a time. */
+export const TEXT_WINDOW = 16 * 1024;
+
 /**
- * A board's catalog answer page by page, each page parsed only when reached
- * (see jsonArrayItems), for a look at its first threads that builds no other
- * page's posts. The pages are as the proxy sent them: catalogPosts cleans them.
+ * A body's text in pieces, decoded TEXT_WINDOW bytes at a time as it is read
+ * (as text() decodes it). Ending the iteration before the body's end cancels
+ * the rest of the body.
+ */
+async function* bodyText(body: ReadableStream<Uint8Array>): AsyncGenerator<string, void, undefined> {
+  const reader = body.getReader();
+  const decoder = new TextDecoder();
+  let finished = false;
+  try {
+    for (let read = await reader.read(); !read.done; read = await reader.read()) {
+      const bytes = read.value;
+      for (let at = 0; at < bytes.byteLength; at += TEXT_WINDOW) yield decoder.decode(bytes.subarray(at, at + TEXT_WINDOW), { stream: true });
+    }
+    finished = true;
+    const rest = decoder.decode();
+    if (rest) yield rest;
+  } finally {
+    if (!finished) await reader.cancel().catch(() => {});
+    reader.releaseLock();
+  }
+}
+
+/**
+ * A board's catalog answer page by page, each page parsed once its text is
+ * in (see streamJsonArrayItems), for a look at its first threads: the body is
+ * read only as far as the pages taken, the rest is cancelled when the caller
+ * stops, and no other page's text or posts are built. The pages are as the
+ * proxy sent them: catalogPosts cleans them.
  */
 export async function fetchCatalogPages(
   boardId: string,
   showNsfw = false,
   source: string = DEFAULT_SOURCE_ID,
   priority: RequestPriority = 'user',
-): Promise<Iterable<unknown>> {
+): Promise<AsyncIterable<unknown>> {
   return fetchCatalogPagesOf(catalogRef(boardId, showNsfw, source, priority));
 }
 
 /** fetchCatalogPages for a catalog request. */
-export async function fetchCatalogPagesOf(ref: CatalogRef): Promise<Iterable<unknown>> {
+export async function fetchCatalogPagesOf(ref: CatalogRef): Promise<AsyncIterable<unknown>> {
   const response = await okAnswer(catalogRefUrl(ref), 'catalog', ref.source, ref.priority);
-  return jsonArrayItems(await response.text());
+  const body = response.body;
+  return streamJsonArrayItems(body ? bodyText(body) : (async function* () {})());
 }
 
 /** A board's catalog: the opening posts of its threads, as the proxy orders them. */

@@ -42,6 +42,36 @@ describe('loadBoardPreview', () => {
     else expect(preview).toMatchObject({ tim: expect.anything(), url: expect.stringContaining(`/g/${tim}s.jpg`) });
   });
 
+  it('reads the catalog only as far as the picture, and cancels the rest of its body', async () => {
+    // Text that is not ASCII before the picture, cut inside its characters by the pieces.
+    const first = page(1, [op(1, { com: 'é ∑ 😀 '.repeat(40) }), op(2, { tim: 22 })]);
+    const later = Array.from({ length: 40 }, (_, i) => page(i + 2, Array.from({ length: 50 }, (_, k) => op(100 * i + k + 3, { tim: 9, com: 'x'.repeat(200) }))));
+    const bytes = new TextEncoder().encode(JSON.stringify([first, ...later]));
+    const served = { bytes: 0, cancelled: false };
+    fakePlatform.httpHandler = () =>
+      new Response(
+        new ReadableStream<Uint8Array>(
+          {
+            pull(controller) {
+              if (served.bytes >= bytes.length) return controller.close();
+              const piece = bytes.subarray(served.bytes, served.bytes + 1021);
+              served.bytes += piece.length;
+              controller.enqueue(piece);
+            },
+            cancel() {
+              served.cancelled = true;
+            },
+          },
+          { highWaterMark: 0 },
+        ),
+      );
+    const { loadBoardPreview } = await fresh();
+    expect(await loadBoardPreview('g', true)).toMatchObject({ tim: 22 });
+    expect(served.cancelled).toBe(true);
+    expect(served.bytes).toBeLessThan(new TextEncoder().encode(JSON.stringify(first)).length + 32 * 1024);
+    expect(bytes.length).toBeGreaterThan(400 * 1024);
+  });
+
   it('keeps a found picture for the run and asks again after none', async () => {
     serveCatalog(JSON.stringify([page(1, [op(1)])]));
     const { loadBoardPreview, boardPreviewCache } = await fresh();

@@ -5,10 +5,11 @@
 // again. The pictures of the boards used last are kept, up to a bound (six
 // sources, two modes and every board of each would be more than a session
 // ever looks at). The request goes straight to the network, past the catalog cache,
-// and its answer is read page by page only as far as the picture: Home looks
-// up a screenful of boards at once, and building every page's posts of each
-// (about 150 threads a board) for one picture left several MiB of the web
-// process in the engine's heap after they were collected.
+// and its answer is read as it comes, page by page, only as far as the
+// picture; the rest of the body is cancelled. Home and the sidebar look up a
+// screenful of boards at once, and the whole text of each catalog (about
+// 400 KB a board) and every page's posts, for one picture, left tens of MiB of
+// the web process in the engine's heap after they were collected.
 import { apiConfig, catalogPosts, fetchCatalogPages, DEFAULT_SOURCE_ID } from '../api';
 import type { Post } from '../api';
 import { createRunLongCache } from './runLongCache';
@@ -60,7 +61,7 @@ function previewOf(boardId: string, post: Post): BoardPreviewImage {
 /** The first opening post with a live file, in the order and with the cleaning of the catalog's view. */
 async function firstPostWithFile(boardId: string, showNsfw: boolean, source: string): Promise<Post | undefined> {
   const seen = new Set<number>();
-  for (const page of await fetchCatalogPages(boardId, showNsfw, source, 'background')) {
+  for await (const page of await fetchCatalogPages(boardId, showNsfw, source, 'background')) {
     // A thread number seen on an earlier page is dropped, as over the whole catalog.
     const posts = catalogPosts([page]).filter((post) => !seen.has(post.no));
     const found = posts.find(hasLiveFile);
