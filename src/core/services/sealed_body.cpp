@@ -76,7 +76,7 @@ UniqueFd prepare_body_file(std::size_t capacity) {
   return fd;
 }
 
-SealedBody seal_bytes_into(UniqueFd file, const std::vector<std::uint8_t>& bytes) {
+SealedBody seal_bytes_into(UniqueFd file, const std::vector<std::uint8_t>& bytes, bool fresh) {
   if (!file) throw std::runtime_error("no memory file for the body");
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -86,11 +86,17 @@ SealedBody seal_bytes_into(UniqueFd file, const std::vector<std::uint8_t>& bytes
     done += static_cast<std::size_t>(n);
   }
   if (ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0) fail("cannot size a body's memory file");
-  if (fcntl(file.get(), F_ADD_SEALS, kSeals) != 0) fail("cannot seal a body");
+  if (fcntl(file.get(), F_ADD_SEALS, kSeals) != 0) {
+    // The kernel refuses the write seal while something still holds the
+    // file's memory (it waits a while first): a file made well before its
+    // bytes came may meet that where a fresh one does not. Once, then say so.
+    if (errno == EBUSY && !fresh) return seal_bytes_into(prepare_body_file(0), bytes, true);
+    fail("cannot seal a body");
+  }
   return SealedBody{std::move(file), bytes.size()};
 }
 
-SealedBody seal_bytes(const std::vector<std::uint8_t>& bytes) { return seal_bytes_into(prepare_body_file(0), bytes); }
+SealedBody seal_bytes(const std::vector<std::uint8_t>& bytes) { return seal_bytes_into(prepare_body_file(0), bytes, true); }
 
 std::vector<std::uint8_t> read_sealed_body(const SealedBody& body) { return read_all(body.fd.get(), body.size); }
 

@@ -44,8 +44,9 @@ SealedBody seal_bytes(const std::vector<std::uint8_t>& bytes);
 UniqueFd prepare_body_file(std::size_t capacity);
 
 // The same as seal_bytes, in a file from prepare_body_file (cut to the
-// bytes' size, or grown to it).
-SealedBody seal_bytes_into(UniqueFd file, const std::vector<std::uint8_t>& bytes);
+// bytes' size, or grown to it). A file the system will not seal yet gives
+// way to a fresh one, unless `fresh` says it is one.
+SealedBody seal_bytes_into(UniqueFd file, const std::vector<std::uint8_t>& bytes, bool fresh = false);
 
 // The bytes of a sealed piece, read back (for a reader that takes bytes).
 std::vector<std::uint8_t> read_sealed_body(const SealedBody& body);

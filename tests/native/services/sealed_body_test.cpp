@@ -1,5 +1,6 @@
 // Bodies in sealed memory files: every size comes back byte for byte, and a
 // sealed file can no longer be written, grown, shrunk or mapped for writing.
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -74,6 +75,22 @@ TEST(sealed_body, APreparedFileHoldsExactlyTheBytesSealedIntoIt) {
     EXPECT_LT(pwrite(sealed.fd.get(), "x", 1, 0), 0);
   }
   EXPECT_THROW(services::seal_bytes_into(ipc::UniqueFd(), {1, 2}), std::runtime_error);
+}
+
+// The system may refuse to seal a file for a while (its memory held by the
+// kernel, here: a writable mapping of it). A prepared file that cannot be
+// sealed costs a fresh one, not the page's request.
+TEST(sealed_body, APreparedFileThatCannotBeSealedGivesWayToAFreshOne) {
+  ipc::UniqueFd prepared = services::prepare_body_file(4096);
+  void* held = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, prepared.get(), 0);
+  ASSERT_NE(held, MAP_FAILED);
+  ASSERT_NE(fcntl(prepared.get(), F_ADD_SEALS, F_SEAL_WRITE), 0) << "the mapping did not hold the file";
+  ASSERT_EQ(errno, EBUSY);
+  const int prepared_fd = prepared.get();
+  ipc::SealedBody sealed = services::seal_bytes_into(std::move(prepared), {'o', 'k'});
+  expect_sealed_piece(sealed, "ok");
+  EXPECT_NE(sealed.fd.get(), prepared_fd);
+  munmap(held, 4096);
 }
 
 TEST(sealed_body, ASealedFileRefusesEveryChange) {
