@@ -26,6 +26,8 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include "probe_window.h"
+
 static int rounds = 9;
 static GHashTable *files; /* size -> sealed memfd */
 
@@ -106,33 +108,11 @@ static gboolean on_message(WebKitWebView *view, WebKitUserMessage *message, gpoi
 
 static void serve_page(WebKitURISchemeRequest *request, gpointer data) {
   (void)data;
-  const char *at = strstr(page, "ROUNDS");
-  GString *s = g_string_new_len(page, at - page);
-  g_string_append_printf(s, "%d%s", rounds, at + 6);
+  GString *s = probe_page_text(page, rounds);
   gsize len = s->len;
   GInputStream *stream = g_memory_input_stream_new_from_data(g_string_free(s, FALSE), (gssize)len, g_free);
   webkit_uri_scheme_request_finish(request, stream, (gint64)len, "text/html");
   g_object_unref(stream);
-}
-
-static void on_done(WebKitUserContentManager *m, WebKitJavascriptResult *result, gpointer d) {
-  (void)m; (void)d;
-  char *text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
-  printf("%s\n", text);
-  g_free(text);
-  gtk_main_quit();
-}
-
-static void on_crash(WebKitWebView *v, WebKitWebProcessTerminationReason reason, gpointer d) {
-  (void)v; (void)d;
-  fprintf(stderr, "web process ended (%d)\n", (int)reason);
-  exit(1);
-}
-
-static gboolean give_up(gpointer d) {
-  (void)d;
-  fprintf(stderr, "no result\n");
-  exit(1);
 }
 
 static void add_file(guint64 size) {
@@ -163,18 +143,8 @@ int main(int argc, char **argv) {
   webkit_web_context_register_uri_scheme(context, "probe", serve_page, NULL, NULL);
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "probe");
 
-  WebKitUserContentManager *content = webkit_user_content_manager_new();
-  webkit_user_content_manager_register_script_message_handler(content, "done");
-  g_signal_connect(content, "script-message-received::done", G_CALLBACK(on_done), NULL);
-
-  GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  GtkWidget *view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, NULL));
-  gtk_container_add(GTK_CONTAINER(window), view);
-  gtk_widget_show_all(window);
+  WebKitWebView *view = probe_show(context, webkit_user_content_manager_new(), 120);
   g_signal_connect(view, "user-message-received", G_CALLBACK(on_message), NULL);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_crash), NULL);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "probe://localhost/");
-  g_timeout_add_seconds(120, give_up, NULL);
   gtk_main();
   return 0;
 }

@@ -13,6 +13,8 @@
 #include <stdlib.h>
 #include <webkit2/webkit2.h>
 
+#include "probe_window.h"
+
 #define SIZE (16u * 1024u * 1024u)
 
 static guint8 *blob;
@@ -52,15 +54,11 @@ static void finish(WebKitURISchemeRequest *request, GBytes *body, const char *ty
 
 static void serve_page(WebKitURISchemeRequest *request, gpointer data) {
   (void)data;
-  char *text = g_strdup_printf("%s", page);
-  char *at = strstr(text, "ROUNDS");
-  GString *s = g_string_new_len(text, at - text);
-  g_string_append_printf(s, "%d%s", rounds, at + 6);
+  GString *s = probe_page_text(page, rounds);
   GBytes *body = g_bytes_new(s->str, s->len);
   finish(request, body, "text/html");
   g_bytes_unref(body);
   g_string_free(s, TRUE);
-  g_free(text);
 }
 
 static void serve_ipc(WebKitURISchemeRequest *request, gpointer data) {
@@ -79,29 +77,9 @@ static gboolean on_bytes(WebKitUserContentManager *m, JSCValue *message, WebKitS
   return TRUE;
 }
 
-static void on_done(WebKitUserContentManager *m, WebKitJavascriptResult *result, gpointer d) {
-  (void)m; (void)d;
-  char *text = jsc_value_to_string(webkit_javascript_result_get_js_value(result));
-  printf("%s\n", text);
-  g_free(text);
-  gtk_main_quit();
-}
-
 static gboolean on_load_failed(WebKitWebView *v, WebKitLoadEvent e, gchar *uri, GError *error, gpointer d) {
   (void)v; (void)e; (void)d;
   fprintf(stderr, "load of %s failed: %s\n", uri, error->message);
-  exit(1);
-}
-
-static void on_crash(WebKitWebView *v, WebKitWebProcessTerminationReason reason, gpointer d) {
-  (void)v; (void)d;
-  fprintf(stderr, "web process ended (%d)\n", (int)reason);
-  exit(1);
-}
-
-static gboolean give_up(gpointer d) {
-  (void)d;
-  fprintf(stderr, "no result\n");
   exit(1);
 }
 
@@ -122,18 +100,9 @@ int main(int argc, char **argv) {
 
   WebKitUserContentManager *content = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "bytes", NULL);
-  webkit_user_content_manager_register_script_message_handler(content, "done");
   g_signal_connect(content, "script-message-with-reply-received::bytes", G_CALLBACK(on_bytes), NULL);
-  g_signal_connect(content, "script-message-received::done", G_CALLBACK(on_done), NULL);
-
-  GtkWidget *window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  GtkWidget *view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, NULL));
-  gtk_container_add(GTK_CONTAINER(window), view);
-  gtk_widget_show_all(window);
+  WebKitWebView *view = probe_show(context, content, 60);
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), NULL);
-  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_crash), NULL);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "probe://localhost/");
-  g_timeout_add_seconds(60, give_up, NULL);
   gtk_main();
   return 0;
 }
