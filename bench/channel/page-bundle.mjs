@@ -8,7 +8,15 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const ui = resolve(here, '..', '..', 'ui');
+/** The repository's root. */
+export const repo = resolve(here, '..', '..');
+const ui = resolve(repo, 'ui');
+
+/** A number given on the command line as `name <n>`, or the fallback. */
+export function benchArg(name, fallback) {
+  const i = process.argv.indexOf(name);
+  return i > 0 ? Number(process.argv[i + 1]) : fallback;
+}
 
 export async function buildPageBundle(cfg) {
   const vitePath = createRequire(resolve(ui, 'package.json')).resolve('vite');

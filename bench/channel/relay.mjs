@@ -9,16 +9,9 @@
 // The host comes from DW_TEST_BUILD (default build/test), built with
 // DW_FIXTURE_BASE_PORT as this run has it.
 import { execFile } from 'node:child_process';
-import { dirname, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { buildPageBundle, pageCaller, checksum, median } from './page-bundle.mjs';
+import { resolve } from 'node:path';
+import { benchArg as arg, buildPageBundle, pageCaller, checksum, median, repo } from './page-bundle.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const repo = resolve(here, '..', '..');
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf(name);
-  return i > 0 ? Number(process.argv[i + 1]) : fallback;
-};
 const rounds = arg('--rounds', 9);
 
 const { resolveConfig } = await import(resolve(repo, 'tools/config/resolve.mjs'));

@@ -18,16 +18,9 @@
 // profile's proxy port, which the HTTP scope of that build admits.
 import { execFile } from 'node:child_process';
 import { createServer } from 'node:http';
-import { dirname, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { buildPageBundle, pageCaller, checksum, median } from './page-bundle.mjs';
+import { resolve } from 'node:path';
+import { benchArg as arg, buildPageBundle, pageCaller, checksum, median, repo } from './page-bundle.mjs';
 
-const here = dirname(fileURLToPath(import.meta.url));
-const repo = resolve(here, '..', '..');
-const arg = (name, fallback) => {
-  const i = process.argv.indexOf(name);
-  return i > 0 ? Number(process.argv[i + 1]) : fallback;
-};
 const rounds = arg('--rounds', 9);
 const groups = arg('--groups', 200);
 const PER_GROUP = 20;
