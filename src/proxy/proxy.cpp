@@ -389,10 +389,8 @@ Proxy::Translated Proxy::translate(const AnswerQuery& query, std::span<const Ste
   }
   if (t.outcome != EngineVerdict::Outcome::Ok) return page_translation(query, t, answers);
   // An answer that goes through as it came is shared with the cache, not copied.
-  std::shared_ptr<const std::string> json;
-  if (!t.as_sent) json = std::make_shared<const std::string>(std::move(t.json));
-  else if (!kept.empty() && kept.front()->body) json = kept.front()->body;
-  else json = std::make_shared<const std::string>(answers.empty() ? std::string_view() : answers.front().body);
+  // (`answers` are views of `kept`, and every kept answer has a body.)
+  auto json = t.as_sent && !kept.empty() ? kept.front()->body : std::make_shared<const std::string>(std::move(t.json));
   if (keep && json->size() <= settings_.translation_bytes / 4) {
     std::lock_guard lock(mu_);
     if (auto it = translations_.find(key); it != translations_.end()) {
