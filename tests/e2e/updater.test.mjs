@@ -146,3 +146,39 @@ test('a tampered package is refused with the error card and Retry, and nothing i
     await fixture.post('reset');
   }
 });
+
+// Texts of the card cut short (an ellipsis or clipped): its title and line of
+// text, each must show whole; its buttons must sit inside the window, and the
+// card must not reach over the sidebar (whose own controls it would cover).
+const CARD_CUT = `
+  const c = document.querySelector('[data-update-state]');
+  const sidebar = document.querySelector('[data-testid=sidebar]').getBoundingClientRect();
+  const cut = [...c.querySelectorAll('p')].filter((p) => p.scrollWidth > p.clientWidth + 1).map((p) => p.textContent);
+  for (const b of c.querySelectorAll('button')) {
+    const r = b.getBoundingClientRect();
+    if (r.left < 0 || r.right > innerWidth || r.bottom > innerHeight) cut.push('button ' + (b.textContent.trim() || b.title));
+  }
+  if (c.getBoundingClientRect().left < sidebar.right) cut.push('over the sidebar');
+  return cut;
+`;
+
+test('the one-line card in a small window shows its title and text whole, at font scale 1 and 1.5', async () => {
+  await fixture.post('reset');
+  const app = await launchApp();
+  try {
+    const { session } = app;
+    await session.setWindowRect({ width: 800, height: 600 });
+    await session.waitFor('return innerWidth <= 800 && innerHeight <= 600 && innerHeight > 500');
+    await session.waitFor('return window.__DW_TEST_FRAME__ && window.__DW_TEST_FRAME__.settings.getState().hasHydrated');
+    await session.waitFor('const c = document.querySelector("[data-update-state=available]"); return !!c && c.dataset.oneLine === "true"', { timeout: 20000 });
+    for (const scale of [1, 1.5]) {
+      await session.execute('window.__DW_TEST_FRAME__.settings.getState().setFontScale(arguments[0]); return true', scale);
+      await session.waitFor(`return document.documentElement.style.fontSize === "${scale * 16}px"`);
+      await new Promise((r) => setTimeout(r, 300));
+      assert.deepEqual(await session.execute(CARD_CUT), [], `font scale ${scale}`);
+      await saveShot(session, `updater-one-line-${scale}`);
+    }
+  } finally {
+    await app.close();
+  }
+});

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useLayoutEffect, useState } from 'react';
 import { useUiStore } from '../../core/uiStore';
 import { NavItemLink } from '../navigation/NavItemLink';
 import { OutlineIcon } from '../../core/controls/OutlineIcon';
@@ -11,6 +11,7 @@ import { favouriteRows } from './sidebarBoards';
 import { sidebarIcons } from './sidebarIcons';
 import { useSidebarData, type SidebarData } from './useSidebarData';
 import { shortcutHint } from '../../core/shortcutHint';
+import { SIDEBAR_ROOM_PROPERTY } from '../updater/useNoticeRoom';
 
 const iconButton =
   'flex items-center justify-center rounded-lg text-zinc-500 transition-colors hover:bg-zinc-200/70 hover:text-zinc-800 dark:hover:bg-zinc-800 dark:hover:text-zinc-200';
@@ -59,6 +60,14 @@ export function Sidebar() {
   const givesWay = useUiStore((s) => s.sidebarGivesWay);
   const heldOpen = useUiStore((s) => s.sidebarHeldOpen);
   const collapsed = data.sidebarCollapsed || (givesWay && !heldOpen);
+  // The width below, for what floats beside the sidebar (the update card).
+  useLayoutEffect(() => {
+    const root = document.documentElement.style;
+    root.setProperty(SIDEBAR_ROOM_PROPERTY, collapsed ? '4rem' : '15rem');
+    return () => {
+      root.removeProperty(SIDEBAR_ROOM_PROPERTY);
+    };
+  }, [collapsed]);
   return (
     <aside
       data-testid="sidebar"

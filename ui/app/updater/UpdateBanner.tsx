@@ -2,9 +2,12 @@
 // version, shows the download, restarts into it, and offers Retry and Repair
 // when something fails. Fixed in place over the page; while it shows, the
 // frame keeps a strip of its height free at the bottom, so it covers no
-// control, and in a short window it draws as one line.
+// control, and in a short window it draws as one line, wide enough for its
+// title, text and buttons side by side where the window has the room (its
+// buttons go below the text where it has not). Its width is in rem, so it
+// grows with the font scale, and it never reaches over the sidebar.
 import { useRef, type ReactNode } from 'react';
-import { useNoticeRoom, useShortWindow } from './useNoticeRoom';
+import { SIDEBAR_ROOM_PROPERTY, useNoticeRoom, useShortWindow } from './useNoticeRoom';
 import { useUpdateBanner, type BannerState } from './useUpdateBanner';
 
 type Tone = 'neutral' | 'green' | 'red';
@@ -103,20 +106,24 @@ export function UpdateBanner() {
   }
 
   return (
-    <div ref={cardRef} className="fixed bottom-4 right-4 z-[250] w-[min(92vw,380px)]">
+    <div
+      ref={cardRef}
+      className="fixed bottom-4 right-4 z-[250]"
+      style={{ width: `min(${oneLine ? '36rem' : '24rem'}, calc(100vw - var(${SIDEBAR_ROOM_PROPERTY}, 0px) - 2rem))` }}
+    >
       <div
         role={tone === 'red' ? 'alert' : 'status'}
         data-update-state={b.bannerState}
         data-one-line={oneLine ? 'true' : undefined}
         className={`rounded-2xl border shadow-2xl backdrop-blur-xl ${oneLine ? 'px-3 py-2' : 'p-3'} ${toneClass[tone]}`}
       >
-        <div className={`flex gap-3 ${oneLine ? 'items-center' : 'items-start'}`}>
+        <div className={`flex gap-3 ${oneLine ? 'flex-wrap items-center' : 'items-start'}`}>
           {oneLine ? null : (
             <div className="flex h-8 w-8 shrink-0 items-center justify-center rounded-lg bg-[color-mix(in_oklab,var(--accent)_15%,transparent)] text-[var(--accent-text)]">
               <DownloadGlyph />
             </div>
           )}
-          <div className="min-w-0 flex-1">
+          <div className={oneLine ? 'min-w-0 flex-[1_1_auto]' : 'min-w-0 flex-1'}>
             <p className={`text-sm font-semibold text-zinc-900 dark:text-zinc-100 ${oneLine ? 'truncate' : ''}`} title={oneLine ? title : undefined}>
               {title}
             </p>

@@ -2,6 +2,8 @@ import { useEffect, useLayoutEffect, useState, type RefObject } from 'react';
 
 /** The custom property the frame keeps free at its bottom for the update card. */
 export const NOTICE_ROOM_PROPERTY = '--update-notice-room';
+/** The custom property holding the sidebar's width: the card stays beside it. */
+export const SIDEBAR_ROOM_PROPERTY = '--sidebar-room';
 // The card sits 1rem above the window's edge; half a rem more keeps it off the content.
 const EDGE_AND_GAP_PX = 24;
 /** Windows at most this tall get the one-line card. */
