@@ -19,7 +19,10 @@ namespace dw::gtk {
 inline constexpr const char* kBulkReadMessage = "dw-bulk.read-body";
 inline constexpr const char* kBulkFetchMessage = "dw-bulk.fetch";
 inline constexpr const char* kBulkCancelMessage = "dw-bulk.cancel";
-inline constexpr const char* kBulkProtocol = "dw-bulk-4";
+inline constexpr const char* kBulkFetchManyMessage = "dw-bulk.fetch-many";
+// The host's message to the page with the answers of batched fetches.
+inline constexpr const char* kBulkAnswersMessage = "dw-bulk.answers";
+inline constexpr const char* kBulkProtocol = "dw-bulk-5";
 
 // Points the web context at the extension folder found for the executable,
 // with this run's key and our origin as its start-up data. Must run before
