@@ -1,8 +1,10 @@
 // The bulk path for response bodies: a web process extension (built beside
 // the executable, see docs/channel.md) gives our page's main frame
 // `window.__DW_BULK__`: fetch (a request without a body, answered with its
-// head and the first body piece), cancel and readBody (the next piece), each
-// a user message; the host answers with pieces in sealed memory files.
+// head and the first body piece), fetchMany (several such requests, whose
+// answers the host pushes to the page, several in one message), cancel and
+// readBody (the next piece), each a user message; the host answers with
+// pieces in sealed memory files.
 // Without the extension the page sends requests and reads bodies over the
 // ipc scheme.
 #pragma once

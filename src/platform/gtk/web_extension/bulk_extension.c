@@ -4,6 +4,10 @@
  *     sends a request without a body (the JSON text of http|fetch's
  *     arguments) and calls done(null, head, bytes, last) with the response
  *     head's JSON text and the body's first piece, or done(errorText);
+ *   window.__DW_BULK__.fetchMany(requests, dones) -> first tag
+ *     sends several such requests in one message; each one's callback is
+ *     called as fetch's is, from the host's messages to the page that carry
+ *     the answers ready so far (the tags follow one another);
  *   window.__DW_BULK__.cancel(tag)
  *     drops a request fetch sent, while its answer is awaited;
  *   window.__DW_BULK__.readBody(rid, done, room)
