@@ -16,16 +16,6 @@ struct FoldedFetches::Fetch {
   Answer then;
 };
 
-std::optional<std::string> FoldedFetches::batch_refusal(std::size_t count, std::size_t bytes) {
-  if (count > kMaxBatchRequests)
-    return "a batch of " + std::to_string(count) + " requests refused: a batch holds at most " +
-           std::to_string(kMaxBatchRequests);
-  if (bytes > kMaxBatchBytes)
-    return "a batch of " + std::to_string(bytes) + " bytes of requests refused: a batch holds at most " +
-           std::to_string(kMaxBatchBytes);
-  return std::nullopt;
-}
-
 void FoldedFetches::route(const State& state, const char* command, nlohmann::json args,
                           std::function<void(Reply)> then, bool sealed) {
   Call call;
@@ -84,15 +74,6 @@ void FoldedFetches::start(const CallerInfo& caller, const std::string& key, Requ
     post_([this, state, reply = std::move(reply)]() mutable { got_rid(state, std::move(reply)); });
   });
   router_.route(std::move(call), key);
-}
-
-std::optional<std::string> FoldedFetches::start_batch(const CallerInfo& caller, const std::string& key,
-                                                      std::vector<Request> requests, const Answer& then) {
-  std::size_t bytes = 0;
-  for (const auto& r : requests) bytes += r.text.size();
-  if (auto refusal = batch_refusal(requests.size(), bytes)) return refusal;
-  for (auto& r : requests) start(caller, key, std::move(r), then);
-  return std::nullopt;
 }
 
 void FoldedFetches::cancel(const CallerInfo& caller, std::string_view key, std::uint64_t tag) {

@@ -2,9 +2,7 @@
 // http|fetch_send with the body in sealed memory files, then the first read,
 // each routed as a call of its own with every check that call has (the run
 // key and the sender, the capability, the URL's scheme and scope, the
-// request text's size and depth). Several requests may come in one batch;
-// each passes the same checks as a single one, and a batch over its bounds
-// is refused whole, before any of its requests is looked at.
+// request text's size and depth).
 //
 // A request is named by the tag its sender gave it until its answer is
 // there; a cancel by that tag drops it. Everything here runs on the owner's
@@ -16,20 +14,14 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "core/ipc/call.h"
 
 namespace dw::ipc {
 
 class Router;
-
-// The most requests one batch may hold, and the most text all of them together.
-inline constexpr std::size_t kMaxBatchRequests = 128;
-inline constexpr std::size_t kMaxBatchBytes = std::size_t{1} << 20;
 
 class FoldedFetches {
  public:
@@ -49,10 +41,6 @@ class FoldedFetches {
 
   // Starts one request; `answer` is called exactly once.
   void start(const CallerInfo& caller, const std::string& key, Request request, Answer answer);
-  // Starts every request of a batch, each answered through `answer` once;
-  // answers the refusal instead (and starts none) past the batch's bounds.
-  std::optional<std::string> start_batch(const CallerInfo& caller, const std::string& key,
-                                         std::vector<Request> requests, const Answer& answer);
   // Drops the request named `tag` while its answer is pending: through
   // http|fetch_cancel once it has a resource id (the router checks that
   // call), else it is cancelled as soon as it gets one. A sender other than
@@ -61,9 +49,6 @@ class FoldedFetches {
 
   // Requests whose answer is still pending.
   std::size_t pending() const { return pending_.size(); }
-
-  // The refusal of a batch of `count` requests holding `bytes` of text, if any.
-  static std::optional<std::string> batch_refusal(std::size_t count, std::size_t bytes);
 
  private:
   struct Fetch;

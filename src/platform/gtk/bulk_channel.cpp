@@ -4,15 +4,11 @@
 
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <memory>
-#include <optional>
-#include <vector>
 
 #include "app/mapped_bodies.h"
 #include "app/module_folder.h"
 #include "dw_config.gen.h"
-#include "core/ipc/call_body.h"
 #include "core/ipc/folded_fetch.h"
 #include "core/ipc/json_limits.h"
 
@@ -64,20 +60,21 @@ void route(const SchemeContext& ctx, const ipc::CallerInfo& caller, const std::s
   ctx.router->route(std::move(call), key);
 }
 
-// A body answer's fields: the pieces' sizes, the bytes announced to follow,
-// last and the error; the pieces' files are appended to `fds` in the same
-// order. With `first_fd`, where the first of them went.
-struct PieceFields {
-  GVariant* sizes = nullptr;  // floating
-  std::uint64_t rest = 0;
-  bool last = true;
-  std::string error;
-};
-
-PieceFields piece_fields(ipc::Reply& reply, GUnixFDList* fds) {
-  PieceFields f;
-  auto no_sizes = [] { return g_variant_new_array(G_VARIANT_TYPE_UINT64, nullptr, 0); };
+// The answer to a read, or with `head` to a fetch: (head, resource id,) the
+// pieces' sizes, the bytes announced to follow, last, error, and the pieces'
+// files attached in the same order.
+WebKitUserMessage* piece_answer(const char* name, const std::string* head, std::uint64_t rid, ipc::Reply& reply) {
+  auto params = [head, rid](GVariant* sizes, std::uint64_t rest, bool last, const std::string& error) {
+    gboolean l = last ? TRUE : FALSE;
+    auto r = static_cast<guint64>(rest);
+    if (!sizes) sizes = g_variant_new_array(G_VARIANT_TYPE_UINT64, nullptr, 0);
+    return head ? g_variant_new("(st@attbs)", head->c_str(), static_cast<guint64>(rid), sizes, r, l, error.c_str())
+                : g_variant_new("(@attbs)", sizes, r, l, error.c_str());
+  };
+  if (reply.kind == ipc::Reply::Kind::Sealed && reply.sealed && reply.sealed->empty())
+    return webkit_user_message_new(name, params(nullptr, reply.announced_rest, reply.last, ""));
   if (reply.kind == ipc::Reply::Kind::Sealed && reply.sealed) {
+    GUnixFDList* fds = g_unix_fd_list_new();
     GVariantBuilder sizes;
     g_variant_builder_init(&sizes, G_VARIANT_TYPE("at"));
     GError* error = nullptr;
@@ -85,39 +82,22 @@ PieceFields piece_fields(ipc::Reply& reply, GUnixFDList* fds) {
       if (g_unix_fd_list_append(fds, piece.fd.get(), &error) < 0) break;  // duplicates the descriptor
       g_variant_builder_add(&sizes, "t", static_cast<guint64>(piece.size));
     }
+    WebKitUserMessage* answer = nullptr;
     if (error) {
       g_variant_builder_clear(&sizes);
-      f.sizes = no_sizes();
-      f.error = error->message;
+      answer = webkit_user_message_new(name, params(nullptr, 0, true, error->message));
       g_error_free(error);
-      return f;
+    } else {
+      answer = webkit_user_message_new_with_fd_list(
+          name, params(g_variant_builder_end(&sizes), reply.announced_rest, reply.last, ""), fds);
     }
-    f.sizes = g_variant_builder_end(&sizes);
-    f.rest = reply.announced_rest;
-    f.last = reply.last;
-    return f;
+    g_object_unref(fds);
+    return answer;
   }
-  f.sizes = no_sizes();
-  if (reply.kind == ipc::Reply::Kind::Error) f.error = reply.error;
-  else if (reply.kind == ipc::Reply::Kind::Bytes && reply.bytes.empty()) f.last = reply.last;
-  else f.error = "the answer is not a body piece";
-  return f;
-}
-
-// The answer to a read, or with `head` to a fetch: (head, resource id,) the
-// pieces' sizes, the bytes announced to follow, last, error, and the pieces'
-// files attached in the same order.
-WebKitUserMessage* piece_answer(const char* name, const std::string* head, std::uint64_t rid, ipc::Reply& reply) {
-  GUnixFDList* fds = g_unix_fd_list_new();
-  PieceFields f = piece_fields(reply, fds);
-  auto r = static_cast<guint64>(f.rest);
-  gboolean l = f.last ? TRUE : FALSE;
-  GVariant* params = head ? g_variant_new("(st@attbs)", head->c_str(), static_cast<guint64>(rid), f.sizes, r, l, f.error.c_str())
-                          : g_variant_new("(@attbs)", f.sizes, r, l, f.error.c_str());
-  WebKitUserMessage* answer = g_unix_fd_list_get_length(fds) > 0 ? webkit_user_message_new_with_fd_list(name, params, fds)
-                                                                 : webkit_user_message_new(name, params);
-  g_object_unref(fds);
-  return answer;
+  if (reply.kind == ipc::Reply::Kind::Error) return webkit_user_message_new(name, params(nullptr, 0, true, reply.error));
+  if (reply.kind == ipc::Reply::Kind::Bytes && reply.bytes.empty())
+    return webkit_user_message_new(name, params(nullptr, 0, reply.last, ""));
+  return webkit_user_message_new(name, params(nullptr, 0, true, "the answer is not a body piece"));
 }
 
 void read_body(WebKitWebView* view, WebKitUserMessage* message, GVariant* params, const SchemeContext& ctx) {
@@ -133,7 +113,10 @@ void read_body(WebKitWebView* view, WebKitUserMessage* message, GVariant* params
         true);
 }
 
-// The requests of the bulk path, single and batched (main thread only).
+// The fetches in one message (main thread only): http|fetch, then
+// http|fetch_send with the body in memory files, then the first read, each
+// routed as a call of its own with every check that call has
+// (core/ipc/folded_fetch.h); the answer carries the head and that piece.
 ipc::FoldedFetches& folded(const SchemeContext& ctx) {
   static ipc::FoldedFetches fetches(*ctx.router, [](std::function<void()> task) {
     g_main_context_invoke_full(
@@ -147,7 +130,6 @@ ipc::FoldedFetches& folded(const SchemeContext& ctx) {
   return fetches;
 }
 
-// A fetch in one message, answered in the reply with its head and first piece.
 void start_fetch(WebKitWebView* view, WebKitUserMessage* message, GVariant* params, const SchemeContext& ctx) {
   const char* key = nullptr;
   const char* request = nullptr;
@@ -161,108 +143,7 @@ void start_fetch(WebKitWebView* view, WebKitUserMessage* message, GVariant* para
                     });
 }
 
-// The answers of batched requests not yet pushed to the page: every answer
-// that is there within one turn of the main loop goes in one message.
-struct Outbox {
-  WebKitWebView* view = nullptr;
-  const SchemeContext* ctx = nullptr;
-  GUnixFDList* fds = nullptr;
-  GVariantBuilder answers;
-  std::size_t count = 0;
-  guint flush = 0;
-};
-
-Outbox& outbox_of(WebKitWebView* view, const SchemeContext& ctx) {
-  auto* box = static_cast<Outbox*>(g_object_get_data(G_OBJECT(view), "dw-bulk-outbox"));
-  if (box) return *box;
-  box = new Outbox;
-  box->view = view;
-  box->ctx = &ctx;
-  g_object_set_data_full(G_OBJECT(view), "dw-bulk-outbox", box, [](gpointer data) {
-    auto* b = static_cast<Outbox*>(data);
-    if (b->flush) g_source_remove(b->flush);
-    if (b->count) g_variant_builder_clear(&b->answers);
-    if (b->fds) g_object_unref(b->fds);
-    delete b;
-  });
-  return *box;
-}
-
-gboolean flush_outbox(gpointer data) {
-  auto& box = *static_cast<Outbox*>(data);
-  box.flush = 0;
-  GVariant* answers = g_variant_builder_end(&box.answers);
-  GUnixFDList* fds = box.fds;
-  box.fds = nullptr;
-  box.count = 0;
-  if (!on_our_page(box.view, box.ctx->app_origin)) {
-    // The page that asked is gone: the page shown now gets no files, only
-    // the end of each request (their bodies go when left idle).
-    GVariantBuilder refused;
-    g_variant_builder_init(&refused, G_VARIANT_TYPE("a(tsttattbs)"));
-    GVariantIter iter;
-    g_variant_iter_init(&iter, answers);
-    guint64 tag = 0, rid = 0;
-    while (g_variant_iter_next(&iter, "(t&stt@attb&s)", &tag, nullptr, &rid, nullptr, nullptr, nullptr, nullptr, nullptr))
-      g_variant_builder_add(&refused, "(tstt@attbs)", tag, "", rid, guint64{0},
-                            g_variant_new_array(G_VARIANT_TYPE_UINT64, nullptr, 0), guint64{0}, TRUE,
-                            "the request belongs to another page");
-    g_variant_unref(g_variant_ref_sink(answers));
-    g_object_unref(fds);
-    answers = g_variant_builder_end(&refused);
-    fds = g_unix_fd_list_new();
-  }
-  WebKitUserMessage* message = webkit_user_message_new_with_fd_list(kBulkAnswersMessage, g_variant_new("(@a(tsttattbs))", answers), fds);
-  g_object_unref(fds);
-  webkit_web_view_send_message_to_page(box.view, message, nullptr, nullptr, nullptr);
-  return G_SOURCE_REMOVE;
-}
-
-void push_answer(Outbox& box, std::uint64_t tag, const std::string& head, std::uint64_t rid, ipc::Reply& reply) {
-  if (box.count == 0) {
-    g_variant_builder_init(&box.answers, G_VARIANT_TYPE("a(tsttattbs)"));
-    box.fds = g_unix_fd_list_new();
-  }
-  auto first_fd = static_cast<guint64>(g_unix_fd_list_get_length(box.fds));
-  PieceFields f = piece_fields(reply, box.fds);
-  g_variant_builder_add(&box.answers, "(tstt@attbs)", static_cast<guint64>(tag), head.c_str(), static_cast<guint64>(rid),
-                        first_fd, f.sizes, static_cast<guint64>(f.rest), f.last ? TRUE : FALSE, f.error.c_str());
-  box.count++;
-  // After every answer already due in this turn of the main loop.
-  if (!box.flush) box.flush = g_idle_add_full(G_PRIORITY_DEFAULT + 1, flush_outbox, &box, nullptr);
-}
-
-// Several fetches in one message: each started as a single one (with every
-// check of its own); the reply is empty, or the refusal of the whole batch.
-void start_fetch_many(WebKitWebView* view, WebKitUserMessage* message, GVariant* params, const SchemeContext& ctx) {
-  const char* key = nullptr;
-  GVariant* tags = nullptr;
-  GVariant* texts = nullptr;
-  g_variant_get(params, "(&s@at@as)", &key, &tags, &texts);
-  std::optional<std::string> refusal;
-  gsize count = 0;
-  const auto* tag_of = static_cast<const guint64*>(g_variant_get_fixed_array(tags, &count, sizeof(guint64)));
-  if (count != g_variant_n_children(texts)) {
-    refusal = "a batch needs one tag for each request";
-  } else {
-    std::vector<ipc::FoldedFetches::Request> requests(count);
-    for (gsize i = 0; i < count; i++) {
-      const char* text = nullptr;
-      g_variant_get_child(texts, i, "&s", &text);
-      requests[i].tag = tag_of[i];
-      requests[i].text = text;
-    }
-    Outbox* box = &outbox_of(view, ctx);
-    refusal = folded(ctx).start_batch(caller_of(view, ctx), key, std::move(requests),
-                                      [box](std::uint64_t tag, const std::string& head, std::uint64_t rid, ipc::Reply reply) {
-                                        push_answer(*box, tag, head, rid, reply);
-                                      });
-  }
-  g_variant_unref(tags);
-  g_variant_unref(texts);
-  webkit_user_message_send_reply(message, webkit_user_message_new(kBulkFetchManyMessage, g_variant_new("(s)", refusal ? refusal->c_str() : "")));
-}
-
+// Drops a pending fetch by its tag (FoldedFetches::cancel has the rules).
 void cancel_fetch(WebKitWebView* view, WebKitUserMessage* message, GVariant* params, const SchemeContext& ctx) {
   const char* key = nullptr;
   guint64 tag = 0;
@@ -281,8 +162,6 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
     read_body(view, message, params, ctx);
   } else if (n == kBulkFetchMessage && g_variant_is_of_type(params, G_VARIANT_TYPE("(sts)"))) {
     start_fetch(view, message, params, ctx);
-  } else if (n == kBulkFetchManyMessage && g_variant_is_of_type(params, G_VARIANT_TYPE("(satas)"))) {
-    start_fetch_many(view, message, params, ctx);
   } else if (n == kBulkCancelMessage && g_variant_is_of_type(params, G_VARIANT_TYPE("(st)"))) {
     cancel_fetch(view, message, params, ctx);
   } else {

@@ -1,10 +1,8 @@
 // The bulk path for response bodies: a web process extension (built beside
 // the executable, see docs/channel.md) gives our page's main frame
 // `window.__DW_BULK__`: fetch (a request without a body, answered with its
-// head and the first body piece), fetchMany (several such requests, whose
-// answers the host pushes to the page, several in one message), cancel and
-// readBody (the next piece), each a user message; the host answers with
-// pieces in sealed memory files.
+// head and the first body piece), cancel and readBody (the next piece), each
+// a user message; the host answers with pieces in sealed memory files.
 // Without the extension the page sends requests and reads bodies over the
 // ipc scheme.
 #pragma once
@@ -21,10 +19,7 @@ namespace dw::gtk {
 inline constexpr const char* kBulkReadMessage = "dw-bulk.read-body";
 inline constexpr const char* kBulkFetchMessage = "dw-bulk.fetch";
 inline constexpr const char* kBulkCancelMessage = "dw-bulk.cancel";
-inline constexpr const char* kBulkFetchManyMessage = "dw-bulk.fetch-many";
-// The host's message to the page with the answers of batched fetches.
-inline constexpr const char* kBulkAnswersMessage = "dw-bulk.answers";
-inline constexpr const char* kBulkProtocol = "dw-bulk-5";
+inline constexpr const char* kBulkProtocol = "dw-bulk-4";
 
 // Points the web context at the extension folder found for the executable,
 // with this run's key and our origin as its start-up data. Must run before

@@ -1,6 +1,6 @@
-// Requests folded into one message (the bulk path), alone and in batches,
-// against the HTTP service and a loopback server: each request of a batch
-// is checked as a single one is, and a batch past its bounds is refused whole.
+// Requests folded into one message (the bulk path) against the HTTP service
+// and a loopback server: each passes every check of the calls it is made of,
+// and ends with the head and the first body answer or the check's text.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -109,9 +109,7 @@ class services_folded_fetch : public ::testing::Test {
   ipc::FoldedFetches fetches_;
 };
 
-// Each case is sent alone and inside one batch with all the others; both
-// must end alike, with what the case expects.
-TEST_F(services_folded_fetch, EachRequestOfABatchEndsAsItWouldAlone) {
+TEST_F(services_folded_fetch, EachRequestEndsWithItsBodyOrTheTextOfTheCheckThatRefusedIt) {
   const std::string acl = "Command http|fetch not allowed by ACL";
   ipc::CallerInfo elsewhere{"main", "main", "https://example.com/", false};
   struct Case {
@@ -120,7 +118,7 @@ TEST_F(services_folded_fetch, EachRequestOfABatchEndsAsItWouldAlone) {
     std::string key = "k";
     ipc::CallerInfo caller = main_page();
     bool cancel = false;
-    Outcome expected;
+    Outcome expected;  // an error is matched by its start
   };
   std::string deep = "{\"method\":\"GET\",\"x\":" + std::string(300, '[') + std::string(300, ']') + "}";
   const std::vector<Case> cases = {
@@ -135,79 +133,29 @@ TEST_F(services_folded_fetch, EachRequestOfABatchEndsAsItWouldAlone) {
       {"cancelled before it has a resource id", get(server_.url("/text")), "k", main_page(), true,
        {0, "", "request cancelled"}},
   };
-  // Errors are compared by their start where the rest is the checker's detail.
-  auto matches = [](const Outcome& got, const Outcome& want) {
-    return got.status == want.status && got.body == want.body && got.error.rfind(want.error, 0) == 0 &&
-           (want.error.empty() == got.error.empty());
-  };
   std::uint64_t tag = 1;
-  std::map<std::uint64_t, std::pair<const Case*, std::uint64_t>> twins;  // alone's tag -> case, batched tag
   for (const auto& c : cases) {
-    std::uint64_t alone = tag++, batched = tag++;
-    twins[alone] = {&c, batched};
-    fetches_.start(c.caller, c.key, {alone, c.request}, recorder());
-    auto refusal = fetches_.start_batch(c.caller, c.key, {{batched, c.request}, {tag++, get(server_.url("/text"))}}, recorder());
-    EXPECT_FALSE(refusal) << *refusal;
-    if (c.cancel) {
-      fetches_.cancel(c.caller, c.key, alone);
-      fetches_.cancel(c.caller, c.key, batched);
-    }
+    fetches_.start(c.caller, c.key, {tag, c.request}, recorder());
+    if (c.cancel) fetches_.cancel(c.caller, c.key, tag);
+    tag++;
   }
-  pump_until([&] { return outcomes_.size() == tag - 1; });
-  ASSERT_EQ(outcomes_.size(), tag - 1);
-  for (const auto& [alone, twin] : twins) {
-    const Case& c = *twin.first;
-    EXPECT_PRED2(matches, outcomes_[alone], c.expected) << c.name << " alone";
-    EXPECT_EQ(outcomes_[twin.second], outcomes_[alone]) << c.name << " in a batch";
+  pump_until([&] { return outcomes_.size() == cases.size(); });
+  ASSERT_EQ(outcomes_.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); i++) {
+    const Outcome& got = outcomes_[i + 1];
+    const Outcome& want = cases[i].expected;
+    EXPECT_EQ(got.status, want.status) << cases[i].name << ": " << got;
+    EXPECT_EQ(got.body, want.body) << cases[i].name << ": " << got;
+    EXPECT_EQ(got.error.empty(), want.error.empty()) << cases[i].name << ": " << got;
+    EXPECT_EQ(got.error.rfind(want.error, 0), 0u) << cases[i].name << ": " << got;
   }
-  // The companion of each case in its batch was answered as in scope, whatever the case did.
-  for (const auto& [t, o] : outcomes_)
-    if (!twins.count(t) && std::none_of(twins.begin(), twins.end(), [t](auto& e) { return e.second.second == t; })) {
-      Outcome fine{200, "hello", ""};
-      bool refused_sender = o.error == acl;  // the companion shares its batch's key and sender
-      EXPECT_TRUE(o == fine || refused_sender) << "tag " << t << ": " << o;
-    }
   EXPECT_EQ(fetches_.pending(), 0u);
-}
-
-TEST_F(services_folded_fetch, ABatchPastItsBoundsIsRefusedWholeAndStartsNothing) {
-  struct Case {
-    std::string name;
-    std::size_t count;
-    std::size_t text_size;  // each request's text is padded to this
-    bool refused;
-  };
-  const std::vector<Case> cases = {
-      {"as many requests as a batch holds", ipc::kMaxBatchRequests, 0, false},
-      {"one request too many", ipc::kMaxBatchRequests + 1, 0, true},
-      {"text at the bound", 2, ipc::kMaxBatchBytes / 2, false},
-      {"text one byte past the bound", 2, ipc::kMaxBatchBytes / 2 + 1, true},
-  };
-  std::uint64_t tag = 1;
-  for (const auto& c : cases) {
-    std::vector<ipc::FoldedFetches::Request> requests;
-    for (std::size_t i = 0; i < c.count; i++) {
-      std::string text = get("data:,x");  // answered without a connection
-      if (c.text_size > text.size()) text.insert(text.size() - 1, ",\"pad\":\"" + std::string(c.text_size - text.size() - 9, 'p') + "\"");
-      if (c.text_size) ASSERT_EQ(text.size(), c.text_size);
-      requests.push_back({tag++, text});
-    }
-    std::size_t before = outcomes_.size();
-    auto refusal = fetches_.start_batch(main_page(), "k", std::move(requests), recorder());
-    EXPECT_EQ(refusal.has_value(), c.refused) << c.name;
-    if (c.refused) {
-      EXPECT_EQ(fetches_.pending(), 0u) << c.name;
-      EXPECT_NE(refusal->find("a batch holds at most"), std::string::npos) << *refusal;
-    } else {
-      pump_until([&] { return outcomes_.size() == before + c.count; });
-      EXPECT_EQ(outcomes_.size(), before + c.count) << c.name;
-    }
-  }
 }
 
 TEST_F(services_folded_fetch, ACancelFromAnotherSenderOrWithAWrongKeyIsIgnored) {
   ipc::CallerInfo elsewhere{"main", "main", "https://example.com/", false};
-  fetches_.start_batch(main_page(), "k", {{1, get(server_.url("/text"))}, {2, get(server_.url("/text"))}}, recorder());
+  fetches_.start(main_page(), "k", {1, get(server_.url("/text"))}, recorder());
+  fetches_.start(main_page(), "k", {2, get(server_.url("/text"))}, recorder());
   fetches_.cancel(elsewhere, "k", 1);
   fetches_.cancel(main_page(), "wrong", 2);
   pump_until([&] { return outcomes_.size() == 2; });

@@ -1,5 +1,4 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { MAX_BATCH_REQUESTS } from './bulk';
 import { fetch } from './http';
 import { installFakeChannel, LastPiece, type ChannelCall, type FakeChannel } from './fakeChannel';
 
@@ -380,90 +379,5 @@ describe('fetch in one bulk message', () => {
     bulk.answerLate();
     await new Promise((r) => setTimeout(r, 0));
     expect(channel.calls.map((c) => [c.command, c.args])).toEqual([['http|fetch_cancel_body', { rid: 7 }]]);
-  });
-});
-
-describe('fetches batched over the bulk path', () => {
-  // The extension's API with fetchMany: every request answers its URL's last
-  // path segment as the body, except those under /fail/, which fail.
-  function installBatchingBulk() {
-    const singles: string[] = [];
-    const batches: string[][] = [];
-    const cancelled: number[] = [];
-    let nextTag = 1;
-    const answer = (request: string, done: Parameters<NonNullable<NonNullable<typeof window.__DW_BULK__>['fetch']>>[1]) => {
-      const { url } = JSON.parse(request) as { url: string };
-      const head = JSON.stringify({ status: 200, statusText: 'OK', url, headers: [], rid: 9 });
-      setTimeout(() => (url.includes('/fail/') ? done(`url not allowed on the configured scope: ${url}`) : done(null, head, enc.encode(url.split('/').pop()!), true)));
-    };
-    window.__DW_BULK__ = {
-      readBody() {
-        throw new Error('no read expected');
-      },
-      fetch(request, done) {
-        singles.push(JSON.parse(request).url);
-        answer(request, done);
-        return nextTag++;
-      },
-      fetchMany(requests, dones) {
-        batches.push(requests.map((r) => JSON.parse(r).url));
-        requests.forEach((r, i) => answer(r, dones[i]));
-        const first = nextTag;
-        nextTag += requests.length;
-        return first;
-      },
-      cancel(tag) {
-        cancelled.push(tag);
-      },
-    };
-    return { singles, batches, cancelled };
-  }
-
-  it('sends the requests of one turn as one batch, and a request alone as a single fetch', async () => {
-    channel = installFakeChannel(httpHost().handlers);
-    const bulk = installBatchingBulk();
-    const texts = await Promise.all(['a', 'b', 'c'].map(async (n) => (await fetch(`https://a.example/${n}`)).text()));
-    expect(texts).toEqual(['a', 'b', 'c']);
-    expect(bulk.batches).toEqual([['https://a.example/a', 'https://a.example/b', 'https://a.example/c']]);
-    expect(await (await fetch('https://a.example/d')).text()).toBe('d');
-    expect(bulk.singles).toEqual(['https://a.example/d']);
-    expect(channel.calls).toHaveLength(0);
-  });
-
-  it('fails only the request the host refused', async () => {
-    channel = installFakeChannel(httpHost().handlers);
-    installBatchingBulk();
-    const results = await Promise.allSettled(['https://a.example/x', 'https://a.example/fail/y', 'https://a.example/z'].map(async (u) => (await fetch(u)).text()));
-    expect(results.map((r) => (r.status === 'fulfilled' ? r.value : (r.reason as Error).message))).toEqual([
-      'x',
-      'url not allowed on the configured scope: https://a.example/fail/y',
-      'z',
-    ]);
-  });
-
-  it('keeps each batch within the host\'s count', async () => {
-    channel = installFakeChannel(httpHost().handlers);
-    const bulk = installBatchingBulk();
-    const urls = Array.from({ length: MAX_BATCH_REQUESTS + 2 }, (_, i) => `https://a.example/${i}`);
-    const texts = await Promise.all(urls.map(async (u) => (await fetch(u)).text()));
-    expect(texts).toEqual(urls.map((_, i) => String(i)));
-    expect(bulk.batches.map((b) => b.length)).toEqual([MAX_BATCH_REQUESTS, 2]);
-  });
-
-  it('drops a request aborted before its batch is sent, and cancels a sent one by its own tag', async () => {
-    channel = installFakeChannel(httpHost().handlers);
-    const bulk = installBatchingBulk();
-    const early = new AbortController();
-    const late = new AbortController();
-    const first = fetch('https://a.example/1', { signal: early.signal });
-    const second = fetch('https://a.example/2');
-    const third = fetch('https://a.example/3', { signal: late.signal });
-    early.abort();
-    await expect(first).rejects.toMatchObject({ name: 'AbortError' });
-    expect(bulk.batches).toEqual([['https://a.example/2', 'https://a.example/3']]);
-    late.abort();
-    await expect(third).rejects.toMatchObject({ name: 'AbortError' });
-    expect(bulk.cancelled).toEqual([2]);
-    expect(await (await second).text()).toBe('2');
   });
 });

@@ -4,10 +4,6 @@
  *     sends a request without a body (the JSON text of http|fetch's
  *     arguments) and calls done(null, head, bytes, last) with the response
  *     head's JSON text and the body's first piece, or done(errorText);
- *   window.__DW_BULK__.fetchMany(requests, dones) -> first tag
- *     sends several such requests in one message; each one's callback is
- *     called as fetch's is, from the host's messages to the page that carry
- *     the answers ready so far (the tags follow one another);
  *   window.__DW_BULK__.cancel(tag)
  *     drops a request fetch sent, while its answer is awaited;
  *   window.__DW_BULK__.readBody(rid, done, room)
@@ -49,12 +45,10 @@
 #include "mapped_body.h"
 #include "read_ahead.h"
 
-#define PROTOCOL "dw-bulk-5"
+#define PROTOCOL "dw-bulk-4"
 #define READ_MESSAGE "dw-bulk.read-body"
 #define FETCH_MESSAGE "dw-bulk.fetch"
 #define CANCEL_MESSAGE "dw-bulk.cancel"
-#define FETCH_MANY_MESSAGE "dw-bulk.fetch-many"
-#define ANSWERS_MESSAGE "dw-bulk.answers"
 #define SEALS (F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE)
 
 static char *origin_prefix; /* "driftwell://localhost/" */
@@ -505,10 +499,6 @@ static void read_body(double rid, JSCValue *done, JSCValue *room, gpointer user_
   g_object_unref(page);
 }
 
-/* Each page shown in the main frame gets a number of its own: what one page
- * had read ahead, or asked for in a batch, is never handed to the next. */
-static guint64 last_generation;
-
 /* Tags name a fetch's request until its answer (which carries the resource
  * id) is there; they are never used twice in this process. */
 static guint64 next_tag = 1;
@@ -532,164 +522,6 @@ static double start_fetch(const char *request, JSCValue *done, gpointer user_dat
                webkit_user_message_new(FETCH_MESSAGE, g_variant_new("(sts)", run_key, tag, request)));
   g_object_unref(page);
   return (double)tag;
-}
-
-/* Batched fetches awaiting their answer, by tag (Pending *). The host pushes
- * their answers to the page, several in one message. */
-static GHashTable *batched;
-
-static void fail_batched(const guint64 *tags, gsize count, const char *error) {
-  for (gsize i = 0; i < count; i++) {
-    Pending *p = batched ? g_hash_table_lookup(batched, GSIZE_TO_POINTER((gsize)tags[i])) : NULL;
-    if (!p) continue;
-    g_hash_table_remove(batched, GSIZE_TO_POINTER((gsize)tags[i]));
-    finish(p, error, NULL, NULL, FALSE);
-  }
-}
-
-typedef struct {
-  guint64 first;
-  gsize count;
-} Batch;
-
-/* The host took the batch (an empty text) or refused it whole. */
-static void on_many_reply(GObject *source, GAsyncResult *result, gpointer user_data) {
-  Batch *batch = user_data;
-  GError *error = NULL;
-  WebKitUserMessage *reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
-  GVariant *params = reply ? webkit_user_message_get_parameters(reply) : NULL;
-  const char *refusal = NULL;
-  if (!reply) refusal = error ? error->message : "the host did not answer";
-  else if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(s)"))) refusal = "the host's answer has the wrong form";
-  else g_variant_get(params, "(&s)", &refusal);
-  if (refusal && *refusal) {
-    guint64 *tags = g_new(guint64, batch->count);
-    for (gsize i = 0; i < batch->count; i++) tags[i] = batch->first + i;
-    fail_batched(tags, batch->count, refusal);
-    g_free(tags);
-  }
-  g_clear_error(&error);
-  if (reply) g_object_unref(reply);
-  g_free(batch);
-}
-
-/* fetchMany(requests, dones) -> the first request's tag: `requests` is an
- * array of requests' JSON texts and `dones` as many callbacks, called as
- * fetch's are; the requests' tags follow one another from the one answered. */
-static double start_fetch_many(JSCValue *requests, JSCValue *dones, gpointer user_data) {
-  const PageRef *ref = user_data;
-  WebKitWebPage *page = g_weak_ref_get((GWeakRef *)&ref->page);
-  JSCContext *context = jsc_context_get_current();
-  if (!context) {
-    if (page) g_object_unref(page);
-    return 0;
-  }
-  gboolean arrays = jsc_value_is_array(requests) && jsc_value_is_array(dones);
-  JSCValue *length = arrays ? jsc_value_object_get_property(requests, "length") : NULL;
-  JSCValue *length_dones = arrays ? jsc_value_object_get_property(dones, "length") : NULL;
-  gint32 count = length ? jsc_value_to_int32(length) : -1;
-  gboolean fits = length && length_dones && count >= 0 && count == jsc_value_to_int32(length_dones);
-  g_clear_object(&length);
-  g_clear_object(&length_dones);
-  GPtrArray *texts = g_ptr_array_new_with_free_func(g_free);
-  GPtrArray *callbacks = g_ptr_array_new_with_free_func(g_object_unref);
-  for (gint32 i = 0; fits && i < count; i++) {
-    JSCValue *text = jsc_value_object_get_property_at_index(requests, (guint)i);
-    JSCValue *done = jsc_value_object_get_property_at_index(dones, (guint)i);
-    fits = jsc_value_is_string(text) && jsc_value_is_function(done);
-    if (fits) g_ptr_array_add(texts, jsc_value_to_string(text));
-    g_ptr_array_add(callbacks, done);
-    g_object_unref(text);
-  }
-  if (!page || !fits) {
-    if (page) g_object_unref(page);
-    g_ptr_array_unref(texts);
-    g_ptr_array_unref(callbacks);
-    jsc_context_throw(context, "fetchMany needs an array of requests' JSON texts and one callback for each");
-    return 0;
-  }
-  if (!batched) batched = g_hash_table_new(g_direct_hash, g_direct_equal);
-  guint64 first = next_tag;
-  next_tag += (guint64)count;
-  GVariantBuilder tags, bodies;
-  g_variant_builder_init(&tags, G_VARIANT_TYPE("at"));
-  g_variant_builder_init(&bodies, G_VARIANT_TYPE("as"));
-  for (gint32 i = 0; i < count; i++) {
-    guint64 tag = first + (guint64)i;
-    g_variant_builder_add(&tags, "t", tag);
-    g_variant_builder_add(&bodies, "s", (const char *)texts->pdata[i]);
-    g_hash_table_insert(batched, GSIZE_TO_POINTER((gsize)tag), pending_new(ref, context, callbacks->pdata[i], NULL, TRUE, 0));
-  }
-  Batch *batch = g_new(Batch, 1);
-  batch->first = first;
-  batch->count = (gsize)count;
-  webkit_web_page_send_message_to_view(
-      page, webkit_user_message_new(FETCH_MANY_MESSAGE, g_variant_new("(s@at@as)", run_key, g_variant_builder_end(&tags),
-                                                                        g_variant_builder_end(&bodies))),
-      NULL, on_many_reply, batch);
-  g_ptr_array_unref(texts);
-  g_ptr_array_unref(callbacks);
-  g_object_unref(page);
-  return (double)first;
-}
-
-/* The host's answers to batched fetches: each is (tag, head, rid, its first
- * file's number, sizes, rest, last, error), read as the answer to a single
- * fetch with the files from that number on. */
-static gboolean on_page_message(WebKitWebPage *page, WebKitUserMessage *message, gpointer unused) {
-  (void)unused;
-  const char *name = webkit_user_message_get_name(message);
-  GVariant *params = webkit_user_message_get_parameters(message);
-  if (!name || strcmp(name, ANSWERS_MESSAGE) != 0) return FALSE;
-  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE("(a(tsttattbs))"))) return TRUE;
-  GUnixFDList *fds = webkit_user_message_get_fd_list(message);
-  gint fd_count = fds ? g_unix_fd_list_get_length(fds) : 0;
-  GVariant *answers = g_variant_get_child_value(params, 0);
-  gsize n = g_variant_n_children(answers);
-  for (gsize i = 0; i < n; i++) {
-    guint64 tag = 0, rid = 0, first_fd = 0, rest = 0;
-    const char *head = NULL, *error = NULL;
-    GVariant *sizes = NULL;
-    gboolean last = FALSE;
-    g_variant_get_child(answers, i, "(t&stt@attb&s)", &tag, &head, &rid, &first_fd, &sizes, &rest, &last, &error);
-    Pending *p = batched ? g_hash_table_lookup(batched, GSIZE_TO_POINTER((gsize)tag)) : NULL;
-    if (p) g_hash_table_remove(batched, GSIZE_TO_POINTER((gsize)tag));
-    gsize files = g_variant_n_children(sizes);
-    if (!p) {
-      /* Not ours (answered already, or never asked): its files close with the message. */
-    } else if (p->generation != last_generation) {
-      finish(p, "the request belongs to another page", NULL, NULL, FALSE);
-    } else if (first_fd > (guint64)fd_count || files > (guint64)fd_count - first_fd) {
-      finish(p, "the body pieces came without their files", NULL, NULL, FALSE);
-    } else {
-      GUnixFDList *own = g_unix_fd_list_new();
-      gboolean ok = TRUE;
-      for (gsize f = 0; f < files && ok; f++) {
-        int fd = g_unix_fd_list_get(fds, (gint)(first_fd + f), NULL);
-        ok = fd >= 0 && g_unix_fd_list_append(own, fd, NULL) >= 0;
-        if (fd >= 0) close(fd);
-      }
-      if (!ok) {
-        finish(p, "a body piece's file cannot be taken", NULL, NULL, FALSE);
-      } else {
-        WebKitUserMessage *one = webkit_user_message_new_with_fd_list(
-            FETCH_MESSAGE, g_variant_new("(st@attbs)", head, rid, sizes, rest, last, error), own);
-        g_object_ref_sink(one);
-        answer_read(page, p, one, webkit_user_message_get_parameters(one));
-        g_object_unref(one);
-      }
-      g_object_unref(own);
-    }
-    g_variant_unref(sizes);
-  }
-  g_variant_unref(answers);
-  return TRUE;
-}
-
-static void on_page_created(WebKitWebExtension *extension, WebKitWebPage *page, gpointer unused) {
-  (void)extension;
-  (void)unused;
-  g_signal_connect(page, "user-message-received", G_CALLBACK(on_page_message), NULL);
 }
 
 static void on_cancel_reply(GObject *source, GAsyncResult *result, gpointer user_data) {
@@ -754,6 +586,9 @@ static void free_page_ref(gpointer data) {
   g_free(data);
 }
 
+/* Each page shown in the main frame gets a number of its own: what one page
+ * had read ahead is never handed to the next. */
+static guint64 last_generation;
 
 static PageRef *page_ref(WebKitWebPage *page, guint64 generation) {
   PageRef *ref = g_new0(PageRef, 1);
@@ -781,10 +616,6 @@ static void on_window_object_cleared(WebKitScriptWorld *world, WebKitWebPage *pa
   jsc_value_object_define_property_data(api, "readBody", JSC_VALUE_PROPERTY_ENUMERABLE, read);
   jsc_value_object_define_property_data(api, "fetch", JSC_VALUE_PROPERTY_ENUMERABLE, fetch);
   jsc_value_object_define_property_data(api, "cancel", JSC_VALUE_PROPERTY_ENUMERABLE, cancel);
-  JSCValue *many = jsc_value_new_function(context, "fetchMany", G_CALLBACK(start_fetch_many), page_ref(page, generation),
-                                          free_page_ref, G_TYPE_DOUBLE, 2, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
-  jsc_value_object_define_property_data(api, "fetchMany", JSC_VALUE_PROPERTY_ENUMERABLE, many);
-  g_object_unref(many);
   JSCValue *collect = jsc_value_new_function(context, "collectGarbage", G_CALLBACK(collect_garbage),
                                              page_ref(page, generation), free_page_ref, G_TYPE_NONE, 0);
   jsc_value_object_define_property_data(api, "collectGarbage", JSC_VALUE_PROPERTY_ENUMERABLE, collect);
@@ -816,7 +647,6 @@ G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExt
   mapped_body_busy_when(requests_on_their_way);
   mapped_body_collect_with(collect_mapped_bodies);
   mapped_bodies_allow(mapping);
-  g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), NULL);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    NULL);
 }
