@@ -4,13 +4,12 @@
 
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <memory>
 
 #include "app/mapped_bodies.h"
 #include "app/module_folder.h"
 #include "dw_config.gen.h"
-#include "core/ipc/call_body.h"
+#include "core/ipc/folded_fetch.h"
 #include "core/ipc/json_limits.h"
 
 namespace dw::gtk {
@@ -114,61 +113,21 @@ void read_body(WebKitWebView* view, WebKitUserMessage* message, GVariant* params
         true);
 }
 
-// A fetch in one message: http|fetch, then http|fetch_send with the body in
-// memory files, then the first read; each routed as a call of its own, with
-// every check that call has. The answer carries the head and that piece.
-struct FoldedFetch {
-  WebKitUserMessage* message = nullptr;  // a reference of our own
-  const SchemeContext* ctx = nullptr;
-  ipc::CallerInfo caller;
-  std::string key;
-  std::uint64_t tag = 0;
-  std::uint64_t rid = 0;  // 0 until http|fetch answered
-  bool cancelled = false;
-  bool answered = false;
-  std::string head;
-  ~FoldedFetch() { g_object_unref(message); }
-};
-using FetchState = std::shared_ptr<FoldedFetch>;
-
-// The fetches not answered yet, by the tag the extension gave them (main thread only).
-std::map<std::uint64_t, FetchState>& pending_fetches() {
-  static std::map<std::uint64_t, FetchState> pending;
-  return pending;
-}
-
-void answer_fetch(const FetchState& state, ipc::Reply reply) {
-  if (state->answered) return;
-  state->answered = true;
-  auto& pending = pending_fetches();
-  if (auto it = pending.find(state->tag); it != pending.end() && it->second == state) pending.erase(it);
-  webkit_user_message_send_reply(state->message, piece_answer(kBulkFetchMessage, &state->head, state->rid, reply));
-}
-
-void fetch_failed(const FetchState& state, std::string error) { answer_fetch(state, ipc::Reply::fail(std::move(error))); }
-
-void cancel_request(const FetchState& state) {
-  route(*state->ctx, state->caller, state->key, "http|fetch_cancel", {{"rid", state->rid}}, [](ipc::Reply) {});
-}
-
-void got_head(const FetchState& state, ipc::Reply reply) {
-  if (reply.kind != ipc::Reply::Kind::Json) return fetch_failed(state, reply.kind == ipc::Reply::Kind::Error ? reply.error : "the head did not come");
-  state->head = reply.json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  route(*state->ctx, state->caller, state->key, "http|fetch_read_body", {{"rid", state->rid}},
-        [state](ipc::Reply piece) { answer_fetch(state, std::move(piece)); }, true);
-}
-
-void got_rid(const FetchState& state, ipc::Reply reply) {
-  if (reply.kind == ipc::Reply::Kind::Error) return fetch_failed(state, reply.error);
-  if (reply.kind != ipc::Reply::Kind::Json || !reply.json.is_number_unsigned())
-    return fetch_failed(state, "the request got no resource id");
-  state->rid = reply.json.get<std::uint64_t>();
-  if (state->cancelled) {
-    cancel_request(state);
-    return fetch_failed(state, "request cancelled");
-  }
-  route(*state->ctx, state->caller, state->key, "http|fetch_send", {{"rid", state->rid}, {"bulk", true}},
-        [state](ipc::Reply head) { got_head(state, std::move(head)); });
+// The fetches in one message (main thread only): http|fetch, then
+// http|fetch_send with the body in memory files, then the first read, each
+// routed as a call of its own with every check that call has
+// (core/ipc/folded_fetch.h); the answer carries the head and that piece.
+ipc::FoldedFetches& folded(const SchemeContext& ctx) {
+  static ipc::FoldedFetches fetches(*ctx.router, [](std::function<void()> task) {
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          (*static_cast<std::function<void()>*>(data))();
+          return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>(std::move(task)), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  });
+  return fetches;
 }
 
 void start_fetch(WebKitWebView* view, WebKitUserMessage* message, GVariant* params, const SchemeContext& ctx) {
@@ -176,36 +135,20 @@ void start_fetch(WebKitWebView* view, WebKitUserMessage* message, GVariant* para
   const char* request = nullptr;
   guint64 tag = 0;
   g_variant_get(params, "(&st&s)", &key, &tag, &request);
-  auto state = std::make_shared<FoldedFetch>();
-  state->message = static_cast<WebKitUserMessage*>(g_object_ref(message));
-  state->ctx = &ctx;
-  state->caller = caller_of(view, ctx);
-  state->key = key;
-  state->tag = tag;
-  pending_fetches()[tag] = state;
-
-  ipc::Call call;
-  call.command = "http|fetch";
-  call.caller = state->caller;
-  // The request's text is bounded and parsed as a call body over the scheme is.
-  if (auto refusal = ipc::decode_call_body(request, false, call)) return fetch_failed(state, *refusal);
-  call.responder = on_main_thread([state](ipc::Reply reply) { got_rid(state, std::move(reply)); });
-  ctx.router->route(std::move(call), state->key);
+  g_object_ref(message);
+  folded(ctx).start(caller_of(view, ctx), key, {tag, request},
+                    [message](std::uint64_t, const std::string& head, std::uint64_t rid, ipc::Reply reply) {
+                      webkit_user_message_send_reply(message, piece_answer(kBulkFetchMessage, &head, rid, reply));
+                      g_object_unref(message);
+                    });
 }
 
-// Drops a pending fetch: through http|fetch_cancel once its resource id is
-// known (the router checks that call), else marked and dropped on arrival.
+// Drops a pending fetch by its tag (FoldedFetches::cancel has the rules).
 void cancel_fetch(WebKitWebView* view, WebKitUserMessage* message, GVariant* params, const SchemeContext& ctx) {
   const char* key = nullptr;
   guint64 tag = 0;
   g_variant_get(params, "(&st)", &key, &tag);
-  auto& pending = pending_fetches();
-  auto it = pending.find(tag);
-  if (it != pending.end() && caller_of(view, ctx).local && ctx.router->accepts_key(key)) {
-    FetchState state = it->second;
-    if (state->rid == 0) state->cancelled = true;
-    else cancel_request(state);
-  }
+  folded(ctx).cancel(caller_of(view, ctx), key, tag);
   webkit_user_message_send_reply(message, webkit_user_message_new(kBulkCancelMessage, nullptr));
 }
 
