@@ -3,8 +3,7 @@
 // out, at 1400 by 900 and 800 by 600, at font scale 1 and after a switch to
 // 1.5, at the top, in the middle and at the end; nothing scrolls sideways;
 // Tab walks every entry in order from the filter box out to the controls
-// below, and Shift+Tab comes back to the last; opening a board far down the
-// list brings its row into view. Saves screenshots of Home and of a board,
+// below, and Shift+Tab comes back to the last. Saves screenshots of Home and of a board,
 // at both sizes, in both themes, at font scale 1 and 1.5.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -120,15 +119,6 @@ test('the board list draws what is in view, lies as a whole would, and Tab walks
     assert.deepEqual(await session.execute(FOCUSED), entries.at(-1), 'Shift+Tab comes back to the last row');
     await saveShot(session, 'sidebar-list-last-row-focused');
 
-    // A board far down the list, opened from its card on Home: its row comes into view.
-    await session.execute('document.querySelector("[data-testid=sidebar-boards]").scrollTop = 0; return true');
-    await session.execute('document.querySelector("[data-testid=board-card][data-board=news]").click(); return true');
-    await session.waitFor('return location.pathname === "/board/news"');
-    await session.waitFor(`const a = document.querySelector('[data-testid=sidebar-boards] a[href="/board/news"]');
-      if (!a) return false;
-      const r = a.getBoundingClientRect(), box = a.closest('[data-testid=sidebar-boards]').getBoundingClientRect();
-      return a.getAttribute('aria-current') === 'page' && r.top >= box.top - 1 && r.bottom <= box.bottom + 1`);
-    await saveShot(session, 'sidebar-list-active-board');
   } finally {
     await app.close();
   }

@@ -10,9 +10,8 @@
 // box and Shift+Tab from the controls below land where they did, and a focused
 // row stays drawn while the list scrolls away from it.
 import { defaultRangeExtractor, useVirtualizer, type Range, type VirtualItem } from '@tanstack/react-virtual';
-import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type KeyboardEvent, type ReactNode } from 'react';
+import { memo, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type KeyboardEvent, type ReactNode } from 'react';
 import { OutlineIcon } from '../../core/controls/OutlineIcon';
-import { boardPath } from '../../core/routes/paths';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { FONT_SCALE_RANGE, clampToRange } from '../../core/theme/textRanges';
 import { BoardRow, type BoardIconSettings } from './BoardRow';
@@ -40,23 +39,16 @@ function focusTarget(el: Element): HTMLElement | null {
   return el.matches('a, button') ? (el as HTMLElement) : el.querySelector<HTMLElement>('a, button');
 }
 
-const isUnder = (pathname: string, path: string) => {
-  const p = pathname.toLowerCase();
-  const to = path.toLowerCase();
-  return p === to || p.startsWith(to + '/');
-};
-
 interface BoardListProps {
   area: BoardArea;
   icon: BoardIconSettings;
   toggleCategory: (name: string) => void;
-  pathname: string;
   /** Drawn above the entries, inside the scrolling area. */
   children?: ReactNode;
 }
 
 /** The scrolling board area: what comes above the entries, then the entries in view. */
-export function BoardList({ area, icon, toggleCategory, pathname, children }: BoardListProps) {
+export function BoardList({ area, icon, toggleCategory, children }: BoardListProps) {
   const { items, sections } = area;
   const scrollRef = useRef<HTMLDivElement>(null);
   const listRef = useRef<HTMLDivElement>(null);
@@ -117,16 +109,6 @@ export function BoardList({ area, icon, toggleCategory, pathname, children }: Bo
     });
     return () => cancelAnimationFrame(frame);
   }, [textKey, virtualizer]);
-
-  // The board on screen is brought into view when it changes and when its row first appears.
-  const activeIndex = useMemo(() => items.findIndex((item) => item.kind === 'row' && isUnder(pathname, boardPath(item.board.board))), [items, pathname]);
-  const active = activeIndex < 0 ? null : (items[activeIndex] as Extract<BoardAreaItem, { kind: 'row' }>).board.board;
-  const scrolledTo = useRef<string | null>(null);
-  useEffect(() => {
-    if (active === scrolledTo.current) return;
-    scrolledTo.current = active;
-    if (active !== null) virtualizer.scrollToIndex(activeIndex, { align: 'auto' });
-  }, [active, activeIndex, virtualizer]);
 
   // The entry Tab asked for is drawn by now: it takes the focus.
   useLayoutEffect(() => {

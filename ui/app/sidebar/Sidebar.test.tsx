@@ -35,7 +35,7 @@ function boardRequests(): string[] {
     .map((u) => `${u.searchParams.get('source') ?? '4chan'}/${u.searchParams.get('mode')}`);
 }
 
-async function mountSidebar(settings: Record<string, unknown> = {}, path = '/') {
+async function mountSidebar(settings: Record<string, unknown> = {}) {
   vi.resetModules();
   fakePlatform.seed(SETTINGS, JSON.stringify({ state: { favoriteBoards: ['v', 'g', 'b', 'zz'], ...settings }, version: 0 }));
   fakePlatform.httpHandler = (request) => {
@@ -46,7 +46,7 @@ async function mountSidebar(settings: Record<string, unknown> = {}, path = '/') 
   const { Sidebar } = await import('./Sidebar');
   const { useSettingsStore } = await import('../../core/settings/settingsStore');
   const { useBoardStore } = await import('../../data/thread');
-  render(createElement(MemoryRouter, { initialEntries: [path] }, createElement(Sidebar)));
+  render(createElement(MemoryRouter, null, createElement(Sidebar)));
   await act(() => flushPlatform());
   return { settings: useSettingsStore, boards: useBoardStore };
 }
@@ -396,26 +396,5 @@ describe('Sidebar board list drawn in part', () => {
     expect(drawn.filter((h) => range(2, 15).map(eightkun).includes(h!))).toEqual([]);
     expect(drawn.length).toBeLessThanOrEqual(17);
     expect(document.activeElement).toBe(first);
-  });
-
-  it('scrolls the board on screen into view when its row appears', async () => {
-    areaHeight = 180;
-    const scrollTo = vi.fn(function (this: HTMLElement, { top }: ScrollToOptions) {
-      this.scrollTop = top ?? 0;
-      this.dispatchEvent(new Event('scroll'));
-    });
-    Object.defineProperty(HTMLElement.prototype, 'scrollTo', { value: scrollTo, configurable: true });
-    try {
-      await mountSidebar({ showNsfw: true, selectedSource: '8kun', favoriteBoards: [] }, '/board/b30/thread/1');
-      await act(() => new Promise((resolve) => setTimeout(resolve, 50)));
-      const link = within(boardArea()).getByRole('link', { name: /b30/ });
-      expect(link.getAttribute('aria-current')).toBe('page');
-      expect(rowIds()).not.toContain('/board/b02');
-      // Its row ends at the bottom of the area.
-      expect(boardArea().scrollTop).toBeGreaterThan(25 * 35);
-      expect(boardArea().scrollTop).toBeLessThan(27 * 37);
-    } finally {
-      delete (HTMLElement.prototype as { scrollTo?: unknown }).scrollTo;
-    }
   });
 });

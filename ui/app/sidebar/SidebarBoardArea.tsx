@@ -23,9 +23,8 @@ export function SidebarBoardArea({ data, filterText, icon, collapsedCategories, 
   const { boards, boardMap, favoriteBoards, showNsfw, selectedSource } = data;
   const boardsError = useBoardStore((s) => s.boardsError);
   const boardsLoading = useBoardStore((s) => s.boardsLoading);
-  const { pathname } = useLocation();
   // Home shows the list's failure in full: the sidebar does not say it a second time there.
-  const onHome = pathname === '/';
+  const onHome = useLocation().pathname === '/';
 
   const favourites = useMemo(() => favouriteRows(favoriteBoards, boardMap, showNsfw), [favoriteBoards, boardMap, showNsfw]);
   const categories = useMemo(() => categoryRows(selectedSource, showNsfw, boardMap, query), [selectedSource, showNsfw, boardMap, query]);
@@ -43,7 +42,7 @@ export function SidebarBoardArea({ data, filterText, icon, collapsedCategories, 
 
   const plain = plainFailure(boardsError ?? '');
   return (
-    <BoardList area={area} icon={icon} toggleCategory={toggleCategory} pathname={pathname}>
+    <BoardList area={area} icon={icon} toggleCategory={toggleCategory}>
       {boardsError && !onHome && (
         <div role="alert" data-testid="sidebar-boards-error" className="mx-1 mt-2 rounded-lg border border-red-500/30 bg-red-500/5 p-2 text-[11px] text-red-600 dark:text-red-400">
           <div className="font-medium">Could not load the boards</div>
