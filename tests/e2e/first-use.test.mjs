@@ -7,7 +7,7 @@
 // scale 1 and 1.5.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appOrigin, homeWithSettings, launchApp, saveShot } from './harness.mjs';
+import { appOrigin, homeWithSettings, launchApp, saveShot, sidebarBoardLinks } from './harness.mjs';
 import { fixtureForFile } from './perFile.mjs';
 import { Keys } from './webdriver.mjs';
 
@@ -44,7 +44,7 @@ test('the palette names a board the source lacks as unknown and opens nothing', 
   try {
     const { session } = app;
     await session.waitFor('return window.__DW_TEST_FRAME__ && window.__DW_TEST_FRAME__.settings.getState().hasHydrated');
-    await session.waitFor('return document.querySelectorAll("[data-testid=sidebar-boards] a").length > 10');
+    await session.waitFor('const a = document.querySelector("[data-testid=sidebar-boards]"); return !!a && Number(a.dataset.rows) > 10');
     await session.pressKeys([Keys.CONTROL, 'k']);
     await session.waitFor('return !!document.querySelector("[data-testid=command-palette] input")');
     const input = await session.find('[data-testid=command-palette] input');
@@ -158,8 +158,9 @@ test("another source's sidebar lists a favourite once; a name cut off has its to
   const app = await launchApp({ home: homeWithSettings({ showNsfw: true, selectedSource: '8kun', favoriteBoards: ['v', 'g'] }) });
   try {
     const { session } = app;
-    await session.waitFor('return document.querySelectorAll("[data-testid=sidebar-boards] a").length >= 9');
-    const links = await session.execute('return [...document.querySelectorAll("[data-testid=sidebar-boards] a")].map((a) => a.getAttribute("href"))');
+    await session.waitFor('const a = document.querySelector("[data-testid=sidebar-boards]"); return !!a && Number(a.dataset.rows) >= 9');
+    // Every row of the list, scrolled through: only the rows in view are drawn.
+    const links = await sidebarBoardLinks(session);
     assert.equal(links.filter((h) => h === '/board/v').length, 1, JSON.stringify(links));
     assert.equal(links.length, 9, 'every board of the list, each once');
     await shotsEveryWay(session, 'sidebar-favourite-once');
@@ -221,7 +222,7 @@ test('the video feed puts no count under its error', async () => {
   const app = await launchApp();
   try {
     const { session } = app;
-    await session.waitFor('return document.querySelectorAll("[data-testid=sidebar-boards] a").length > 10');
+    await session.waitFor('const a = document.querySelector("[data-testid=sidebar-boards]"); return !!a && Number(a.dataset.rows) > 10');
     await fixture.post('fault', { path: '/api/*', status: 503 });
     await session.execute('document.querySelector("[data-testid=sidebar] a[href=\\"/video\\"]").click(); return true');
     await session.waitFor('return document.querySelector("main").innerText.includes("Could not load the video feed")', { timeout: 20000 });

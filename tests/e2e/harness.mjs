@@ -308,6 +308,33 @@ export async function closeAppWindow(session, driverPid, timeout = 8000) {
 // Saves a screenshot of the page. WebKitWebDriver's own screenshot can wait
 // for ever once the page has settled under Xvfb, so after a few seconds the
 // X screen is captured instead (ImageMagick's import).
+// The sidebar's board list draws only the rows in view: this scrolls it from
+// the top to the end, a page at a time, and answers the link of every row in
+// list order, then scrolls it back to the top.
+const SIDEBAR_BOARD_LINKS = `
+  const done = arguments[arguments.length - 1];
+  const area = document.querySelector('[data-testid=sidebar-boards]');
+  if (!area) return done([]);
+  const seen = new Map();
+  const frames = (n, f) => (n === 0 ? f() : requestAnimationFrame(() => frames(n - 1, f)));
+  let pages = 0;
+  const step = () => {
+    for (const li of area.querySelectorAll('li[data-index]')) {
+      const a = li.querySelector('a');
+      if (a) seen.set(Number(li.dataset.index), a.getAttribute('href'));
+    }
+    if (area.scrollTop + area.clientHeight >= area.scrollHeight - 1 || ++pages > 500) {
+      area.scrollTop = 0;
+      return done([...seen].sort((x, y) => x[0] - y[0]).map(([, href]) => href));
+    }
+    area.scrollTop += Math.max(1, area.clientHeight - 20);
+    frames(2, step);
+  };
+  area.scrollTop = 0;
+  frames(2, step);
+`;
+export const sidebarBoardLinks = (session) => session.executeAsync(SIDEBAR_BOARD_LINKS);
+
 export async function saveShot(session, name) {
   mkdirSync(shotsDir, { recursive: true });
   const file = join(shotsDir, `${name}.png`);

@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { resolveConfig } from '../../tools/config/resolve.mjs';
-import { appOrigin, launchApp, makeHome, openedUrls, readClipboard, saveShot, setInputFiles, storeFile, waitForOpenedUrls, waitScale, withStores } from './harness.mjs';
+import { appOrigin, launchApp, makeHome, openedUrls, readClipboard, saveShot, setInputFiles, sidebarBoardLinks, storeFile, waitForOpenedUrls, waitScale, withStores } from './harness.mjs';
 import { fixtureForFile } from './perFile.mjs';
 import { callCommand } from './channel-client.mjs';
 
@@ -161,13 +161,21 @@ test('the NSFW switch shows the NSFW boards of the fixture without a refresh', a
   try {
     const { session } = app;
     await openSettings(session);
-    const hasRandom = 'return !!document.querySelector(\'[data-testid=sidebar-boards] a[href="/board/b"]\')';
+    // The list draws only the rows in view: /b/ is looked for through the whole list.
+    const hasRandom = async () => (await sidebarBoardLinks(session)).includes('/board/b');
+    const until = async (wanted) => {
+      const end = Date.now() + 15000 * waitScale();
+      while ((await hasRandom()) !== wanted) {
+        assert.ok(Date.now() < end, `/b/ ${wanted ? 'never listed' : 'still listed'}`);
+        await new Promise((r) => setTimeout(r, 100));
+      }
+    };
     await session.waitFor('return document.querySelectorAll("[data-testid=sidebar-boards] a").length > 3');
-    assert.equal(await session.execute(hasRandom), false);
+    assert.equal(await hasRandom(), false);
     await clickCss(session, switchCss('Show NSFW Content'));
-    await session.waitFor(hasRandom);
+    await until(true);
     await clickCss(session, switchCss('Show NSFW Content'));
-    await session.waitFor(hasRandom.replace('return !!', 'return !'));
+    await until(false);
   } finally {
     await app.close();
   }

@@ -62,6 +62,20 @@ const CUT_SOURCE_NAMES = `
   return cut;
 `;
 
+// The board list draws only the rows in view: it is checked a page at a time,
+// from the top to the end, so that every row of it is met.
+async function unreachableOnEveryPage(session) {
+  const bad = new Set();
+  const PAGE = 'const a = document.querySelector("[data-testid=sidebar-boards]"); const page = Math.max(1, a.clientHeight - 20);';
+  const pages = await session.execute(`${PAGE} return Math.ceil(a.scrollHeight / page)`);
+  for (let p = 0; p <= pages; p++) {
+    await session.execute(`${PAGE} a.scrollTop = arguments[0] * page; return true`, p);
+    await sleep(150);
+    for (const name of await session.execute(UNREACHABLE)) bad.add(name);
+  }
+  return [...bad];
+}
+
 test('every control of the sidebar is reachable at 800 by 600, at font scale 1 and 1.5, in both forms', async () => {
   const app = await launchApp();
   try {
@@ -69,7 +83,7 @@ test('every control of the sidebar is reachable at 800 by 600, at font scale 1 a
     await session.setWindowRect({ width: 800, height: 600 });
     await session.waitFor('return innerWidth <= 800 && innerHeight <= 600 && innerHeight > 500');
     await session.waitFor('return window.__DW_TEST_FRAME__ && window.__DW_TEST_FRAME__.settings.getState().hasHydrated');
-    await session.waitFor('const a = document.querySelector("[data-testid=sidebar-boards]"); return !!a && a.querySelectorAll("a").length > 10');
+    await session.waitFor('const a = document.querySelector("[data-testid=sidebar-boards]"); return !!a && Number(a.dataset.rows) > 10');
     // NSFW on: all six sources in the grid and the longest board list.
     await session.click(await session.find('[title="Toggle NSFW visibility"]'));
     await session.waitFor('return document.querySelectorAll("[data-testid=source-name]").length === 6');
@@ -79,7 +93,7 @@ test('every control of the sidebar is reachable at 800 by 600, at font scale 1 a
     for (const scale of [1, 1.5]) {
       await session.execute('window.__DW_TEST_FRAME__.settings.getState().setFontScale(arguments[0]); return true', scale);
       await sleep(400);
-      assert.deepEqual(await session.execute(UNREACHABLE), [], `expanded, font scale ${scale}`);
+      assert.deepEqual(await unreachableOnEveryPage(session), [], `expanded, font scale ${scale}`);
       assert.deepEqual(await session.execute(CUT_SOURCE_NAMES), [], `source names, font scale ${scale}`);
       await saveShot(session, `sidebar-800x600-scale${scale * 100}`);
 

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { createElement } from 'react';
 import { MemoryRouter } from 'react-router';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Board } from '../../data/api';
 import { fakePlatform, flushPlatform } from '../../test/fakePlatform';
 
@@ -18,6 +18,8 @@ const lists: Record<string, Board[]> = {
     // Grouped among work-safe boards, but its record says otherwise.
     { board: 'f', title: 'Flash', ws_board: 0 },
   ],
+  // Forty boards, b01 to b40: far more than the area has room for in the tests below.
+  '8kun': Array.from({ length: 40 }, (_, i) => ({ board: `b${String(i + 1).padStart(2, '0')}`, title: `Board ${i + 1}`, ws_board: 1 })),
   lainchan: [
     { board: 'λ', title: 'Programming', ws_board: 1 },
     { board: 'drg', title: 'Drugs', ws_board: 0 },
@@ -58,9 +60,25 @@ const section = (name: string) => within(boardArea()).getByRole('region', { name
 const typeFilter = (text: string) => fireEvent.change(screen.getByPlaceholderText('Filter boards...'), { target: { value: text } });
 const sourceButtons = () => screen.queryAllByTitle(/^Switch source to /).map((b) => b.title.replace('Switch source to ', ''));
 
+// jsdom lays nothing out: the board area is given a height, by default room
+// for every entry of these lists, and each of its entries 36 px.
+let areaHeight = 2000;
 beforeEach(() => {
   fakePlatform.reset();
+  areaHeight = 2000;
+  const area = (el: HTMLElement) => el.dataset.testid === 'sidebar-boards';
+  vi.spyOn(HTMLElement.prototype, 'offsetHeight', 'get').mockImplementation(function (this: HTMLElement) {
+    if (area(this)) return areaHeight;
+    return this.dataset.index === undefined ? 0 : 36;
+  });
+  vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockImplementation(function (this: HTMLElement) {
+    return area(this) ? areaHeight : 0;
+  });
+  vi.spyOn(HTMLElement.prototype, 'scrollHeight', 'get').mockImplementation(function (this: HTMLElement) {
+    return area(this) ? 40 * 36 : 0;
+  });
 });
+afterEach(() => vi.restoreAllMocks());
 
 describe('Sidebar boards', () => {
   it('requests nothing before the settings have loaded, then the selected source once', async () => {
@@ -302,5 +320,81 @@ describe('Sidebar frame controls', () => {
     await act(() => flushPlatform());
     expect(useBoardStore.getState().boardsError).toBe('Failed to fetch boards: 503');
     expect(screen.queryByTestId('sidebar-boards-error')).toBeNull();
+  });
+});
+
+describe('Sidebar board list drawn in part', () => {
+  // What Tab reaches in the board area: a row by its link, a group by its name.
+  const focusedEntry = () => {
+    const el = document.activeElement as HTMLElement;
+    return el.getAttribute('href') ?? el.textContent;
+  };
+  const drawnRows = () => boardArea().querySelectorAll('li').length;
+  const tab = (shiftKey = false) => fireEvent.keyDown(document.activeElement!, { key: 'Tab', shiftKey });
+  const eightkun = (n: number) => `/board/b${String(n).padStart(2, '0')}`;
+  const range = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => from + i);
+
+  it('draws the entries in view, four beyond and the last; every row says its place in its list', async () => {
+    // Five entries tall: the heading and row of Favorites, the Boards heading, two rows.
+    areaHeight = 180;
+    await mountSidebar({ showNsfw: true, selectedSource: '8kun', favoriteBoards: ['b02'] });
+    expect(within(boardArea()).queryAllByRole('region').map((r) => r.getAttribute('aria-label'))).toEqual(['Favorites', 'Boards']);
+    expect(rowIds(section('Favorites'))).toEqual(['/board/b02']);
+    // Entries 0 to 8 (the view and four beyond), then the last row.
+    expect(rowIds(section('Boards'))).toEqual(['/board/b01', ...range(3, 7).map(eightkun), '/board/b40']);
+    expect(boardArea().dataset.rows).toBe('40');
+    const places = within(section('Boards'))
+      .getAllByRole('listitem')
+      .map((li) => [li.getAttribute('aria-posinset'), li.getAttribute('aria-setsize')]);
+    expect(places).toEqual([...range(1, 6), 39].map((n) => [String(n), '39']));
+    expect(within(section('Favorites')).getByRole('listitem').getAttribute('aria-setsize')).toBe('1');
+  });
+
+  it.each([
+    ['a long list', { showNsfw: true, selectedSource: '8kun', favoriteBoards: ['b02'] }, ['/board/b02', '/board/b01', ...range(3, 40).map(eightkun)]],
+    [
+      "4chan's groups",
+      {},
+      ['/board/v', '/board/g', 'Anime & Manga', '/board/a', 'Video Games', '/board/v', 'Technology', '/board/g', '/board/sci'],
+    ],
+  ])('Tab walks every entry of %s in order, drawing each as it comes, and Shift+Tab walks back', async (_, settings, order) => {
+    // Two entries tall.
+    areaHeight = 72;
+    await mountSidebar(settings);
+    within(boardArea()).getAllByRole('link')[0].focus();
+    const forth = [focusedEntry()];
+    for (let i = 1; i < order.length; i++) {
+      tab();
+      forth.push(focusedEntry());
+      expect(drawnRows()).toBeLessThanOrEqual(10);
+    }
+    expect(forth).toEqual(order);
+    // Past the last entry the focus is left to leave the list as it would.
+    expect(tab()).toBe(true);
+    const back = [focusedEntry()];
+    for (let i = 1; i < order.length; i++) {
+      tab(true);
+      back.push(focusedEntry());
+    }
+    expect(back).toEqual([...order].reverse());
+    expect(tab(true)).toBe(true);
+  });
+
+  it('follows the scroll, and keeps the focused row drawn while the list scrolls away from it', async () => {
+    areaHeight = 180;
+    await mountSidebar({ showNsfw: true, selectedSource: '8kun', favoriteBoards: [] });
+    const first = within(boardArea()).getByRole('link', { name: /b01/ });
+    first.focus();
+    act(() => {
+      boardArea().scrollTop = 20 * 36;
+      boardArea().dispatchEvent(new Event('scroll'));
+    });
+    // b01 (focused), the view from b21 with a few rows on each side, and b40; none of b02 to b15.
+    const drawn = rowIds();
+    expect([drawn[0], drawn.at(-1)]).toEqual(['/board/b01', '/board/b40']);
+    expect(drawn).toEqual(expect.arrayContaining(range(17, 29).map(eightkun)));
+    expect(drawn.filter((h) => range(2, 15).map(eightkun).includes(h!))).toEqual([]);
+    expect(drawn.length).toBeLessThanOrEqual(17);
+    expect(document.activeElement).toBe(first);
   });
 });

@@ -73,3 +73,59 @@ export function flatRows(source: string, boards: readonly Board[], query: string
 export function sourceBadge(source: Pick<ImageboardSource, 'shortName' | 'name'>): string {
   return source.shortName || source.name.slice(0, 2).toUpperCase();
 }
+
+/** One entry of the board area, in reading order: a section's heading, or a board row. */
+export type BoardAreaItem =
+  | { kind: 'heading'; key: string; section: number; label: string }
+  | { kind: 'category'; key: string; section: number; name: string; open: boolean }
+  | { kind: 'row'; key: string; section: number; board: Board; position: number };
+
+/** A labelled part of the board area: its items run from `first` to `last`; `rows` of them are boards. */
+export interface BoardAreaSection {
+  label: string;
+  first: number;
+  last: number;
+  rows: number;
+}
+
+export interface BoardArea {
+  items: BoardAreaItem[];
+  sections: BoardAreaSection[];
+  /** The board rows of every section. */
+  rows: number;
+}
+
+/**
+ * The board area as one run of entries: Favorites (while the filter is empty),
+ * another source's list (headed "Boards" below favourites), then 4chan's
+ * groups, a collapsed one by its heading alone.
+ */
+export function boardAreaOf(
+  favourites: readonly Board[],
+  flat: readonly Board[],
+  categories: readonly SidebarCategory[],
+  query: string,
+  collapsed: ReadonlySet<string>,
+): BoardArea {
+  const items: BoardAreaItem[] = [];
+  const sections: BoardAreaSection[] = [];
+  const add = (label: string, heading: BoardAreaItem | null, boards: readonly Board[], prefix: string) => {
+    const section = sections.length;
+    const first = items.length;
+    if (heading) items.push(heading);
+    boards.forEach((board, i) => items.push({ kind: 'row', key: `${prefix}/${board.board}`, section, board, position: i + 1 }));
+    sections.push({ label, first, last: items.length - 1, rows: boards.length });
+  };
+  const showFavourites = favourites.length > 0 && query === '';
+  if (showFavourites) add('Favorites', { kind: 'heading', key: 'h:Favorites', section: 0, label: 'Favorites' }, favourites, 'f');
+  if (flat.length > 0) {
+    const heading: BoardAreaItem | null = showFavourites ? { kind: 'heading', key: 'h:Boards', section: sections.length, label: 'Boards' } : null;
+    add('Boards', heading, flat, 'b');
+  }
+  for (const category of categories) {
+    const open = !collapsed.has(category.name);
+    const heading: BoardAreaItem = { kind: 'category', key: `c:${category.name}`, section: sections.length, name: category.name, open };
+    add(category.name, heading, open ? category.boards : [], `c:${category.name}`);
+  }
+  return { items, sections, rows: sections.reduce((n, s) => n + s.rows, 0) };
+}
