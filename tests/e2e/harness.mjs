@@ -335,6 +335,12 @@ const SIDEBAR_BOARD_LINKS = `
 `;
 export const sidebarBoardLinks = (session) => session.executeAsync(SIDEBAR_BOARD_LINKS);
 
+/** Brings the window to its smallest size (800 by 600) and waits until the page has that viewport. */
+export async function atSmallestWindow(session) {
+  await session.setWindowRect({ width: 800, height: 600 });
+  await session.waitFor('return innerWidth <= 800 && innerHeight <= 600 && innerHeight > 500');
+}
+
 export async function saveShot(session, name) {
   mkdirSync(shotsDir, { recursive: true });
   const file = join(shotsDir, `${name}.png`);

@@ -8,7 +8,7 @@
 // screenshots of both at that size, light and dark.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appOrigin, homeWithSettings, launchApp, saveShot } from './harness.mjs';
+import { appOrigin, atSmallestWindow, homeWithSettings, launchApp, saveShot } from './harness.mjs';
 import { fixtureForFile } from './perFile.mjs';
 
 // No update banner over the panes' lower corner.
@@ -40,8 +40,7 @@ for (const theme of ['light', 'dark']) {
     const app = await launchApp({ home: homeWithSettings({ theme }) });
     try {
       const { session } = app;
-      await session.setWindowRect({ width: 800, height: 600 });
-      await session.waitFor('return innerWidth <= 800 && innerHeight <= 600 && innerHeight > 500');
+      await atSmallestWindow(session);
       await session.get(`${appOrigin}/board/g/thread/100050000`);
       await session.waitFor('return document.querySelectorAll("[data-testid=thread-card]").length >= 20', { timeout: 30000 });
       await session.waitFor('return !!document.querySelector("[data-testid=thread-rows] [data-post-no]")', { timeout: 30000 });

@@ -5,7 +5,7 @@
 // Saves screenshots of both forms at that size.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchApp, saveShot } from './harness.mjs';
+import { atSmallestWindow, launchApp, saveShot } from './harness.mjs';
 import { fixtureForFile } from './perFile.mjs';
 
 const fixture = fixtureForFile();
@@ -80,8 +80,7 @@ test('every control of the sidebar is reachable at 800 by 600, at font scale 1 a
   const app = await launchApp();
   try {
     const { session } = app;
-    await session.setWindowRect({ width: 800, height: 600 });
-    await session.waitFor('return innerWidth <= 800 && innerHeight <= 600 && innerHeight > 500');
+    await atSmallestWindow(session);
     await session.waitFor('return window.__DW_TEST_FRAME__ && window.__DW_TEST_FRAME__.settings.getState().hasHydrated');
     await session.waitFor('const a = document.querySelector("[data-testid=sidebar-boards]"); return !!a && Number(a.dataset.rows) > 10');
     // NSFW on: all six sources in the grid and the longest board list.

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { copyFileSync, existsSync, mkdtempSync, readFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { hostBinary, launchApp, saveShot, storeFile, waitScale } from './harness.mjs';
+import { atSmallestWindow, hostBinary, launchApp, saveShot, storeFile, waitScale } from './harness.mjs';
 import { fixtureForFile } from './perFile.mjs';
 
 const OFFERED = '0.1.47';
@@ -167,8 +167,7 @@ test('the one-line card in a small window shows its title and text whole, at fon
   const app = await launchApp();
   try {
     const { session } = app;
-    await session.setWindowRect({ width: 800, height: 600 });
-    await session.waitFor('return innerWidth <= 800 && innerHeight <= 600 && innerHeight > 500');
+    await atSmallestWindow(session);
     await session.waitFor('return window.__DW_TEST_FRAME__ && window.__DW_TEST_FRAME__.settings.getState().hasHydrated');
     await session.waitFor('const c = document.querySelector("[data-update-state=available]"); return !!c && c.dataset.oneLine === "true"', { timeout: 20000 });
     for (const scale of [1, 1.5]) {
