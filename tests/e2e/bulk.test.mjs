@@ -205,6 +205,7 @@ async function checkKept(app, afterBatch = () => {}) {
     assert.deepEqual(got.value, sizes.map((n) => ({ bytes: n, sum: expectedSum(n), written: true })));
     afterBatch();
   }
+  assert.equal(await app.session.execute('return window.__DW_TEST_DATA__.releaseKept()'), long.length);
 }
 
 // How many body files the app's web processes have mapped now.
@@ -224,8 +225,9 @@ function mappedBodyFiles(app) {
 test('bodies handed over in place, whole or piece by piece, stay whole while the page keeps them, and the page may write to them', async () => {
   const app = await launchApp();
   try {
-    // The bodies just kept are mapped (until the engine collects them, which
-    // may come before the next batch), not copied: counted after each batch.
+    // The bodies of each batch are mapped, not copied: counted after each
+    // batch, while the page still holds them (the engine is made to collect
+    // once no request is on its way, so bodies it dropped could be gone).
     let mapped = 0;
     await checkKept(app, () => { mapped = Math.max(mapped, mappedBodyFiles(app)); });
     assert.ok(mapped > 0, 'body files are mapped into the page');

@@ -23,8 +23,11 @@ export interface DriftwellDataTestHook {
    * Fetches the URLs one after another and keeps every body until the last
    * has come; then writes over each body's first byte and reads it back, and
    * answers each body's byte count and the checksum it had when it came.
+   * The bodies stay held until the next call or releaseKept.
    */
   fetchKept(urls: string[]): Promise<{ bytes: number; sum: number; written: boolean }[]>;
+  /** Drops the bodies the last fetchKept holds; answers how many there were. */
+  releaseKept(): number;
   /**
    * Shows a relayed image or video the way the views do (the relayed-image
    * cache's object URL in an element) and answers what the element got.
@@ -66,9 +69,16 @@ async function fetchPart(url: string, bytes: number): Promise<{ bytes: number; s
   }
 }
 
+// The bodies of the last fetchKept, held until the next one: the engine is
+// made to collect once no request is on its way, so bodies dropped as the call
+// answered could be gone before a test looks at how they were handed over.
+let lastKept: Uint8Array[] = [];
+
 async function fetchKept(urls: string[]): Promise<{ bytes: number; sum: number; written: boolean }[]> {
+  lastKept = [];
   const bodies: Uint8Array[] = [];
   for (const url of urls) bodies.push(new Uint8Array(await (await platformService.fetch(url)).arrayBuffer()));
+  lastKept = bodies;
   return bodies.map((body) => {
     const sum = checksum(body);
     if (body.length === 0) return { bytes: 0, sum, written: true };
@@ -107,6 +117,11 @@ if (__DW_TEST_HOOKS__ && typeof window !== 'undefined') {
     fetchMany: (urls) => Promise.all(urls.map(fetchBytes)),
     fetchPart,
     fetchKept,
+    releaseKept: () => {
+      const count = lastKept.length;
+      lastKept = [];
+      return count;
+    },
     showRelayed,
     invoke: (command, args) => platformService.invoke(command, args),
     listen: (event, handler) => platformService.listen(event, handler),
