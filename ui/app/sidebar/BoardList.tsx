@@ -11,6 +11,7 @@
 // row stays drawn while the list scrolls away from it.
 import { defaultRangeExtractor, useVirtualizer, type Range, type VirtualItem } from '@tanstack/react-virtual';
 import { memo, useLayoutEffect, useMemo, useRef, useState, type FocusEvent, type KeyboardEvent, type ReactNode } from 'react';
+import { shallow } from 'zustand/shallow';
 import { OutlineIcon } from '../../core/controls/OutlineIcon';
 import { useSettingsStore } from '../../core/settings/settingsStore';
 import { FONT_SCALE_RANGE, clampToRange } from '../../core/theme/textRanges';
@@ -71,12 +72,12 @@ export function BoardList({ area, icon, toggleCategory, children }: BoardListPro
     let last = items.length - 1;
     while (last >= 0 && !focusable(items[last])) last--;
     const out = [first, last, indexOfKey.get(focusedKey ?? '') ?? -1, indexOfKey.get(pendingKey ?? '') ?? -1];
-    return out.filter((i) => i >= 0);
+    return [...new Set(out.filter((i) => i >= 0))];
   }, [items, indexOfKey, focusedKey, pendingKey]);
   const rangeExtractor = useMemo(
     () => (range: Range) => {
       const shown = defaultRangeExtractor(range);
-      const extra = kept.filter((i, at) => i < range.count && !shown.includes(i) && kept.indexOf(i) === at);
+      const extra = kept.filter((i) => i < range.count && !shown.includes(i));
       return extra.length === 0 ? shown : [...shown, ...extra].sort((a, b) => a - b);
     },
     [kept],
@@ -191,10 +192,7 @@ export function BoardList({ area, icon, toggleCategory, children }: BoardListPro
 }
 
 // A row draws again only when its board or the icon settings change, not on every scroll.
-const ListedRow = memo(
-  BoardRow,
-  (a, b) => a.board === b.board && a.icon.showNsfw === b.icon.showNsfw && a.icon.source === b.icon.source && a.icon.blurNsfw === b.icon.blurNsfw,
-);
+const ListedRow = memo(BoardRow, (a, b) => a.board === b.board && shallow(a.icon, b.icon));
 
 function Heading({
   item,

@@ -60,22 +60,23 @@ export function Sidebar() {
   const givesWay = useUiStore((s) => s.sidebarGivesWay);
   const heldOpen = useUiStore((s) => s.sidebarHeldOpen);
   const collapsed = data.sidebarCollapsed || (givesWay && !heldOpen);
-  // The width below, for what floats beside the sidebar (the update card).
+  const width = collapsed ? '4rem' : '15rem';
+  // The same width for what floats beside the sidebar (the update card).
   useLayoutEffect(() => {
     const root = document.documentElement.style;
-    root.setProperty(SIDEBAR_ROOM_PROPERTY, collapsed ? '4rem' : '15rem');
+    root.setProperty(SIDEBAR_ROOM_PROPERTY, width);
     return () => {
       root.removeProperty(SIDEBAR_ROOM_PROPERTY);
     };
-  }, [collapsed]);
+  }, [width]);
   return (
     <aside
       data-testid="sidebar"
       data-collapsed={collapsed ? 'true' : 'false'}
       className={
-        'flex h-full shrink-0 flex-col overflow-hidden border-r border-zinc-200/80 bg-zinc-50 transition-[width] duration-200 dark:border-zinc-800/80 dark:bg-zinc-950 ' +
-        (collapsed ? 'w-16' : 'w-60')
+        'flex h-full shrink-0 flex-col overflow-hidden border-r border-zinc-200/80 bg-zinc-50 transition-[width] duration-200 dark:border-zinc-800/80 dark:bg-zinc-950'
       }
+      style={{ width }}
     >
       {collapsed ? <CollapsedBody data={data} /> : <ExpandedBody data={data} local={local} />}
     </aside>
