@@ -305,9 +305,6 @@ export async function closeAppWindow(session, driverPid, timeout = 8000) {
   }
 }
 
-// Saves a screenshot of the page. WebKitWebDriver's own screenshot can wait
-// for ever once the page has settled under Xvfb, so after a few seconds the
-// X screen is captured instead (ImageMagick's import).
 // The sidebar's board list draws only the rows in view: this scrolls it from
 // the top to the end, a page at a time, and answers the link of every row in
 // list order, then scrolls it back to the top.
@@ -341,6 +338,9 @@ export async function atSmallestWindow(session) {
   await session.waitFor('return innerWidth <= 800 && innerHeight <= 600 && innerHeight > 500');
 }
 
+// Saves a screenshot of the page. WebKitWebDriver's own screenshot can wait
+// for ever once the page has settled under Xvfb, so after a few seconds the
+// X screen is captured instead (ImageMagick's import).
 export async function saveShot(session, name) {
   mkdirSync(shotsDir, { recursive: true });
   const file = join(shotsDir, `${name}.png`);
